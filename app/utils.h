@@ -1,0 +1,44 @@
+// Process-wide settings and the helpers the units share: running programs, the Ghostscript
+// probes, strict integer parsing and file sizes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The built-in Ghostscript parameters (also the configuration file's default).
+extern const char* const kDefaultGsParameters;
+
+struct TSettings {
+    bool BeepWhenDone = true;
+    bool ExitWhenDone = false;
+    bool ShowFindingResults = false;
+    bool AskConfirmations = false;
+    bool PreserveAttributes = true;
+    bool GsOnPath = false;
+    std::string ConfigPath = "vellora.config";
+    std::string GsParameters = kDefaultGsParameters;
+    std::string GsExecutable;    // the system's default executable path
+    std::string AppDir;          // directory of the running program, with its trailing delimiter
+
+    TSettings();
+};
+
+// The one settings record. Only the user-interface thread writes it.
+extern TSettings Settings;
+
+// AppDir := the directory of the running program file, with its trailing delimiter.
+void InitAppDir();
+
+// Runs a command line hidden and waits for it; its exit code, or -1 when it cannot start.
+int RunAndWait(const std::string& commandLine, unsigned showWindow);
+// True when Ghostscript starts by its bare name.
+bool ProbeGsOnPath();
+// True when the executable at path starts.
+bool ProbeGsExecutable(const std::string& path);
+
+// Strict conversion of a whole text to a signed 32-bit integer (decimal, or hexadecimal
+// introduced by "$", "x", "X", "0x" or "0X"). On failure value is 0 and the result false.
+bool TryParseInt(const std::string& text, int32_t& value);
+
+// The size of the file at path in bytes, -1 when there is none.
+int64_t FileSizeOf(const std::string& path);

@@ -1,0 +1,155 @@
+// Drives on POSIX: the mount points of real file systems, read from the mount table.
+#include "platform/Platform.h"
+
+#include <mntent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <set>
+
+namespace platform {
+
+namespace {
+
+struct Mount {
+    std::string dir;
+    std::string type;
+    std::string source;
+};
+
+const std::set<std::string> kPseudoTypes = {
+    "proc", "sysfs", "cgroup", "cgroup2", "devpts", "devtmpfs", "mqueue", "debugfs",
+    "tracefs", "securityfs", "pstore", "bpf", "configfs", "fusectl", "hugetlbfs",
+    "autofs", "binfmt_misc", "rpc_pipefs", "nsfs", "efivarfs", "selinuxfs", "squashfs",
+    "fuse.gvfsd-fuse", "fuse.portal", "nfsd",
+};
+const std::set<std::string> kRemoteTypes = {
+    "nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "9p", "afs", "ceph", "glusterfs",
+    "fuse.rclone", "davfs",
+};
+
+bool UnderSystemTree(const std::string& dir)
+{
+    for (const char* prefix : {"/proc", "/sys", "/dev", "/run", "/snap"}) {
+        const std::string p = prefix;
+        if (dir == p || dir.compare(0, p.size() + 1, p + "/") == 0)
+            return !(dir.compare(0, 10, "/run/media") == 0);
+    }
+    return false;
+}
+
+std::vector<Mount> MountTable()
+{
+    std::vector<Mount> mounts;
+    FILE* table = setmntent("/proc/self/mounts", "r");
+    if (!table)
+        return mounts;
+    while (mntent* m = getmntent(table))
+        mounts.push_back({m->mnt_dir, m->mnt_type, m->mnt_fsname});
+    endmntent(table);
+    return mounts;
+}
+
+bool IsRemovableDevice(const std::string& source)
+{
+    if (source.compare(0, 5, "/dev/") != 0)
+        return false;
+    const std::string name = ExtractFileName(source);
+    for (const std::string& candidate : {"/sys/class/block/" + name + "/removable",
+                                         "/sys/class/block/" + name + "/../removable"}) {
+        std::ifstream in(candidate);
+        int flag = 0;
+        if (in >> flag)
+            return flag == 1;
+    }
+    return false;
+}
+
+DriveType TypeOf(const Mount& m)
+{
+    if (m.type == "tmpfs" || m.type == "ramfs")
+        return DriveType::RamDisk;
+    if (kRemoteTypes.count(m.type) || m.source.find("://") != std::string::npos)
+        return DriveType::Remote;
+    if (m.type == "iso9660" || m.type == "udf")
+        return DriveType::CdRom;
+    if (IsRemovableDevice(m.source))
+        return DriveType::Removable;
+    if (m.source.compare(0, 5, "/dev/") == 0 || m.type == "overlay" || m.type == "btrfs" ||
+        m.type == "zfs" || m.type == "xfs" || m.type.compare(0, 3, "ext") == 0)
+        return DriveType::Fixed;
+    return DriveType::Unknown;
+}
+
+// The real file systems, one mount per device, in path order; the latest mount of a
+// directory is the one in force.
+std::vector<Mount> RealMounts()
+{
+    std::vector<Mount> inForce;
+    for (const Mount& m : MountTable()) {
+        if (kPseudoTypes.count(m.type) || UnderSystemTree(m.dir))
+            continue;
+        inForce.erase(std::remove_if(inForce.begin(), inForce.end(),
+                                     [&](const Mount& x) { return x.dir == m.dir; }),
+                      inForce.end());
+        inForce.push_back(m);
+    }
+    std::sort(inForce.begin(), inForce.end(), [](const Mount& a, const Mount& b) { return a.dir < b.dir; });
+    std::vector<Mount> result;
+    std::set<dev_t> devices;
+    for (const Mount& m : inForce) {
+        struct stat st;
+        if (stat(m.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        if (devices.insert(st.st_dev).second)
+            result.push_back(m);
+    }
+    return result;
+}
+
+}  // namespace
+
+std::vector<std::string> Drives()
+{
+    std::vector<std::string> roots;
+    for (const Mount& m : RealMounts())
+        roots.push_back(m.dir);
+    return roots;
+}
+
+std::vector<std::string> FixedDrives()
+{
+    std::vector<std::string> roots;
+    for (const Mount& m : RealMounts()) {
+        if (TypeOf(m) == DriveType::Fixed)
+            roots.push_back(m.dir);
+    }
+    return roots;
+}
+
+DriveType GetDriveType(const std::string& root)
+{
+    const std::string dir = ExcludeTrailingPathDelimiter(root);
+    DriveType type = DirectoryExists(dir) ? DriveType::NoRootDir : DriveType::Unknown;
+    for (const Mount& m : MountTable()) {
+        if (m.dir == dir)
+            type = kPseudoTypes.count(m.type) ? DriveType::Unknown : TypeOf(m);
+    }
+    return type;
+}
+
+std::string DriveOf(const std::string& path)
+{
+    const std::string full = FullPathName(path);
+    std::string best;
+    for (const std::string& root : Drives()) {
+        const std::string prefix = IncludeTrailingPathDelimiter(root);
+        if ((full == root || full.compare(0, prefix.size(), prefix) == 0) && root.size() > best.size())
+            best = root;
+    }
+    return best;
+}
+
+}  // namespace platform

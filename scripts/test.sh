@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test headless through CTest.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+"$here/scripts/setup.sh"
+"$here/scripts/build.sh"
+export QT_QPA_PLATFORM=offscreen
+cd "${VELLORA_BUILD_DIR:-$here/build}"
+ctest --output-on-failure -j "$(nproc)"

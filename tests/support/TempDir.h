@@ -1,0 +1,32 @@
+// Temporary folders and small file helpers for tests that work on real files.
+#pragma once
+
+#include <string>
+
+namespace testutil {
+
+// A fresh folder under the system's temporary directory, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& Path() const { return path_; }
+    // path_ + "/" + name
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    // Writes bytes to a file in the folder (creating sub-folders) and returns its path.
+    std::string Write(const std::string& name, const std::string& bytes) const;
+    std::string MakeDir(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+// Runs a shell command and returns its standard output (for pdfinfo, setfattr and the like).
+std::string Shell(const std::string& command, int* exitCode = nullptr);
+
+}  // namespace testutil

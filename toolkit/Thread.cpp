@@ -1,0 +1,165 @@
+#include "toolkit/Thread.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <vector>
+
+namespace toolkit {
+
+namespace {
+
+struct Call {
+    const std::function<void()>* fn;
+    bool done = false;
+    std::exception_ptr error;
+};
+
+// The hand-over between the workers and the user-interface thread. Calls are queued here and
+// drained on the user-interface thread, either from its event loop or from WaitForAll.
+struct Hub {
+    std::mutex mutex;
+    std::condition_variable changed;   // a call queued, a worker ended
+    std::condition_variable answered;  // a call has run
+    std::deque<Call*> calls;
+    std::vector<TThread*> ended;
+    int live = 0;
+};
+
+Hub& TheHub()
+{
+    static Hub hub;
+    return hub;
+}
+
+void Reap(std::unique_lock<std::mutex>& lock, std::vector<TThread*>& ended);
+
+void Drain()
+{
+    Hub& hub = TheHub();
+    std::unique_lock lock(hub.mutex);
+    while (!hub.calls.empty()) {
+        Call* call = hub.calls.front();
+        hub.calls.pop_front();
+        lock.unlock();
+        try {
+            (*call->fn)();
+        } catch (...) {
+            call->error = std::current_exception();
+        }
+        lock.lock();
+        call->done = true;
+        hub.answered.notify_all();
+    }
+    if (!hub.ended.empty()) {
+        std::vector<TThread*> ended;
+        ended.swap(hub.ended);
+        Reap(lock, ended);
+    }
+}
+
+void Reap(std::unique_lock<std::mutex>& lock, std::vector<TThread*>& ended)
+{
+    lock.unlock();
+    for (TThread* t : ended)
+        delete t;  // the destructor joins
+    lock.lock();
+    TheHub().live -= static_cast<int>(ended.size());
+    TheHub().changed.notify_all();
+}
+
+void PostDrain()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [] { Drain(); }, Qt::QueuedConnection);
+}
+
+}  // namespace
+
+TThread::TThread() = default;
+
+TThread::~TThread()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool TThread::InMainThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+void TThread::Start()
+{
+    {
+        std::lock_guard lock(TheHub().mutex);
+        ++TheHub().live;
+    }
+    thread_ = std::thread([this] { Run(); });
+}
+
+void TThread::Run()
+{
+    try {
+        Execute();
+    } catch (...) {
+        // An error outside the body's own handling ends the body; the end step still runs.
+    }
+    try {
+        Synchronize([this] { Finish(); });
+    } catch (...) {
+    }
+    Hub& hub = TheHub();
+    {
+        std::lock_guard lock(hub.mutex);
+        hub.ended.push_back(this);
+        hub.changed.notify_all();
+    }
+    PostDrain();
+}
+
+void TThread::Synchronize(const std::function<void()>& fn)
+{
+    if (InMainThread()) {
+        fn();
+        return;
+    }
+    Hub& hub = TheHub();
+    Call call{&fn, false, nullptr};
+    {
+        std::lock_guard lock(hub.mutex);
+        hub.calls.push_back(&call);
+        hub.changed.notify_all();
+    }
+    PostDrain();
+    std::unique_lock lock(hub.mutex);
+    hub.answered.wait(lock, [&] { return call.done; });
+    if (call.error)
+        std::rethrow_exception(call.error);
+}
+
+void TThread::WaitForAll()
+{
+    Hub& hub = TheHub();
+    for (;;) {
+        Drain();
+        std::unique_lock lock(hub.mutex);
+        if (hub.live == 0)
+            return;
+        hub.changed.wait(lock, [&] { return !hub.calls.empty() || !hub.ended.empty() || hub.live == 0; });
+    }
+}
+
+int TThread::LiveCount()
+{
+    std::lock_guard lock(TheHub().mutex);
+    return TheHub().live;
+}
+
+}  // namespace toolkit
