@@ -1,0 +1,62 @@
+// Settings and the Ghostscript probes.
+#include "app/utils.h"
+#include "platform/Platform.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+TEST(Settings, StartsWithTheDefaults)
+{
+    const TSettings fresh;
+    EXPECT_TRUE(fresh.BeepWhenDone);
+    EXPECT_FALSE(fresh.ExitWhenDone);
+    EXPECT_FALSE(fresh.ShowFindingResults);
+    EXPECT_FALSE(fresh.AskConfirmations);
+    EXPECT_TRUE(fresh.PreserveAttributes);
+    EXPECT_FALSE(fresh.GsOnPath);
+    EXPECT_EQ("vellora.config", fresh.ConfigPath);
+    EXPECT_EQ("-q -dNOPAUSE -dBATCH -dDOINTERPOLATE -dUseFlateCompression=true -sDEVICE=pdfwrite -r600",
+              fresh.GsParameters);
+    EXPECT_EQ("/usr/bin/gs", fresh.GsExecutable);
+    EXPECT_EQ("", fresh.AppDir);
+}
+
+TEST(Settings, AppDirIsTheProgramsFolderWithItsDelimiter)
+{
+    const std::string saved = Settings.AppDir;
+    InitAppDir();
+    EXPECT_EQ(std::string(VELLORA_TEST_BIN) + "/app/", Settings.AppDir);
+    Settings.AppDir = saved;
+}
+
+TEST(Probes, TellWhetherGhostscriptStarts)
+{
+    testutil::TempDir dir;
+    // A folder with a space holding a link to the real executable.
+    const std::string spaced = dir.MakeDir("Ghost Script");
+    ASSERT_EQ(0, symlink("/usr/bin/gs", (spaced + "/gs").c_str()));
+    const std::string script = dir.Write("it's $x", "#!/bin/sh\nexit 7\n");
+    ASSERT_EQ(0, chmod(script.c_str(), 0755));
+
+    EXPECT_TRUE(ProbeGsExecutable("/usr/bin/gs"));
+    EXPECT_TRUE(ProbeGsExecutable(spaced + "/gs"));
+    EXPECT_TRUE(ProbeGsExecutable(script)) << "any program that starts, whatever it answers";
+    EXPECT_FALSE(ProbeGsExecutable(dir / "missing/gs"));
+    EXPECT_FALSE(ProbeGsExecutable(""));
+
+    EXPECT_TRUE(ProbeGsOnPath());
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", dir.Path().c_str(), 1);
+    EXPECT_FALSE(ProbeGsOnPath());
+    setenv("PATH", path.c_str(), 1);
+}
+
+TEST(RunAndWait, GivesTheExitCode)
+{
+    EXPECT_EQ(3, RunAndWait("/bin/sh -c 'exit 3'", 0));
+    EXPECT_EQ(-1, RunAndWait("/nonexistent/program", 0));
+}

@@ -1,0 +1,424 @@
+// The platform layer on real files: attributes, listings, names, files, drives, processes.
+#include "platform/Platform.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <dirent.h>
+#include <set>
+
+using namespace platform;
+using testutil::TempDir;
+
+namespace {
+
+void SetDosAttrib(const std::string& path, const std::string& value)
+{
+    ASSERT_EQ(0, setxattr(path.c_str(), "user.DOSATTRIB", value.data(), value.size(), 0)) << path;
+}
+
+bool HasDosAttrib(const std::string& path)
+{
+    char buffer[64];
+    return getxattr(path.c_str(), "user.DOSATTRIB", buffer, sizeof buffer) >= 0;
+}
+
+// The names of a folder in the order readdir gives them, without "." and "..".
+std::vector<std::string> ReaddirOrder(const std::string& dir)
+{
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    while (dirent* e = readdir(d)) {
+        const std::string n = e->d_name;
+        if (n != "." && n != "..")
+            names.push_back(n);
+    }
+    closedir(d);
+    return names;
+}
+
+std::vector<std::string> List(const std::string& pattern, uint32_t wanted, bool directoriesOnly = false)
+{
+    std::vector<std::string> names;
+    FileFind find(pattern, wanted, directoriesOnly);
+    while (const FindEntry* e = find.Next())
+        names.push_back(e->Name());
+    return names;
+}
+
+}  // namespace
+
+TEST(Attributes, ReadMapsModeNameAndStoredBits)
+{
+    struct Case {
+        const char* name;
+        bool directory;
+        mode_t mode;
+        const char* stored;   // nullptr: no extended attribute
+        size_t storedLength;
+        uint32_t expected;
+    } cases[] = {
+        {"plain.eps", false, 0644, nullptr, 0, faArchive},
+        {".dotted.eps", false, 0644, nullptr, 0, faHidden | faArchive},
+        {"locked.eps", false, 0444, nullptr, 0, faReadOnly | faArchive},
+        {"group-writable.eps", false, 0464, nullptr, 0, faArchive},
+        {"folder", true, 0755, nullptr, 0, faDirectory},
+        {".folder", true, 0755, nullptr, 0, faHidden | faDirectory},
+        {"sys.eps", false, 0644, "0x4", 3, faSysFile},
+        {"none.eps", false, 0644, "0x0", 3, faNormal},
+        {"none-locked.eps", false, 0444, "0x0", 3, faReadOnly},
+        {".stored-wins.eps", false, 0644, "0x20", 4, faArchive},
+        {"many.eps", false, 0644, "0x2826", 6, faHidden | faSysFile | faArchive | faCompressed | faNotContentIndexed},
+        {"readonly-bit-ignored.eps", false, 0644, "0x21", 4, faArchive},
+        {"samba.eps", false, 0644, "0x22\0\x03\x00\x11", 8, faHidden | faArchive},
+        {"upper-hex.eps", false, 0644, "0X2006", 6, faHidden | faSysFile | faNotContentIndexed},
+        {"junk.eps", false, 0644, "hidden", 6, faArchive},
+        {"sysdir", true, 0755, "0x16", 4, faHidden | faSysFile | faDirectory},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.directory ? dir.MakeDir(c.name) : dir.Write(c.name, "x");
+        if (c.stored)
+            SetDosAttrib(path, std::string(c.stored, c.storedLength));
+        ASSERT_EQ(0, chmod(path.c_str(), c.mode));
+        EXPECT_EQ(c.expected, GetFileAttributes(path));
+        FileFind find(dir / c.name, faAnyFile);
+        const FindEntry* e = find.Next();
+        ASSERT_NE(nullptr, e);
+        EXPECT_EQ(c.expected, e->Attributes()) << "through a listing";
+    }
+}
+
+TEST(Attributes, SetThenReadGivesTheSameBitsAndRestoreLeavesNoTrace)
+{
+    const uint32_t wanted[] = {
+        faReadOnly | faArchive, faHidden | faArchive, faSysFile, faArchive | faNotContentIndexed,
+        faReadOnly | faHidden | faSysFile | faArchive, faArchive,
+    };
+    TempDir dir;
+    const std::string path = dir.Write("fig.eps", "x");
+    const uint32_t original = GetFileAttributes(path);
+    ASSERT_EQ(faArchive, original);
+    for (uint32_t bits : wanted) {
+        SCOPED_TRACE(bits);
+        EXPECT_TRUE(SetFileAttributes(path, bits));
+        EXPECT_EQ(bits, GetFileAttributes(path));
+        EXPECT_TRUE(SetFileAttributes(path, original));
+        EXPECT_EQ(original, GetFileAttributes(path));
+        EXPECT_FALSE(HasDosAttrib(path)) << "the plain mapping needs no stored value";
+    }
+    // Normal alone clears every bit, archive included.
+    EXPECT_TRUE(SetFileAttributes(path, faNormal));
+    EXPECT_EQ(faNormal, GetFileAttributes(path));
+    // Clearing read-only gives the owner write access back.
+    ASSERT_EQ(0, chmod(path.c_str(), 0444));
+    EXPECT_TRUE(SetFileAttributes(path, faArchive));
+    struct stat st;
+    ASSERT_EQ(0, stat(path.c_str(), &st));
+    EXPECT_TRUE(st.st_mode & S_IWUSR);
+}
+
+TEST(Attributes, FailuresAreQuiet)
+{
+    TempDir dir;
+    EXPECT_EQ(faInvalid, GetFileAttributes(dir / "missing.eps"));
+    EXPECT_EQ(faInvalid, GetFileAttributes(""));
+    EXPECT_FALSE(SetFileAttributes(dir / "missing.eps", faArchive));
+    EXPECT_FALSE(SetFileAttributes(dir.Write("a.eps", "x"), faInvalid));
+}
+
+TEST(Listing, FilterRuleAdmitsMarkedEntriesOnlyWhenAsked)
+{
+    struct Case {
+        uint32_t entry, wanted;
+        bool admitted;
+    } cases[] = {
+        {faArchive, 0, true},
+        {faNormal, 0, true},
+        {faReadOnly | faArchive, 0, true},
+        {faHidden | faArchive, 0, false},
+        {faHidden | faArchive, faHidden, true},
+        {faSysFile, faHidden, false},
+        {faSysFile, faSysFile, true},
+        {faDirectory, faHidden, false},
+        {faDirectory | faHidden, faDirectory, false},
+        {faDirectory | faHidden, faDirectory | faHidden, true},
+        {faVolumeID, faAnyFile, true},
+        {faCompressed | faNotContentIndexed, 0, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.admitted, AdmittedByFilter(c.entry, c.wanted)) << std::hex << c.entry << " " << c.wanted;
+}
+
+TEST(Listing, MasksMatchIgnoringAsciiCase)
+{
+    struct Case {
+        const char* name;
+        const char* mask;
+        bool match;
+    } cases[] = {
+        {"A.EPS", "*.eps", true},   {"fig.Eps", "*.eps", true},     {"fig.eps.bak", "*.eps", false},
+        {"eps", "*.eps", false},    {".eps", "*.eps", true},        {"noext", "*.*", true},
+        {"x", "*", true},           {"gs", "gs", true},             {"GS", "gs", true},
+        {"gsx", "gs", false},       {"a.b.eps", "*.eps", true},     {"ab", "a?", true},
+        {"a", "a?", false},         {"\xc3\xa9.EPS", "*.eps", true}, {"\xc3\x89.eps", "\xc3\xa9.eps", false},
+        {"fig.epsf", "*.eps", false}, {"aXbXc", "a*b*c", true},     {"aXbX", "a*b*c", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.match, MatchesMask(c.name, c.mask)) << c.name << " ~ " << c.mask;
+}
+
+TEST(Listing, YieldsMatchesInDirectoryOrderWithTheFilterApplied)
+{
+    TempDir dir;
+    for (const char* name : {"b.eps", "A.EPS", "c.txt", ".hidden.eps", "z.eps"})
+        dir.Write(name, "12345");
+    dir.MakeDir("folder.eps");
+    dir.MakeDir(".hiddendir");
+    SetDosAttrib(dir / "z.eps", "0x24");
+    ASSERT_EQ(0, symlink((dir / "folder.eps").c_str(), (dir / "link.eps").c_str()));
+    ASSERT_EQ(0, symlink((dir / "b.eps").c_str(), (dir / "filelink.eps").c_str()));
+
+    auto inOrder = [&](std::set<std::string> names) {
+        std::vector<std::string> expected;
+        for (const auto& n : ReaddirOrder(dir.Path()))
+            if (names.count(n))
+                expected.push_back(n);
+        return expected;
+    };
+    EXPECT_EQ(inOrder({"b.eps", "A.EPS", ".hidden.eps", "z.eps", "folder.eps", "link.eps", "filelink.eps"}),
+              List(dir / "*.eps", faAnyFile));
+    EXPECT_EQ(inOrder({"b.eps", "A.EPS", "filelink.eps"}), List(dir / "*.eps", faReadOnly | faArchive));
+    EXPECT_EQ(inOrder({"b.eps", "A.EPS", "z.eps", "filelink.eps"}), List(dir / "*.eps", faSysFile));
+    EXPECT_EQ(inOrder({"folder.eps", "link.eps", ".hiddendir"}), List(dir / "*.*", faHidden | faDirectory, true));
+
+    FileFind find(dir / "*", faAnyFile);
+    while (const FindEntry* e = find.Next()) {
+        SCOPED_TRACE(e->Name());
+        if (e->Name() == "link.eps") {
+            EXPECT_TRUE(e->IsDirectory());
+            EXPECT_TRUE(e->IsSymLink());
+            EXPECT_EQ(faDirectory | faSymLink, e->Attributes());
+        } else if (e->Name() == "filelink.eps") {
+            EXPECT_FALSE(e->IsDirectory());
+            EXPECT_EQ(faArchive, e->Attributes());
+            EXPECT_EQ(5, e->Size());
+        } else if (e->Name() == "A.EPS") {
+            EXPECT_EQ(5, e->Size());
+            EXPECT_FALSE(e->IsSymLink());
+        }
+    }
+}
+
+TEST(Listing, MissingFolderGivesAClosedListing)
+{
+    TempDir dir;
+    FileFind find(dir / "nowhere/*.eps", faAnyFile);
+    EXPECT_FALSE(find.IsOpen());
+    EXPECT_EQ(nullptr, find.Next());
+}
+
+TEST(Names, HelpersUseTheLastDelimiterAndDot)
+{
+    struct Case {
+        const char* path;
+        const char* name;
+        const char* filePath;
+        const char* dir;
+        const char* pdf;
+    } cases[] = {
+        {"/figs/plot 1.eps", "plot 1.eps", "/figs/", "/figs", "/figs/plot 1.pdf"},
+        {"/a.eps", "a.eps", "/", "/", "/a.pdf"},
+        {"/figs/fig.final.eps", "fig.final.eps", "/figs/", "/figs", "/figs/fig.final.pdf"},
+        {"/figs/noext", "noext", "/figs/", "/figs", "/figs/noext.pdf"},
+        {"/fi.gs/noext", "noext", "/fi.gs/", "/fi.gs", "/fi.gs/noext.pdf"},
+        {"/figs/plot.ps", "plot.ps", "/figs/", "/figs", "/figs/plot.pdf"},
+        {"/figs/.eps", ".eps", "/figs/", "/figs", "/figs/.pdf"},
+        {"rel.eps", "rel.eps", "", "", "rel.pdf"},
+        {"/a/b/", "", "/a/b/", "/a/b", "/a/b/.pdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(c.name, ExtractFileName(c.path));
+        EXPECT_EQ(c.filePath, ExtractFilePath(c.path));
+        EXPECT_EQ(c.dir, ExtractFileDir(c.path));
+        EXPECT_EQ(c.pdf, ChangeFileExt(c.path, ".pdf"));
+    }
+    EXPECT_EQ("/", ExcludeTrailingPathDelimiter("/"));
+    EXPECT_EQ("/x", ExcludeTrailingPathDelimiter("/x/"));
+    EXPECT_EQ("/x/", IncludeTrailingPathDelimiter("/x"));
+}
+
+TEST(Files, FullPathsAreAbsoluteAgainstTheCurrentDirectory)
+{
+    TempDir dir;
+    const std::string saved = CurrentDirectory();
+    ASSERT_EQ(0, chdir(dir.Path().c_str()));
+    const std::string here = CurrentDirectory();
+    EXPECT_EQ(here + "/a.eps", FullPathName("a.eps"));
+    EXPECT_EQ(here + "/a.eps", FullPathName("./sub/../a.eps"));
+    EXPECT_EQ("/x/y", FullPathName("/x/./z/../y"));
+    EXPECT_EQ("/", FullPathName("/../.."));
+    EXPECT_EQ("/x/", FullPathName("/x/"));
+    dir.Write("rel.eps", "123");
+    EXPECT_EQ(3, FileSize("rel.eps"));
+    ASSERT_EQ(0, chdir(saved.c_str()));
+}
+
+TEST(Files, ExistenceSizeCreateRenameDelete)
+{
+    TempDir dir;
+    const std::string a = dir.Write("a.eps", "abc");
+    EXPECT_EQ(3, FileSize(a));
+    EXPECT_EQ(-1, FileSize(dir / "missing"));
+    EXPECT_TRUE(FileExists(a));
+    EXPECT_FALSE(FileExists(dir.Path()));
+    EXPECT_TRUE(DirectoryExists(dir.Path()));
+    EXPECT_EQ(a, ShortPathName(a));
+    EXPECT_EQ("", ShortPathName(dir / "missing"));
+
+    EXPECT_TRUE(CreateFileExclusive(dir / "reserved"));
+    EXPECT_FALSE(CreateFileExclusive(dir / "reserved")) << "a name already held is refused";
+    EXPECT_FALSE(CreateFileExclusive(a));
+    EXPECT_EQ("abc", testutil::ReadFile(a)) << "refusing leaves the holder untouched";
+    EXPECT_EQ(0, FileSize(dir / "reserved"));
+
+    const std::string b = dir.Write("b.pdf", "old");
+    ASSERT_EQ(0, chmod(b.c_str(), 0444));
+    EXPECT_TRUE(RenameReplacing(a, b));
+    EXPECT_EQ("abc", testutil::ReadFile(b));
+    EXPECT_FALSE(FileExists(a));
+    EXPECT_FALSE(RenameReplacing(a, b)) << "nothing to rename";
+    EXPECT_EQ("abc", testutil::ReadFile(b));
+
+    EXPECT_TRUE(DeleteFile(b));
+    EXPECT_FALSE(DeleteFile(b));
+    EXPECT_FALSE(DeleteFile(dir.Path())) << "folders are not deleted as files";
+}
+
+TEST(Drives, RealFileSystemsOnePerDeviceInPathOrder)
+{
+    const std::vector<std::string> drives = Drives();
+    ASSERT_FALSE(drives.empty());
+    EXPECT_TRUE(std::is_sorted(drives.begin(), drives.end()));
+    EXPECT_NE(drives.end(), std::find(drives.begin(), drives.end(), "/"));
+    std::set<dev_t> devices;
+    for (const std::string& d : drives) {
+        SCOPED_TRACE(d);
+        EXPECT_TRUE(DirectoryExists(d));
+        EXPECT_NE(0u, d.rfind("/proc", 0));
+        EXPECT_NE(0u, d.rfind("/sys", 0));
+        struct stat st;
+        ASSERT_EQ(0, stat(d.c_str(), &st));
+        EXPECT_TRUE(devices.insert(st.st_dev).second) << "one root per device";
+    }
+    for (const std::string& f : FixedDrives()) {
+        EXPECT_NE(drives.end(), std::find(drives.begin(), drives.end(), f));
+        EXPECT_EQ(DriveType::Fixed, GetDriveType(f));
+    }
+    EXPECT_EQ("/", DriveOf("/"));
+}
+
+TEST(Drives, MountedTmpfsIsARamDiskNotAFixedDrive)
+{
+    TempDir dir;
+    const std::string mountPoint = dir.MakeDir("ram");
+    int rc = 0;
+    testutil::Shell("mount -t tmpfs -o size=1m vellora-test " + mountPoint + " 2>/dev/null", &rc);
+    if (rc != 0)
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    const auto drives = Drives();
+    const auto fixed = FixedDrives();
+    const DriveType type = GetDriveType(mountPoint);
+    const std::string driveOfFile = DriveOf(mountPoint + "/x.eps");
+    testutil::Shell("umount " + mountPoint);
+    EXPECT_NE(drives.end(), std::find(drives.begin(), drives.end(), mountPoint));
+    EXPECT_EQ(fixed.end(), std::find(fixed.begin(), fixed.end(), mountPoint));
+    EXPECT_EQ(DriveType::RamDisk, type);
+    EXPECT_EQ(mountPoint, driveOfFile);
+    EXPECT_EQ(DriveType::NoRootDir, GetDriveType(mountPoint));
+}
+
+TEST(CommandLine, SplitsLikeAShellWithoutExpanding)
+{
+    struct Case {
+        const char* line;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"gs -q -dNOPAUSE", {"gs", "-q", "-dNOPAUSE"}},
+        {"  a \t b\n c  ", {"a", "b", "c"}},
+        {"'a b' \"c d\"", {"a b", "c d"}},
+        {"a'b'\"c\"d", {"abcd"}},
+        {"'' \"\"", {"", ""}},
+        {"a\\ b", {"a b"}},
+        {"\"\\$HOME \\\" \\\\ \\x\"", {"$HOME \" \\ \\x"}},
+        {"'it'\\''s'", {"it's"}},
+        {"$HOME *.eps ~", {"$HOME", "*.eps", "~"}},
+        {"a\\\nb", {"ab"}},
+        {"", {}},
+        {"   ", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.words, SplitCommandLine(c.line)) << c.line;
+}
+
+TEST(CommandLine, QuotingIsTheExactInverseOfSplitting)
+{
+    const std::string nasty[] = {
+        "plain.eps", "plot 1.eps", "it's.eps", "say \"hi\".eps", "$HOME.eps", "`id`.eps",
+        "back\\slash.eps", "-leading-dash.eps", "100%.eps", "tab\there.eps", "new\nline.eps",
+        "\xc3\xa9t\xc3\xa9.eps", "\xff\xfe raw bytes", "", " ", "'", "\"", "\\", "*?[]{}();&|<>#~!",
+        "-sOutputFile=/tmp/with space/%d.pdf",
+    };
+    for (const std::string& word : nasty) {
+        const std::string quoted = QuoteArgument(word);
+        EXPECT_EQ(std::vector<std::string>{word}, SplitCommandLine(quoted)) << quoted;
+        EXPECT_EQ(std::vector<std::string>({word, word}), SplitCommandLine(quoted + " " + quoted));
+    }
+    EXPECT_EQ("plain.eps", QuoteArgument("plain.eps")) << "plain words stay readable";
+    EXPECT_EQ("/usr/bin/gs", QuoteArgument("/usr/bin/gs"));
+}
+
+TEST(Process, StartedProgramReceivesEveryWordUnchanged)
+{
+    TempDir dir;
+    const std::string out = dir / "args";
+    const std::vector<std::string> words = {"plot 1.eps", "it's", "$PATH", "\\", "-x", "\xc3\xa9", "", "a\"b"};
+    std::string line = "/bin/sh -c " + QuoteArgument("printf '%s\\0' \"$@\" > " + QuoteArgument(out)) + " sh";
+    for (const auto& w : words)
+        line += " " + QuoteArgument(w);
+    ASSERT_EQ(0, RunProcess(line));
+    const std::string got = testutil::ReadFile(out);
+    std::vector<std::string> received;
+    size_t start = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+        if (got[i] == '\0') {
+            received.push_back(got.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    EXPECT_EQ(words, received);
+}
+
+TEST(Process, ExitCodesAndFailuresToStart)
+{
+    TempDir dir;
+    EXPECT_EQ(3, RunProcess("/bin/sh -c 'exit 3'"));
+    EXPECT_EQ(0, RunProcess("sh -c true")) << "a bare name is looked up in the search path";
+    EXPECT_EQ(-1, RunProcess(dir / "no-such-program"));
+    EXPECT_EQ(-1, RunProcess("vellora-no-such-program-anywhere -q"));
+    EXPECT_EQ(-1, RunProcess(""));
+    const std::string notExecutable = dir.Write("script.sh", "#!/bin/sh\nexit 0\n");
+    EXPECT_EQ(-1, RunProcess(notExecutable));
+    // Input comes from the null device, so a program reading it ends at once.
+    const std::string out = dir / "read";
+    EXPECT_EQ(0, RunProcess("/bin/sh -c " + QuoteArgument("cat > " + QuoteArgument(out))));
+    EXPECT_EQ("", testutil::ReadFile(out));
+    EXPECT_EQ(128 + 9, RunProcess("/bin/sh -c 'kill -9 $$'"));
+}

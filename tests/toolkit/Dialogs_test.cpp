@@ -1,0 +1,188 @@
+// The message-box and file-dialog seam, the dialog base class and the desktop services.
+#include "tests/support/ScriptedDialogs.h"
+#include "toolkit/Desktop.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/Form.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+using namespace toolkit;
+using testutil::ScriptedDialogs;
+
+TEST(MessageSeam, EachKindHasItsTitleAndButtons)
+{
+    ScriptedDialogs script;
+    script.ExpectMessage(MsgKind::Confirmation, "Clear the file list?", MsgResult::No)
+        .ExpectMessage(MsgKind::Information, "Sorry, no help available at the moment!", MsgResult::Ok)
+        .ExpectMessage(MsgKind::Error, "Cannot open the file:\r\r/x.eps", MsgResult::Ok)
+        .ExpectMessage(MsgKind::Error, "GhostScript can not be found!", MsgResult::Retry);
+    EXPECT_FALSE(Confirm("Clear the file list?"));
+    EXPECT_EQ(MsgResult::Ok, MessageDlg(MsgKind::Information, "Sorry, no help available at the moment!"));
+    MessageDlg(MsgKind::Error, "Cannot open the file:\r\r/x.eps");
+    EXPECT_EQ(MsgResult::Retry, MessageDlg(MsgKind::Error, "GhostScript can not be found!", MsgButtons::AbortRetry));
+
+    const auto& shown = script.Messages();
+    ASSERT_EQ(4u, shown.size());
+    const struct {
+        const char* title;
+        MsgButtons buttons;
+    } expected[] = {{"Confirm", MsgButtons::YesNo}, {"Information", MsgButtons::Ok},
+                    {"Error", MsgButtons::Ok}, {"Error", MsgButtons::AbortRetry}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(expected[i].title, shown[i].title);
+        EXPECT_EQ(expected[i].buttons, shown[i].buttons);
+    }
+}
+
+TEST(MessageSeam, AnUnexpectedBoxFailsTheTestAndGetsTheNegativeAnswer)
+{
+    MsgResult answer = MsgResult::Yes;
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScriptedDialogs script;
+            answer = MessageDlg(MsgKind::Confirmation, "Exit vellora?");
+        },
+        "unexpected confirmation box");
+    EXPECT_EQ(MsgResult::No, answer);
+    EXPECT_NONFATAL_FAILURE({ ScriptedDialogs script; script.ExpectMessage(MsgKind::Information, "x", MsgResult::Ok); },
+                            "never shown");
+}
+
+TEST(FileDialogSeam, OptionsReachTheDialogAndTheChosenNameIsKept)
+{
+    ScriptedDialogs script;
+    script.ExpectFileDialog({"/figs/a.eps", "/figs/b.eps"}).ExpectFileDialog({});
+    TFileDialog dialog;
+    dialog.Options.filter = "EPS FILES (*.eps)|*.eps";
+    dialog.Options.multiSelect = true;
+    dialog.Options.fileName = "*.eps";
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ((std::vector<std::string>{"/figs/a.eps", "/figs/b.eps"}), dialog.Files);
+    EXPECT_EQ("/figs/a.eps", dialog.FileName());
+    EXPECT_FALSE(dialog.Execute()) << "cancelled";
+    ASSERT_EQ(2u, script.FileDialogs().size());
+    EXPECT_EQ("*.eps", script.FileDialogs()[0].fileName);
+    EXPECT_EQ("/figs/a.eps", script.FileDialogs()[1].fileName) << "the last choice is the next initial name";
+    EXPECT_TRUE(script.FileDialogs()[0].multiSelect);
+}
+
+namespace {
+
+// A dialog that counts its close handling and can refuse a close.
+class ProbeDialog : public TDialog {
+public:
+    ProbeDialog()
+    {
+        ok = new QPushButton("OK", this);
+        cancel = new QPushButton("Cancel", this);
+        SetDefaultButton(ok);
+        SetCancelButton(cancel);
+        QObject::connect(ok, &QPushButton::clicked, [this] { CloseWithResult(QDialog::Accepted); });
+        QObject::connect(cancel, &QPushButton::clicked, [this] { ++cancelClicks; CloseWithResult(QDialog::Rejected); });
+    }
+    QPushButton* ok;
+    QPushButton* cancel;
+    int closes = 0;
+    int shows = 0;
+    bool refuse = false;
+
+protected:
+    void FormShow() override { ++shows; }
+    bool FormClose() override
+    {
+        ++closes;
+        return !refuse;
+    }
+
+public:
+    int cancelClicks = 0;
+};
+
+}  // namespace
+
+TEST(DialogBase, EveryWayOutRunsTheCloseHandlingOnce)
+{
+    struct Way {
+        const char* name;
+        std::function<void(ProbeDialog&)> act;
+        int result;
+        int cancelClicks;
+    } ways[] = {
+        {"Esc presses the cancel button", [](ProbeDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, QDialog::Rejected, 1},
+        {"Enter presses the default button", [](ProbeDialog& d) { QTest::keyClick(&d, Qt::Key_Return); }, QDialog::Accepted, 0},
+        {"reject()", [](ProbeDialog& d) { d.reject(); }, QDialog::Rejected, 0},
+        {"done()", [](ProbeDialog& d) { d.done(7); }, 7, 0},
+        {"the frame's close", [](ProbeDialog& d) { d.close(); }, QDialog::Rejected, 0},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        ProbeDialog dialog;
+        QTimer::singleShot(0, [&] { way.act(dialog); });
+        const int result = dialog.ShowModal();
+        EXPECT_EQ(way.result, result);
+        EXPECT_EQ(1, dialog.closes);
+        EXPECT_EQ(1, dialog.shows);
+        EXPECT_EQ(way.cancelClicks, dialog.cancelClicks);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+}
+
+TEST(DialogBase, ARefusedCloseKeepsTheDialogUp)
+{
+    ProbeDialog dialog;
+    dialog.refuse = true;
+    bool stillShown = false;
+    QTimer::singleShot(0, [&] {
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        stillShown = dialog.isVisible();
+        dialog.refuse = false;
+        dialog.close();
+    });
+    dialog.ShowModal();
+    EXPECT_TRUE(stillShown);
+    EXPECT_EQ(2, dialog.closes);
+}
+
+TEST(DialogBase, TheCursorGoesBackAfterAModalShow)
+{
+    struct Case {
+        const char* name;
+        Cursor before;
+        std::function<void()> during;
+        Cursor after;
+    } cases[] = {
+        {"untouched: as before", Cursor::Hourglass, [] {}, Cursor::Hourglass},
+        {"changed: the default", Cursor::Hourglass, [] { SetScreenCursor(Cursor::AppStart); }, Cursor::Default},
+        {"changed to what it was: still the default", Cursor::AppStart, [] { SetScreenCursor(Cursor::AppStart); }, Cursor::Default},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetScreenCursor(c.before);
+        ProbeDialog dialog;
+        QTimer::singleShot(0, [&] { c.during(); dialog.close(); });
+        dialog.ShowModal();
+        EXPECT_EQ(c.after, ScreenCursor());
+    }
+    SetScreenCursor(Cursor::Default);
+    EXPECT_EQ(nullptr, QApplication::overrideCursor());
+}
+
+TEST(Desktop, LinksAndBeepGoThroughTheirHooks)
+{
+    std::vector<std::string> opened;
+    int beeps = 0;
+    SetLinkOpener([&](const std::string& url) { opened.push_back(url); return true; });
+    SetBeepHook([&] { ++beeps; });
+    EXPECT_TRUE(OpenLink("mailto:vellora@example.org"));
+    Beep();
+    SetLinkOpener({});
+    SetBeepHook({});
+    EXPECT_EQ(std::vector<std::string>{"mailto:vellora@example.org"}, opened);
+    EXPECT_EQ(1, beeps);
+}
