@@ -1,11 +1,13 @@
 // The program entry: settings, the application object and its windows, then the event loop.
+#include "app/About.h"
+#include "app/main.h"
 #include "app/utils.h"
-#include "platform/SystemNames.h"
 #include "toolkit/Form.h"
 #include "toolkit/Thread.h"
 
 #include <QApplication>
-#include <QMainWindow>
+
+#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -14,11 +16,19 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName("VELLORA");
     toolkit::ApplyDesignFont();
 
-    QMainWindow window;
-    window.setWindowTitle(QString("VELLORA for %1 v3.0").arg(platform::kSystemName));
-    window.resize(410, 394);
-    window.show();
+    // The windows live until the program ends and go in the reverse order of their making.
+    auto mainForm = std::make_unique<TMainForm>();
+    MainForm = mainForm.get();
+    auto aboutBox = std::make_unique<TAboutBox>();
+    AboutBox = aboutBox.get();
+
+    MainForm->show();
     const int result = app.exec();
+    // Normally the main window's close has ended every worker already.
     toolkit::TThread::WaitForAll();
+    AboutBox = nullptr;
+    aboutBox.reset();
+    MainForm = nullptr;
+    mainForm.reset();
     return result;
 }

@@ -117,6 +117,9 @@ bool CreateFileExclusive(const std::string& path);
 // Renames from over to in one step: to is always either the old or the new file.
 bool RenameReplacing(const std::string& from, const std::string& to);
 std::string ExecutablePath();                           // the running program file
+// The form of a path under which two paths name the same file: the path itself where names are
+// case-sensitive, folded to one letter case where the system ignores case.
+std::string FileIdentityKey(const std::string& path);
 
 // ---- Drives ---------------------------------------------------------------------------------
 enum class DriveType { Unknown, NoRootDir, Removable, Fixed, Remote, CdRom, RamDisk };
