@@ -482,8 +482,11 @@ void TMainForm::FormShow()
 {
     if (!FirstShow)
         return;
-    resize(width() - 1, height());
-    resize(width() + 1, height());
+    // One layout pass with the window's real size before the user works in it. Growing first
+    // keeps a window at its minimum width from ending one pixel wider.
+    const QSize shown = size();
+    resize(shown.width() + 1, shown.height());
+    resize(shown);
     FormResize();
     chkBeep->setChecked(Settings.BeepWhenDone);
     chkExit->setChecked(Settings.ExitWhenDone);
@@ -507,8 +510,10 @@ void TMainForm::EndWorkers()
 void TMainForm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    // Right after the window is on the screen, so that a dialog the first show opens has the
+    // window behind it and the window counts as open while the dialog is.
     if (!event->spontaneous())
-        FormShow();
+        QMetaObject::invokeMethod(this, [this] { FormShow(); }, Qt::QueuedConnection);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

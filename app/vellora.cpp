@@ -2,12 +2,40 @@
 #include "app/About.h"
 #include "app/main.h"
 #include "app/utils.h"
+#include "search/selectdir.h"
 #include "toolkit/Form.h"
 #include "toolkit/Thread.h"
 
 #include <QApplication>
 
 #include <memory>
+
+namespace {
+
+// One window of the program: made once at start, reachable through its global, gone at the end.
+template <class Form>
+class Window {
+public:
+    explicit Window(Form*& global)
+        : global_(global)
+        , form_(std::make_unique<Form>())
+    {
+        global_ = form_.get();
+    }
+    ~Window()
+    {
+        form_.reset();
+        global_ = nullptr;
+    }
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+private:
+    Form*& global_;
+    std::unique_ptr<Form> form_;
+};
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -16,19 +44,15 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName("VELLORA");
     toolkit::ApplyDesignFont();
 
-    // The windows live until the program ends and go in the reverse order of their making.
-    auto mainForm = std::make_unique<TMainForm>();
-    MainForm = mainForm.get();
-    auto aboutBox = std::make_unique<TAboutBox>();
-    AboutBox = aboutBox.get();
+    // Made in this order, destroyed in the reverse one. The main window's creation runs before
+    // any dialog exists; its first show after all of them.
+    Window<TMainForm> mainForm(MainForm);
+    Window<TDirForm> dirForm(DirForm);
+    Window<TAboutBox> aboutBox(AboutBox);
 
     MainForm->show();
     const int result = app.exec();
-    // Normally the main window's close has ended every worker already.
+    // The main window's close has ended every worker already; this is the last guard.
     toolkit::TThread::WaitForAll();
-    AboutBox = nullptr;
-    aboutBox.reset();
-    MainForm = nullptr;
-    mainForm.reset();
     return result;
 }
