@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 
 const char* const kDefaultGsParameters =
     "-q -dNOPAUSE -dBATCH -dDOINTERPOLATE -dUseFlateCompression=true -sDEVICE=pdfwrite -r600";
@@ -64,19 +65,42 @@ bool IsProtected(const std::string& target)
            (attributes & (platform::faReadOnly | platform::faDirectory)) != 0;
 }
 
+// Saving through a symbolic link writes the file it points to and keeps the link.
+std::string LinkTarget(const std::string& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(path, ec))
+        return path;
+    const std::filesystem::path resolved = std::filesystem::canonical(path, ec);
+    return ec ? path : resolved.string();
+}
+
+// The new file replaces the old one with its permissions and attributes.
+void TakeOverAccess(const std::string& oldFile, const std::string& newFile)
+{
+    std::error_code ec;
+    const std::filesystem::file_status old = std::filesystem::status(oldFile, ec);
+    if (ec || !std::filesystem::exists(old))
+        return;
+    std::filesystem::permissions(newFile, old.permissions(), ec);
+    platform::SetFileAttributes(newFile, platform::GetFileAttributes(oldFile));
+}
+
 // Writes the configuration into a new file and only then puts it in place of target, so that
 // a failed save never leaves a truncated configuration behind.
-bool ReplaceWithConfig(const std::string& target)
+bool ReplaceWithConfig(const std::string& path)
 {
-    if (target.empty() || IsProtected(target))
+    if (path.empty())
+        return false;
+    const std::string target = LinkTarget(path);
+    if (IsProtected(target))
         return false;
     const std::string fresh = CreateFileBeside(target);
     if (fresh.empty())
         return false;
-    const uint32_t oldAttributes = platform::GetFileAttributes(target);
     bool ok = WriteWholeFile(fresh, ConfigFileText());
-    if (ok && oldAttributes != platform::faInvalid)
-        platform::SetFileAttributes(fresh, oldAttributes);   // the file keeps its hidden/archive bits
+    if (ok)
+        TakeOverAccess(target, fresh);
     ok = ok && platform::RenameReplacing(fresh, target);
     if (!ok)
         platform::DeleteFile(fresh);

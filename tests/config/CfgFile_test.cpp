@@ -196,13 +196,28 @@ TEST(SaveConfig, WritesThreeLinesThatLoadBack)
     EXPECT_EQ("-x", Settings.GsParameters);
 }
 
-TEST(SaveConfig, KeepsTheAttributesOfTheFileItReplaces)
+TEST(SaveConfig, ReplacesAFileWithItsAccessAndThroughLinks)
 {
     testutil::TempDir dir;
     const std::string path = dir.Write("vellora.config", "old");
     ASSERT_TRUE(platform::SetFileAttributes(path, platform::faHidden | platform::faArchive));
+    ASSERT_EQ(0, chmod(path.c_str(), 0640));
+    const std::string real = dir.Write("elsewhere/real.config", "old");
+    const std::string link = dir / "link.config";
+    std::filesystem::create_symlink(real, link);
+    Settings.GsParameters = "-new";
+
     ASSERT_TRUE(SaveConfig(path));
     EXPECT_EQ(platform::faHidden | platform::faArchive, platform::GetFileAttributes(path));
+    struct stat st;
+    ASSERT_EQ(0, stat(path.c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 07777);
+
+    ASSERT_TRUE(SaveConfig(link));
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link stays a link";
+    ASSERT_TRUE(LoadConfig(real));
+    EXPECT_EQ("-new", Settings.GsParameters);
+    EXPECT_EQ(std::vector<std::string>{"real.config"}, NamesIn(dir / "elsewhere"));
 }
 
 TEST(SaveConfig, FailsAndLeavesEverythingAsItWas)
