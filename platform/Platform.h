@@ -72,6 +72,7 @@ public:
     uint32_t Attributes() const;
     int64_t Size() const;
     uint64_t Volume() const;        // the file system the entry lives on
+    bool IsExecutableFile() const;  // a regular file (or a link to one) the system would run
 
 private:
     friend class FileFind;
@@ -116,6 +117,9 @@ bool CreateFileExclusive(const std::string& path);
 // Renames from over to in one step: to is always either the old or the new file.
 bool RenameReplacing(const std::string& from, const std::string& to);
 std::string ExecutablePath();                           // the running program file
+// The form of a path under which two paths name the same file: the path itself where names are
+// case-sensitive, folded to one letter case where the system ignores case.
+std::string FileIdentityKey(const std::string& path);
 
 // ---- Drives ---------------------------------------------------------------------------------
 enum class DriveType { Unknown, NoRootDir, Removable, Fixed, Remote, CdRom, RamDisk };
@@ -126,6 +130,8 @@ std::vector<std::string> FixedDrives();
 DriveType GetDriveType(const std::string& root);
 // The drive a path lies on (its root), or empty.
 std::string DriveOf(const std::string& path);
+// The file system a path lives on, as FindEntry::Volume names it; 0 when it cannot be read.
+uint64_t VolumeOf(const std::string& path);
 
 // ---- Processes ------------------------------------------------------------------------------
 // Splits a command line into words as a POSIX shell does (blanks, single and double quotes,

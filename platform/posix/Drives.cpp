@@ -152,4 +152,12 @@ std::string DriveOf(const std::string& path)
     return best;
 }
 
+uint64_t VolumeOf(const std::string& path)
+{
+    struct stat st;
+    if (path.empty() || stat(path.c_str(), &st) != 0)
+        return 0;
+    return static_cast<uint64_t>(st.st_dev);
+}
+
 }  // namespace platform

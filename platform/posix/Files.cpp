@@ -130,4 +130,9 @@ std::string ExecutablePath()
     }
 }
 
+std::string FileIdentityKey(const std::string& path)
+{
+    return path;   // names that differ in case are different files here
+}
+
 }  // namespace platform

@@ -188,4 +188,10 @@ uint64_t FindEntry::Volume() const
     return volume_;
 }
 
+bool FindEntry::IsExecutableFile() const
+{
+    EnsureStat();
+    return !statFailed_ && S_ISREG(mode_) && (mode_ & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+}
+
 }  // namespace platform

@@ -1,0 +1,114 @@
+#include "app/About.h"
+
+#include "app/ProgramIcon.h"
+#include "toolkit/Desktop.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+
+TAboutBox* AboutBox = nullptr;
+
+const char* const TAboutBox::kContactAddress = "vellora@example.org";
+const char* const TAboutBox::kHomePage = "www.example.org/vellora";
+
+namespace {
+
+QLabel* MakeLabel(const QString& caption, QWidget* parent, int x, int y)
+{
+    auto* label = new QLabel(caption, parent);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+QLabel* MakeLink(const QString& caption, QWidget* parent, int x, int y)
+{
+    auto* label = new QLabel(caption, parent);
+    QFont font = label->font();
+    font.setPixelSize(12);
+    font.setUnderline(true);
+    label->setFont(font);
+    QPalette blue = label->palette();
+    blue.setColor(QPalette::WindowText, Qt::blue);
+    label->setPalette(blue);
+    label->setCursor(Qt::PointingHandCursor);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+}  // namespace
+
+TAboutBox::TAboutBox(QWidget* parent)
+    : TDialog(parent)
+{
+    setWindowTitle("About");
+    move(213, 63);
+    resize(298, 283);
+
+    Panel1 = new QFrame(this);
+    Panel1->setGeometry(8, 8, 281, 225);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+
+    ProgramIcon = new QLabel(Panel1);
+    ProgramIcon->setGeometry(8, 8, 33, 33);
+    ProgramIcon->setPixmap(ProgramPixmap(32));
+    ProgramIcon->setScaledContents(true);
+
+    ProductName = MakeLabel("VELLORA", Panel1, 48, 8);
+    Version = MakeLabel("Version: 3.0", Panel1, 48, 32);
+    Copyright = MakeLabel("Copyright (C) The VELLORA developers", Panel1, 8, 64);
+    Label3 = MakeLink(kContactAddress, Panel1, 40, 81);
+    Label1 = MakeLabel("Home page & download:", Panel1, 40, 112);
+    Label4 = MakeLink(kHomePage, Panel1, 40, 127);
+    Label3->installEventFilter(this);
+    Label4->installEventFilter(this);
+
+    Comments = new QLabel("The vellora is a GUI shell that converts EPS file(s) to the encapsulated PDF file(s) "
+                          "using GhostScript converting capabilities.",
+                          Panel1);
+    Comments->setWordWrap(true);
+    Comments->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The designed height holds three lines; a wider font needs more, and the panel has room.
+    Comments->setGeometry(16, 166, 241, std::max(39, Comments->heightForWidth(241)));
+
+    OKButton = new QPushButton("OK", this);
+    OKButton->setGeometry(110, 248, 74, 25);
+    SetDefaultButton(OKButton);
+    SetCancelButton(OKButton);
+    connect(OKButton, &QPushButton::clicked, this, [this] { CloseWithResult(QDialog::Accepted); });
+}
+
+void TAboutBox::FormShow()
+{
+    setFixedSize(Panel1->x() + Panel1->width() + 8, OKButton->y() + OKButton->height() + 8);
+}
+
+void TAboutBox::Label3Click()
+{
+    toolkit::OpenLink(std::string("mailto:") + kContactAddress);
+}
+
+void TAboutBox::Label4ck()
+{
+    toolkit::OpenLink(std::string("https://") + kHomePage);
+}
+
+bool TAboutBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (watched == Label3) {
+            Label3Click();
+            return true;
+        }
+        if (watched == Label4) {
+            Label4ck();
+            return true;
+        }
+    }
+    return TDialog::eventFilter(watched, event);
+}

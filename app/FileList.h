@@ -1,0 +1,48 @@
+// The main window's file list: paths with check marks, kept as the file system's raw bytes beside
+// the text shown, with an index that answers "already listed?" at once however long the list is.
+#pragma once
+
+#include <QAbstractListModel>
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+class TFileList : public QAbstractListModel {
+public:
+    explicit TFileList(QObject* parent = nullptr);
+
+    int Count() const { return static_cast<int>(entries_.size()); }
+    bool Contains(const std::string& path) const;
+    // Appends the path unticked unless the list already holds it. True when it was appended.
+    bool Add(const std::string& path);
+
+    const std::string& Path(int i) const { return entries_[static_cast<size_t>(i)].path; }
+    const QString& Text(int i) const { return entries_[static_cast<size_t>(i)].text; }
+    bool Checked(int i) const { return entries_[static_cast<size_t>(i)].checked; }
+    void SetChecked(int i, bool checked);
+    // Rewrites the check marks of the first n entries from ticked(path), in one update.
+    void SetCheckedFromFirst(int n, const std::function<bool(const std::string&)>& ticked);
+
+    void RemoveAt(int i);
+    // Removes the ticked entries among the first n, keeping the order of the rest. Returns how
+    // many went.
+    int RemoveCheckedAmongFirst(int n);
+    void Clear();
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    struct Entry {
+        std::string path;   // the bytes every file operation uses
+        QString text;       // what the list and the path field show
+        bool checked = false;
+    };
+    std::vector<Entry> entries_;
+    std::unordered_set<std::string> keys_;   // FileIdentityKey of every entry
+};

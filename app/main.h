@@ -1,0 +1,140 @@
+// The main window: the list of EPS files to convert, the commands that fill, convert and prune
+// it, and the option check boxes that mirror the settings.
+#pragma once
+
+#include "toolkit/Dialogs.h"
+
+#include <QMainWindow>
+
+#include <string>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class TFileList;
+class TSearchThread;
+
+class TMainForm : public QMainWindow {
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    void AddFile(const std::string& path);   // O(1) duplicate check; no recount
+    void RefreshListInfo();
+    int EntryCount() const;                  // entries now in CheckListBox1
+
+    void Files1Click();
+    void RemoveSelectedFile();
+    void RemoveCheckedFiles();
+    void ClearFileList();
+    void ConvertAll();
+    void DropConvertedFiles();
+    void Directories1Click();
+    void Icludesubdirectories1Click();
+    void SearchButtonClick();
+    void New1Click();
+    void Open1Click();
+    void View1Click();
+    void Help2Click();
+    void About1Click();
+    void Exit1Click() { close(); }
+
+    // Locks what a running search must not be disturbed by, and gives it back at the search's end.
+    void LockForSearch();
+    void UnlockAfterSearch();
+
+    // The list as the commands see it.
+    TFileList& Files() { return *files_; }
+    int SelectedIndex() const;
+    void SelectIndex(int i);   // -1: no selection
+    const std::string& EntryPath(int i) const;
+    bool EntryChecked(int i) const;
+    void SetEntryChecked(int i, bool checked);
+
+    int FileCount = 0;
+    int FoundThisStep = 0;
+    bool IncludeSubdirs = true;
+    bool FirstShow = true;
+    std::string SearchDir;
+    TSearchThread* SearchWorker = nullptr;
+
+    QGroupBox* GroupBox1;
+    QCheckBox* chkBeep;
+    QCheckBox* chkExit;
+    QGroupBox* GroupBox2;
+    QCheckBox* chkFound;
+    QCheckBox* chkConfirm;
+    QPushButton* SearchButton;
+    QPushButton* CnvButton;
+    QGroupBox* GroupBox3;
+    QCheckBox* chkAttributes;
+    QGroupBox* GroupBox4;
+    QLabel* FoundLabel;
+    QLineEdit* Edit3;
+    QListView* CheckListBox1;
+    QStatusBar* StatusBar;
+
+    QMenu* Select1;
+    QAction* Files1;
+    QAction* Directories1;
+    QAction* Icludesubdirectories1;
+    QMenu* List1;
+    QAction* Convert1;
+    QAction* Removefile2;
+    QAction* Removecheckedfiles2;
+    QAction* Clear1;
+    QMenu* Configuration1;
+    QAction* New1;
+    QAction* Open1;
+    QAction* View1;
+    QMenu* Help1;
+    QAction* Help2;
+    QAction* About1;
+    QAction* Exit1;
+    QMenu* PopupMenu1;
+    QAction* Removefile1;
+    QAction* Removecheckedfiles1;
+    QAction* Clearlist1;
+
+    toolkit::TFileDialog OpenDialog;
+
+protected:
+    void FormShow();
+    void FormResize();
+    bool FormClose();
+
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void CreateControls();
+    int MinimumWidth() const;
+    void CreateMenus();
+    void SetTabOrder();
+    void BindOptionBoxes();
+    void ListBox1Click();
+    void ListBox1KeyPress();
+    void ReportGathered();
+    void AddChosenFiles(const std::vector<std::string>& paths);
+    void AddDroppedFiles(const std::vector<std::string>& paths);
+    void SetLockableEnabled(bool enabled);
+    void EndWorkers();
+    bool IsMenuShortcut(const QKeyEvent* key) const;
+
+    TFileList* files_;
+    QWidget* client_;
+    bool selecting_ = false;   // the selection is being changed by the program, not the user
+};
+
+extern TMainForm* MainForm;

@@ -1,0 +1,35 @@
+// The recursive walk over a directory tree that the EPS search and the Ghostscript locator share:
+// each directory's wanted files first, then its sub-directories, with the stop request tested on
+// entering a directory. What is wanted and what is entered are each walk's own rules.
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <string>
+
+namespace search {
+
+class DirWalk {
+public:
+    virtual ~DirWalk() = default;
+
+    // Walks dir and, as the rules allow, the tree below it.
+    void SearchDirectory(const std::string& dir);
+
+protected:
+    virtual bool Stopped() const = 0;
+    // A directory is entered; dir is its text as shown (no trailing delimiter, a root keeps it).
+    virtual void DirectoryEntered(const std::string& dir) = 0;
+    virtual bool IsWantedFile(const platform::FindEntry& entry) const = 0;
+    // A wanted file, by its full path. Returning false passes over the rest of the directory's files.
+    virtual bool FileFound(const std::string& path) = 0;
+    // Asked after a directory's files: whether its sub-directories are walked at all.
+    virtual bool Descends() const { return true; }
+    // Whether a sub-directory is entered; links to directories never get here.
+    virtual bool EntersSubdirectory(const platform::FindEntry& entry) const = 0;
+};
+
+// The directory text of a path: without its trailing delimiter, except for a root.
+std::string DirectoryText(const std::string& dir);
+
+}  // namespace search

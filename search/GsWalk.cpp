@@ -1,0 +1,33 @@
+#include "search/GsWalk.h"
+#include "platform/SystemNames.h"
+
+namespace search {
+
+void GsWalk::SearchDrive(const std::string& root)
+{
+    driveVolume_ = platform::VolumeOf(root);
+    SearchDirectory(root);
+}
+
+bool GsWalk::IsGsExecutableName(const std::string& path)
+{
+    std::string name = platform::ExtractFileName(path);
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return name == platform::kGsExecutableName;
+}
+
+bool GsWalk::IsWantedFile(const platform::FindEntry& entry) const
+{
+    return IsGsExecutableName(entry.Name()) && entry.IsExecutableFile();
+}
+
+bool GsWalk::EntersSubdirectory(const platform::FindEntry& entry) const
+{
+    return (entry.Attributes() & (platform::faHidden | platform::faSysFile)) == 0 &&
+           entry.Volume() == driveVolume_;
+}
+
+}  // namespace search

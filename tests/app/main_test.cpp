@@ -1,0 +1,598 @@
+// The main window offscreen: its list commands with their questions and messages, the layout,
+// the keys and shortcuts, dropping files, and the exit question.
+#include "app/About.h"
+#include "app/main.h"
+#include "app/utils.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TempDir.h"
+#include "toolkit/Desktop.h"
+#include "toolkit/Text.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+using testutil::ScriptedDialogs;
+using toolkit::MsgKind;
+using toolkit::MsgResult;
+
+namespace {
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedSettings_ = Settings;
+        QApplication::setQuitOnLastWindowClosed(false);
+        form = std::make_unique<TMainForm>();
+        form->FirstShow = false;   // start-up has its own tests
+        MainForm = form.get();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        Settings = savedSettings_;
+    }
+
+    // Entries named by letters, e.g. Fill("abc") lists /data/a.eps, /data/b.eps, /data/c.eps.
+    void Fill(const std::string& names)
+    {
+        for (char c : names)
+            form->AddFile(std::string("/data/") + c + ".eps");
+        form->RefreshListInfo();
+    }
+    std::string Names() const
+    {
+        std::string names;
+        for (int i = 0; i < form->EntryCount(); ++i)
+            names += form->EntryPath(i)[6];
+        return names;
+    }
+    void Tick(const std::string& names)
+    {
+        for (int i = 0; i < form->EntryCount(); ++i)
+            form->SetEntryChecked(i, names.find(form->EntryPath(i)[6]) != std::string::npos);
+    }
+    std::string Edit3() const { return toolkit::FromQt(form->Edit3->text()); }
+    std::string Found() const { return toolkit::FromQt(form->FoundLabel->text()); }
+    void ShowActive()
+    {
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    std::unique_ptr<TMainForm> form;
+
+private:
+    TSettings savedSettings_;
+};
+
+TEST_F(MainFormTest, AddFileKeepsPathsUniqueExactlyAndRefreshSelectsTheFirst)
+{
+    EXPECT_EQ(Found(), "0");
+    EXPECT_EQ(Edit3(), "");
+    form->AddFile("/data/b.eps");
+    form->AddFile("/data/a.eps");
+    form->AddFile("/data/b.eps");
+    form->AddFile("/data/B.eps");   // another file on a case-sensitive system
+    // AddFile neither recounts nor selects.
+    EXPECT_EQ(form->EntryCount(), 3);
+    EXPECT_EQ(form->FileCount, 0);
+    EXPECT_EQ(form->SelectedIndex(), -1);
+    form->RefreshListInfo();
+    EXPECT_EQ(form->FileCount, 3);
+    EXPECT_EQ(Found(), "3");
+    EXPECT_EQ(form->SelectedIndex(), 0);
+    EXPECT_EQ(Edit3(), "/data/b.eps");
+    form->SelectIndex(2);
+    form->RefreshListInfo();
+    EXPECT_EQ(Edit3(), "/data/B.eps");
+}
+
+TEST_F(MainFormTest, ListKeepsTheRawBytesOfANameThatIsNotUtf8)
+{
+    const std::string raw = "/data/caf\xe9.eps";   // Latin-1 bytes
+    form->AddFile(raw);
+    form->AddFile(raw);
+    form->RefreshListInfo();
+    ASSERT_EQ(form->EntryCount(), 1);
+    EXPECT_EQ(form->EntryPath(0), raw);
+    EXPECT_FALSE(Edit3().empty());
+}
+
+TEST_F(MainFormTest, FilesCommandAddsFullPathsCountsRepeatsAndReports)
+{
+    testutil::TempDir dir;
+    const std::string a = dir.Write("a.eps", "x"), b = dir.Write("b.eps", "x");
+    form->chkFound->setChecked(true);
+    ScriptedDialogs dialogs;
+    dialogs.ExpectFileDialog({a, b, a})
+        .ExpectMessage(MsgKind::Information, "Number of files gathered at this step: 3", MsgResult::Ok)
+        .ExpectFileDialog({})
+        .ExpectMessage(MsgKind::Information, "No eps files found!", MsgResult::Ok);
+    form->Files1Click();
+    EXPECT_EQ(form->EntryCount(), 2);
+    EXPECT_EQ(form->FoundThisStep, 3);
+    EXPECT_EQ(Found(), "2");
+    EXPECT_EQ(Edit3(), a);
+    EXPECT_EQ(toolkit::ScreenCursor(), toolkit::Cursor::Default);
+    form->Files1Click();   // cancelled
+    EXPECT_EQ(form->FoundThisStep, 0);
+    EXPECT_EQ(form->EntryCount(), 2);
+
+    ASSERT_EQ(dialogs.FileDialogs().size(), 2u);
+    const toolkit::FileDialogOptions& o = dialogs.FileDialogs()[0];
+    EXPECT_EQ(o.filter, "EPS FILES (*.eps)|*.eps");
+    EXPECT_TRUE(o.multiSelect);
+    EXPECT_TRUE(o.fileMustExist);
+    EXPECT_TRUE(o.pathMustExist);
+}
+
+TEST_F(MainFormTest, FilesCommandWithoutFindingResultsShowsNothing)
+{
+    testutil::TempDir dir;
+    ScriptedDialogs dialogs;
+    dialogs.ExpectFileDialog({dir.Write("a.eps", "x")}).ExpectFileDialog({});
+    form->Files1Click();
+    form->Files1Click();
+    EXPECT_EQ(form->EntryCount(), 1);
+}
+
+TEST_F(MainFormTest, RemoveFileSelectsTheFollowingEntry)
+{
+    struct Case {
+        const char* list;
+        int selected;
+        const char* left;
+        int selectedAfter;
+        const char* edit;
+        const char* found;
+    } cases[] = {
+        {"abc", 1, "ac", 1, "/data/c.eps", "2"},
+        {"abc", 2, "ab", 1, "/data/b.eps", "2"},   // the last one: the new last entry
+        {"a", 0, "", -1, "", "0"},                 // the only one: Edit3 empties
+        {"abc", -1, "abc", 0, "/data/a.eps", "3"}, // none selected: nothing goes, refresh only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.list) + " selected " + std::to_string(c.selected));
+        form->ClearFileList();
+        for (char n : std::string(c.list))
+            form->AddFile(std::string("/data/") + n + ".eps");
+        form->SelectIndex(c.selected);
+        form->RemoveSelectedFile();
+        EXPECT_EQ(Names(), c.left);
+        EXPECT_EQ(form->SelectedIndex(), c.selectedAfter);
+        EXPECT_EQ(Edit3(), c.edit);
+        EXPECT_EQ(Found(), c.found);
+    }
+}
+
+TEST_F(MainFormTest, RemoveFileAsksWithTheEntryTextWhenConfirmationsAreOn)
+{
+    Fill("ab");
+    form->chkConfirm->setChecked(true);
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage(MsgKind::Confirmation, "Remove file: /data/a.eps?", MsgResult::No)
+        .ExpectMessage(MsgKind::Confirmation, "Remove file: /data/a.eps?", MsgResult::Yes);
+    form->RemoveSelectedFile();
+    EXPECT_EQ(Names(), "ab");
+    form->RemoveSelectedFile();
+    EXPECT_EQ(Names(), "b");
+}
+
+TEST_F(MainFormTest, RemoveCheckedFilesAsksOnceAndKeepsTheUnticked)
+{
+    Fill("abcde");
+    Tick("bde");
+    form->chkConfirm->setChecked(true);
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage(MsgKind::Confirmation, "Remove checked files?", MsgResult::No)
+        .ExpectMessage(MsgKind::Confirmation, "Remove checked files?", MsgResult::Yes);
+    form->RemoveCheckedFiles();
+    EXPECT_EQ(Names(), "abcde");
+    form->SelectIndex(3);
+    form->RemoveCheckedFiles();
+    EXPECT_EQ(Names(), "ac");
+    EXPECT_EQ(form->SelectedIndex(), 0);
+    EXPECT_EQ(Found(), "2");
+    EXPECT_EQ(Edit3(), "/data/a.eps");
+    EXPECT_TRUE(Settings.AskConfirmations);
+}
+
+TEST_F(MainFormTest, RemoveCheckedFilesWithNothingTickedSelectsTheFirst)
+{
+    Fill("abc");
+    form->SelectIndex(2);
+    form->RemoveCheckedFiles();
+    EXPECT_EQ(Names(), "abc");
+    EXPECT_EQ(form->SelectedIndex(), 0);
+}
+
+// The step-by-step removal as the command is described: FileCount rounds over a selection that
+// either removes the ticked entry under it or moves on.
+std::vector<int> StepwiseRemoval(std::vector<std::pair<int, bool>> list, int rounds)
+{
+    int p = list.empty() ? -1 : 0;
+    for (int r = 0; r < rounds; ++r) {
+        if (p >= 0 && p < static_cast<int>(list.size()) && list[static_cast<size_t>(p)].second) {
+            list.erase(list.begin() + p);
+            if (p >= static_cast<int>(list.size()))
+                p = static_cast<int>(list.size()) - 1;
+        } else {
+            ++p;
+        }
+    }
+    std::vector<int> ids;
+    for (const auto& e : list)
+        ids.push_back(e.first);
+    return ids;
+}
+
+TEST_F(MainFormTest, RemoveCheckedFilesGivesWhatTheStepwiseRemovalGives)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; ++round) {
+        form->ClearFileList();
+        const int counted = static_cast<int>(random() % 12);
+        const int later = static_cast<int>(random() % 4);   // added by a search after the recount
+        std::vector<std::pair<int, bool>> reference;
+        for (int i = 0; i < counted + later; ++i) {
+            if (i == counted)
+                form->RefreshListInfo();
+            form->AddFile("/data/" + std::to_string(i) + ".eps");
+            const bool ticked = random() % 2 == 0;
+            form->SetEntryChecked(i, ticked);
+            reference.emplace_back(i, ticked);
+        }
+        if (later == 0)
+            form->RefreshListInfo();
+        ASSERT_EQ(form->FileCount, counted);
+        form->RemoveCheckedFiles();
+        std::vector<int> ids;
+        for (int i = 0; i < form->EntryCount(); ++i)
+            ids.push_back(std::stoi(form->EntryPath(i).substr(6)));
+        EXPECT_EQ(ids, StepwiseRemoval(reference, counted)) << "round " << round;
+        EXPECT_EQ(form->SelectedIndex(), form->EntryCount() > 0 ? 0 : -1);
+    }
+}
+
+TEST_F(MainFormTest, ClearAsksAndEmptiesTheList)
+{
+    Fill("abc");
+    form->chkConfirm->setChecked(true);
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage(MsgKind::Confirmation, "Clear the file list?", MsgResult::No)
+        .ExpectMessage(MsgKind::Confirmation, "Clear the file list?", MsgResult::Yes);
+    form->ClearFileList();
+    EXPECT_EQ(Names(), "abc");
+    form->ClearFileList();
+    EXPECT_EQ(form->EntryCount(), 0);
+    EXPECT_EQ(Found(), "0");
+    EXPECT_EQ(Edit3(), "");
+    form->AddFile("/data/a.eps");   // the index was cleared with the list
+    EXPECT_EQ(form->EntryCount(), 1);
+}
+
+TEST_F(MainFormTest, DropConvertedFilesRemovesEveryEntryWithAPdfAndAsksNothing)
+{
+    testutil::TempDir dir;
+    const std::string a = dir.Write("a.eps", "x"), b = dir.Write("b.eps", "x");
+    const std::string c = dir.Write("c.EPS", "x"), d = dir.Write("d", "x");
+    const std::string late = dir.Write("late.eps", "x");
+    dir.Write("a.pdf", "");
+    dir.Write("c.pdf", "");
+    dir.Write("d.pdf", "");   // a name without an extension gets ".pdf" appended
+    dir.Write("late.pdf", "");
+    dir.MakeDir("b.pdf");     // a folder is not a PDF
+    for (const std::string& p : {a, b, c, d})
+        form->AddFile(p);
+    form->RefreshListInfo();
+    form->AddFile(late);      // after the last recount: not looked at
+    form->SetEntryChecked(1, true);   // a mark set before is rewritten
+    form->chkConfirm->setChecked(true);
+    ScriptedDialogs dialogs;   // expects nothing
+    form->DropConvertedFiles();
+    ASSERT_EQ(form->EntryCount(), 2);
+    EXPECT_EQ(form->EntryPath(0), b);
+    EXPECT_FALSE(form->EntryChecked(0));
+    EXPECT_EQ(form->EntryPath(1), late);
+    EXPECT_EQ(form->SelectedIndex(), 0);
+    EXPECT_EQ(Found(), "2");
+    EXPECT_TRUE(form->StatusBar->currentMessage().isEmpty());
+    EXPECT_TRUE(Settings.AskConfirmations);
+}
+
+TEST_F(MainFormTest, OptionBoxesWriteTheSettings)
+{
+    struct Box {
+        QCheckBox* box;
+        bool* flag;
+    } boxes[] = {
+        {form->chkBeep, &Settings.BeepWhenDone},
+        {form->chkExit, &Settings.ExitWhenDone},
+        {form->chkFound, &Settings.ShowFindingResults},
+        {form->chkConfirm, &Settings.AskConfirmations},
+        {form->chkAttributes, &Settings.PreserveAttributes},
+    };
+    EXPECT_TRUE(form->chkBeep->isChecked());
+    EXPECT_TRUE(form->chkAttributes->isChecked());
+    for (const Box& b : boxes) {
+        for (int click = 0; click < 3; ++click) {
+            const bool before = b.box->isChecked();
+            b.box->click();
+            EXPECT_NE(b.box->isChecked(), before);
+            EXPECT_EQ(*b.flag, b.box->isChecked()) << toolkit::FromQt(b.box->text());
+        }
+    }
+}
+
+TEST_F(MainFormTest, CaptionsFitAndNothingOverlaps)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QString captions[] = {" When done: ", "Beep", "Exit", " Show: ", "Finding results", "Confirmations",
+                                "&Stop", "Convert", " File's attributes: ",
+                                "Preserve attributes of a EPS in the PDF file.", " Files found: ", "0"};
+    int seen = 0;
+    for (QWidget* w : form->centralWidget()->findChildren<QWidget*>()) {
+        auto* label = qobject_cast<QLabel*>(w);
+        auto* box = qobject_cast<QCheckBox*>(w);
+        if (box || label) {
+            EXPECT_GE(w->width(), w->sizeHint().width()) << toolkit::FromQt(box ? box->text() : label->text());
+            const QRect inParent(QPoint(0, 0), w->parentWidget()->size());
+            EXPECT_TRUE(inParent.contains(w->geometry())) << toolkit::FromQt(box ? box->text() : label->text());
+        }
+        if (auto* group = qobject_cast<QGroupBox*>(w))
+            seen += std::count(std::begin(captions), std::end(captions), group->title());
+        if (box)
+            seen += std::count(std::begin(captions), std::end(captions), box->text());
+        if (auto* button = qobject_cast<QPushButton*>(w))
+            seen += std::count(std::begin(captions), std::end(captions), button->text());
+        if (label)
+            seen += std::count(std::begin(captions), std::end(captions), label->text());
+    }
+    EXPECT_EQ(seen, static_cast<int>(std::size(captions)));
+    EXPECT_EQ(form->windowTitle(), "VELLORA for Linux v3.0");
+    EXPECT_FALSE(form->SearchButton->isVisible());
+    // At the narrowest width the right-hand column stays clear of the left-hand boxes.
+    form->resize(form->minimumWidth(), form->minimumHeight());
+    for (QGroupBox* left : {form->GroupBox1, form->GroupBox2, form->GroupBox3})
+        for (QWidget* right : {static_cast<QWidget*>(form->CnvButton), static_cast<QWidget*>(form->GroupBox4)})
+            EXPECT_FALSE(left->geometry().intersects(right->geometry()));
+}
+
+TEST_F(MainFormTest, LayoutKeepsMarginsOfEightAtEverySize)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_EQ(form->minimumHeight(), 350);
+    EXPECT_GE(form->minimumWidth(), 402);
+    for (QSize size : {QSize(410, 394), QSize(form->minimumWidth(), 350), QSize(700, 600)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        form->resize(size);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(form->size(), size.expandedTo(form->minimumSize()));
+        const QWidget* client = form->centralWidget();
+        const int w = client->width(), h = client->height();
+        EXPECT_EQ(form->StatusBar->geometry(), QRect(0, h - form->StatusBar->height(), w, form->StatusBar->height()));
+        for (const QWidget* c : {static_cast<QWidget*>(form->CnvButton), static_cast<QWidget*>(form->SearchButton),
+                                 static_cast<QWidget*>(form->GroupBox4), static_cast<QWidget*>(form->Edit3),
+                                 static_cast<QWidget*>(form->CheckListBox1)})
+            EXPECT_EQ(c->x() + c->width(), w - 8);
+        EXPECT_EQ(form->CheckListBox1->y() + form->CheckListBox1->height(), form->StatusBar->y() - 8);
+        EXPECT_EQ(form->CheckListBox1->pos(), QPoint(8, 168));
+        EXPECT_EQ(form->Edit3->pos(), QPoint(8, 136));
+        EXPECT_EQ(form->CnvButton->size(), QSize(105, 25));
+        EXPECT_EQ(form->CnvButton->y(), 48);
+        EXPECT_EQ(form->SearchButton->y(), 8);
+    }
+}
+
+TEST_F(MainFormTest, TabOrderFollowsTheDesign)
+{
+    ShowActive();
+    form->LockForSearch();   // the Stop button takes part only when shown
+    form->CnvButton->setEnabled(true);
+    const QWidget* expected[] = {form->CnvButton, form->CheckListBox1, form->Edit3, form->SearchButton};
+    form->CnvButton->setFocus();
+    for (size_t i = 1; i < std::size(expected); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), expected[i]) << i;
+    }
+    form->UnlockAfterSearch();
+}
+
+TEST_F(MainFormTest, ShortcutsReachTheirCommandsWhicheverControlHasTheFocus)
+{
+    ShowActive();
+    struct Key {
+        QKeyCombination key;
+        QAction* action;
+    } keys[] = {
+        {Qt::CTRL | Qt::Key_C, form->Convert1},
+        {Qt::CTRL | Qt::Key_V, form->View1},
+        {Qt::CTRL | Qt::Key_F, form->Files1},
+        {Qt::CTRL | Qt::Key_D, form->Directories1},
+        {Qt::CTRL | Qt::Key_N, form->New1},
+        {Qt::CTRL | Qt::Key_O, form->Open1},
+        {QKeyCombination(Qt::Key_Delete), form->Removefile2},
+        {Qt::CTRL | Qt::Key_Delete, form->Removecheckedfiles2},
+    };
+    for (QWidget* focus : {static_cast<QWidget*>(form->Edit3), static_cast<QWidget*>(form->CheckListBox1),
+                           static_cast<QWidget*>(form->CnvButton)}) {
+        for (const Key& k : keys) {
+            // Counted, not run: the commands would open dialogs.
+            QObject::disconnect(k.action, &QAction::triggered, form.get(), nullptr);
+            QSignalSpy fired(k.action, &QAction::triggered);
+            focus->setFocus();
+            QTest::keyClick(focus, k.key.key(), k.key.keyboardModifiers());
+            EXPECT_EQ(fired.count(), 1) << toolkit::FromQt(k.action->text()) << " in "
+                                        << focus->metaObject()->className();
+        }
+    }
+}
+
+TEST_F(MainFormTest, DeleteKeyRemovesTheSelectedEntryFromTheList)
+{
+    Fill("abc");
+    ShowActive();
+    form->SelectIndex(1);
+    form->CheckListBox1->setFocus();
+    QTest::keyClick(form->CheckListBox1, Qt::Key_Delete);
+    EXPECT_EQ(Names(), "ac");
+    form->SetEntryChecked(0, true);
+    QTest::keyClick(form->Edit3, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(Names(), "c");
+}
+
+TEST_F(MainFormTest, EnterPressesConvertAndEscPressesAVisibleStop)
+{
+    ShowActive();
+    QSignalSpy converts(form->CnvButton, &QPushButton::clicked);
+    QSignalSpy stops(form->SearchButton, &QPushButton::clicked);
+    for (QWidget* focus : {static_cast<QWidget*>(form->Edit3), static_cast<QWidget*>(form->CheckListBox1),
+                           static_cast<QWidget*>(form->chkBeep)}) {
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Return);
+        QTest::keyClick(focus, Qt::Key_Escape);
+    }
+    EXPECT_EQ(converts.count(), 3);
+    EXPECT_EQ(stops.count(), 0);   // hidden
+    form->LockForSearch();
+    form->CheckListBox1->setFocus();
+    QTest::keyClick(form->CheckListBox1, Qt::Key_Escape);
+    EXPECT_EQ(stops.count(), 1);
+    EXPECT_EQ(converts.count(), 3);
+    form->UnlockAfterSearch();
+}
+
+TEST_F(MainFormTest, LockForSearchLeavesOnlyTheListAttributesAndStop)
+{
+    ShowActive();
+    form->LockForSearch();
+    EXPECT_EQ(toolkit::ScreenCursor(), toolkit::Cursor::AppStart);
+    EXPECT_FALSE(form->CnvButton->isEnabled());
+    EXPECT_TRUE(form->SearchButton->isVisible());
+    for (QCheckBox* box : {form->chkBeep, form->chkExit, form->chkFound, form->chkConfirm})
+        EXPECT_FALSE(box->isEnabled());
+    EXPECT_TRUE(form->chkAttributes->isEnabled());
+    for (QMenu* menu : {form->Select1, form->List1, form->Configuration1, form->Help1})
+        EXPECT_FALSE(menu->menuAction()->isEnabled());
+    EXPECT_FALSE(form->Exit1->isEnabled());
+    for (QAction* popup : form->PopupMenu1->actions())
+        EXPECT_TRUE(popup->isEnabled());
+    Fill("ab");
+    // A locked menu's shortcut does nothing.
+    form->CheckListBox1->setFocus();
+    QTest::keyClick(form->CheckListBox1, Qt::Key_Delete);
+    EXPECT_EQ(Names(), "ab");
+
+    form->UnlockAfterSearch();
+    EXPECT_EQ(toolkit::ScreenCursor(), toolkit::Cursor::Default);
+    EXPECT_TRUE(form->CnvButton->isEnabled());
+    EXPECT_FALSE(form->SearchButton->isVisible());
+    for (QCheckBox* box : {form->chkBeep, form->chkExit, form->chkFound, form->chkConfirm})
+        EXPECT_TRUE(box->isEnabled());
+    for (QMenu* menu : {form->Select1, form->List1, form->Configuration1, form->Help1}) {
+        EXPECT_TRUE(menu->menuAction()->isEnabled());
+        for (QAction* a : menu->actions())
+            EXPECT_TRUE(a->isEnabled());
+    }
+    EXPECT_TRUE(form->Exit1->isEnabled());
+}
+
+TEST_F(MainFormTest, IncludeSubdirsFollowsItsCheckMark)
+{
+    EXPECT_TRUE(form->IncludeSubdirs);
+    EXPECT_TRUE(form->Icludesubdirectories1->isChecked());
+    form->Icludesubdirectories1->trigger();
+    EXPECT_FALSE(form->IncludeSubdirs);
+    EXPECT_FALSE(form->Icludesubdirectories1->isChecked());
+    form->Icludesubdirectories1->trigger();
+    EXPECT_TRUE(form->IncludeSubdirs);
+}
+
+TEST_F(MainFormTest, DroppedEpsFilesAreAddedAsTheFilesCommandAddsThem)
+{
+    testutil::TempDir dir;
+    const std::string a = dir.Write("a.eps", "x"), b = dir.Write("B.EPS", "x");
+    const std::string text = dir.Write("notes.txt", "x");
+    form->chkFound->setChecked(true);
+    auto drop = [&](const std::vector<std::string>& paths) {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const std::string& p : paths)
+            urls << QUrl::fromLocalFile(toolkit::PathToQt(p));
+        urls << QUrl("https://www.example.org/figure.eps");
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(20, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        const bool accepted = enter.isAccepted();
+        QDropEvent dropped(QPointF(20, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &dropped);
+        QCoreApplication::processEvents();
+        return accepted;
+    };
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage(MsgKind::Information, "Number of files gathered at this step: 3", MsgResult::Ok);
+    EXPECT_FALSE(drop({text}));   // nothing for the list: refused, no message
+    EXPECT_TRUE(drop({a, text, b, a}));
+    EXPECT_EQ(form->EntryCount(), 2);
+    EXPECT_EQ(form->EntryPath(0), a);
+    EXPECT_EQ(form->EntryPath(1), b);
+    EXPECT_EQ(Found(), "2");
+}
+
+TEST_F(MainFormTest, HelpShowsTheNoHelpMessage)
+{
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage(MsgKind::Information, "Sorry, no help available at the moment!", MsgResult::Ok);
+    form->Help2->trigger();
+}
+
+TEST_F(MainFormTest, ExitAsksOnlyWithConfirmationsOnAndExitUnticked)
+{
+    struct Case {
+        bool confirm, exitWhenDone;
+        bool asked;
+        MsgResult answer;
+        bool closes;
+    } cases[] = {
+        {true, false, true, MsgResult::No, false},
+        {true, false, true, MsgResult::Yes, true},
+        {true, true, false, MsgResult::Yes, true},
+        {false, false, false, MsgResult::Yes, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.confirm) + std::to_string(c.exitWhenDone));
+        form->show();
+        form->chkConfirm->setChecked(c.confirm);
+        form->chkExit->setChecked(c.exitWhenDone);
+        ScriptedDialogs dialogs;
+        if (c.asked)
+            dialogs.ExpectMessage(MsgKind::Confirmation, "Exit vellora?", c.answer);
+        form->Exit1->trigger();
+        EXPECT_EQ(form->isVisible(), !c.closes);
+    }
+}
+
+}  // namespace

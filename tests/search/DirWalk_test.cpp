@@ -1,0 +1,362 @@
+// The shared walk with the EPS search's and the locator's rules, on real folder trees with real
+// attributes: what each walk yields, in which order, and where it stops.
+#include "search/EpsWalk.h"
+#include "search/GsWalk.h"
+#include "tests/search/WalkCourse.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+
+using testutil::ExpectedCourse;
+using testutil::ListingOrder;
+using testutil::TempDir;
+using Expected = testutil::FolderCourse;
+namespace fs = std::filesystem;
+
+namespace {
+
+class RecordingEpsWalk : public search::EpsWalk {
+public:
+    bool includeSubdirs = true;
+    bool stop = false;
+    std::function<void(const std::string&)> onFile;
+    std::vector<std::string> dirs;
+    std::vector<std::string> files;
+
+protected:
+    bool Stopped() const override { return stop; }
+    void DirectoryEntered(const std::string& dir) override { dirs.push_back(dir); }
+    bool FileFound(const std::string& path) override
+    {
+        files.push_back(path);
+        if (onFile)
+            onFile(path);
+        return true;
+    }
+    bool Descends() const override { return includeSubdirs; }
+};
+
+class RecordingGsWalk : public search::GsWalk {
+public:
+    bool found = false;
+    std::vector<std::string> candidates;
+
+protected:
+    bool Stopped() const override { return found; }
+    void DirectoryEntered(const std::string&) override {}
+    bool FileFound(const std::string& path) override
+    {
+        candidates.push_back(path);
+        found = IsGsExecutableName(path);
+        return !found;
+    }
+};
+
+void Link(const std::string& target, const std::string& link)
+{
+    ASSERT_EQ(0, symlink(target.c_str(), link.c_str())) << link;
+}
+
+void Attributes(const std::string& path, uint32_t bits)
+{
+    ASSERT_TRUE(platform::SetFileAttributes(path, bits)) << path;
+}
+
+// A tree with every kind of entry the EPS search must tell apart.
+struct EpsTree {
+    TempDir temp;
+    std::string root;
+    testutil::TreeCourse expected;
+
+    EpsTree()
+    {
+        root = temp.MakeDir("root");
+        for (const char* name : {"a.eps", "B.EPS", "notes.txt", "ro.eps", "hid.eps", "sys.eps", "arc.eps",
+                                 ".dot.eps", "fig.eps.bak", "x.eps/inner.eps", ".hidden/h.eps",
+                                 "sysdir/s.eps", "sub/c.eps", "sub/deep/d.eps", "sub/deep/d.ps"})
+            temp.Write(std::string("root/") + name, "%!PS-Adobe-3.0 EPSF-3.0\n");
+        temp.Write("outside/o.eps", "x");
+        Attributes(root + "/ro.eps", platform::faReadOnly | platform::faArchive);
+        Attributes(root + "/hid.eps", platform::faHidden);
+        Attributes(root + "/sys.eps", platform::faSysFile | platform::faArchive);
+        Attributes(root + "/arc.eps", platform::faNormal);
+        Attributes(root + "/sysdir", platform::faDirectory | platform::faSysFile);
+        Link(temp / "outside", root + "/linkdir");
+        Link(root + "/a.eps", root + "/linkfile.eps");
+        Link(temp / "outside", root + "/linkdir.eps");
+        expected[""] = {{"a.eps", "B.EPS", "ro.eps", "hid.eps", "sys.eps", "arc.eps", ".dot.eps", "linkfile.eps"},
+                        {"x.eps", ".hidden", "sub"}};
+        expected["x.eps"] = {{"inner.eps"}, {}};
+        expected[".hidden"] = {{"h.eps"}, {}};
+        expected["sub"] = {{"c.eps"}, {"deep"}};
+        expected["sub/deep"] = {{"d.eps"}, {}};
+    }
+};
+
+}  // namespace
+
+TEST(EpsWalk, YieldsEveryEpsEntryThatIsNoDirectoryInListingOrderDepthFirst)
+{
+    EpsTree tree;
+    std::vector<std::string> dirs, files;
+    ExpectedCourse(tree.root, "", tree.expected, dirs, files);
+
+    RecordingEpsWalk walk;
+    walk.SearchDirectory(tree.root + "/");   // a trailing delimiter is dropped
+    EXPECT_EQ(dirs, walk.dirs);
+    EXPECT_EQ(files, walk.files);
+}
+
+TEST(EpsWalk, WithoutSubdirectoriesOnlyTheFolderItself)
+{
+    EpsTree tree;
+    std::vector<std::string> dirs, files;
+    ExpectedCourse(tree.root, "", {{"", {tree.expected.at("").files, {}}}}, dirs, files);
+
+    RecordingEpsWalk walk;
+    walk.includeSubdirs = false;
+    walk.SearchDirectory(tree.root);
+    EXPECT_EQ(std::vector<std::string>{tree.root}, walk.dirs);
+    EXPECT_EQ(files, walk.files);
+}
+
+TEST(EpsWalk, StopDuringALargeFolderKeepsItsFilesAndNothingAfter)
+{
+    TempDir temp;
+    const std::string root = temp.MakeDir("root");
+    testutil::TreeCourse expected;
+    expected[""] = {{"top.eps"}, {}};
+    for (const char* dir : {"first", "big", "last", "more"}) {
+        temp.Write(std::string("root/") + dir + "/" + dir + ".eps", "x");
+        expected[""].subdirs.insert(dir);
+        expected[dir] = {{std::string(dir) + ".eps"}, {}};
+    }
+    temp.Write("root/top.eps", "x");
+    temp.Write("root/big/nested/n.eps", "x");
+    expected["big"].subdirs.insert("nested");
+    expected["big/nested"] = {{"n.eps"}, {}};
+    for (int i = 0; i < 2000; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".eps";
+        temp.Write("root/big/" + name, "x");
+        expected["big"].files.insert(name);
+    }
+    std::vector<std::string> dirs, files;
+    ExpectedCourse(root, "", expected, dirs, files);
+    // Everything up to the last file of big arrives; big's own sub-folder and all later folders do not.
+    size_t lastOfBig = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (files[i].rfind(root + "/big/f", 0) == 0)
+            lastOfBig = i;
+    }
+    const std::vector<std::string> expectedFiles(files.begin(), files.begin() + lastOfBig + 1);
+    const auto bigAt = std::find(dirs.begin(), dirs.end(), root + "/big");
+    const std::vector<std::string> expectedDirs(dirs.begin(), bigAt + 1);
+
+    RecordingEpsWalk walk;
+    walk.onFile = [&](const std::string& path) {
+        if (path.rfind(root + "/big/", 0) == 0)
+            walk.stop = true;
+    };
+    walk.SearchDirectory(root);
+    EXPECT_EQ(expectedDirs, walk.dirs);
+    EXPECT_EQ(expectedFiles, walk.files);
+}
+
+TEST(EpsWalk, TheRootKeepsItsDelimiter)
+{
+    const std::string name = "vellora-walk-" + std::to_string(getpid()) + ".eps";
+    const std::string path = "/" + name;
+    testutil::WriteFile(path, "x");
+    if (!platform::FileExists(path))
+        GTEST_SKIP() << "the root folder is not writable here, so no EPS file can be placed in it";
+    struct Remove {
+        std::string path;
+        ~Remove() { std::remove(path.c_str()); }
+    } removeLater{path};
+
+    RecordingEpsWalk walk;
+    walk.includeSubdirs = false;
+    walk.SearchDirectory("/");
+    EXPECT_EQ(std::vector<std::string>{"/"}, walk.dirs);
+    EXPECT_NE(walk.files.end(), std::find(walk.files.begin(), walk.files.end(), path));
+    for (const std::string& f : walk.files)
+        EXPECT_EQ(0u, f.rfind("/", 0)) << f;
+}
+
+// An unreadable folder gives nothing and stops nothing. Root reads every folder, so the walk
+// then runs again in a child process as user nobody (the case below, told the tree's path).
+TEST(EpsWalk, UnreadableFolderPassedOverSilently)
+{
+    TempDir temp;
+    const std::string root = temp.MakeDir("root");
+    temp.Write("root/a.eps", "x");
+    temp.Write("root/locked/l.eps", "x");
+    temp.Write("root/open/o.eps", "x");
+    ASSERT_EQ(0, chmod(temp.Path().c_str(), 0755));
+    ASSERT_EQ(0, chmod((root + "/locked").c_str(), 0));
+    testutil::TreeCourse expected;
+    expected[""] = {{"a.eps"}, {"locked", "open"}};
+    expected["locked"] = {};
+    expected["open"] = {{"o.eps"}, {}};
+    std::vector<std::string> dirs, files;
+    // The locked folder is entered (and shown), but lists nothing.
+    dirs.push_back(root);
+    for (const std::string& name : ListingOrder(root)) {
+        if (name == "a.eps")
+            files.push_back(root + "/a.eps");
+    }
+    for (const std::string& name : ListingOrder(root)) {
+        if (name == "locked")
+            dirs.push_back(root + "/locked");
+        if (name == "open") {
+            dirs.push_back(root + "/open");
+            files.push_back(root + "/open/o.eps");
+        }
+    }
+    std::string report;
+    for (const auto& d : dirs)
+        report += "dir " + d + "\n";
+    for (const auto& f : files)
+        report += "file " + f + "\n";
+
+    if (geteuid() != 0) {
+        RecordingEpsWalk walk;
+        walk.SearchDirectory(root);
+        EXPECT_EQ(dirs, walk.dirs);
+        EXPECT_EQ(files, walk.files);
+        return;
+    }
+    int status = -1;
+    const std::string out = testutil::Shell(
+        "VELLORA_WALK_TREE='" + root + "' runuser -u nobody -- '" + platform::ExecutablePath() +
+            "' --gtest_filter=EpsWalkAsNobody.Report 2>/dev/null | grep -E '^(dir|file) '",
+        &status);
+    if (out.empty())
+        GTEST_SKIP() << "cannot run a step as user nobody here (runuser failed)";
+    EXPECT_EQ(report, out);
+}
+
+TEST(EpsWalkAsNobody, Report)
+{
+    const char* tree = std::getenv("VELLORA_WALK_TREE");
+    if (!tree)
+        GTEST_SKIP() << "runs only as the child step of UnreadableFolderPassedOverSilently";
+    RecordingEpsWalk walk;
+    walk.SearchDirectory(tree);
+    for (const auto& d : walk.dirs)
+        std::printf("dir %s\n", d.c_str());
+    for (const auto& f : walk.files)
+        std::printf("file %s\n", f.c_str());
+}
+
+TEST(GsWalk, FindsTheExecutableWhateverItsBitsButNotInHiddenSystemOrLinkedFolders)
+{
+    struct Case {
+        const char* what;
+        const char* path;        // where the executable lies, below the drive root
+        uint32_t bits;           // 0: as created
+        mode_t mode;
+        bool found;
+    } cases[] = {
+        {"in the root", "gs", 0, 0755, true},
+        {"deep below", "usr/local/bin/gs", 0, 0755, true},
+        {"letters in capitals", "bin/GS", 0, 0755, true},
+        {"executable by others only", "bin/gs", 0, 0701, true},
+        {"marked system", "bin/gs", platform::faSysFile, 0755, true},
+        {"marked hidden", "bin/gs", platform::faHidden | platform::faArchive, 0755, true},
+        {"read-only", "bin/gs", platform::faReadOnly, 0555, true},
+        {"compressed, not indexed", "bin/gs", platform::faCompressed | platform::faNotContentIndexed, 0755, true},
+        {"no attribute at all", "bin/gs", platform::faNormal, 0755, true},
+        {"not executable", "bin/gs", 0, 0644, false},
+        {"another name", "bin/gsx", 0, 0755, false},
+        {"in a dot folder", ".local/bin/gs", 0, 0755, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir temp;
+        const std::string exe = temp.Write(std::string("drive/") + c.path, "#!/bin/sh\n");
+        ASSERT_EQ(0, chmod(exe.c_str(), c.mode));
+        if (c.bits)
+            Attributes(exe, c.bits);
+        RecordingGsWalk walk;
+        walk.SearchDrive(temp / "drive");
+        EXPECT_EQ(c.found, walk.found);
+        if (c.found) {
+            EXPECT_EQ(std::vector<std::string>{exe}, walk.candidates);
+        }
+    }
+}
+
+TEST(GsWalk, TheRootComesFirstAndTheFirstMatchEndsTheWalk)
+{
+    TempDir temp;
+    const std::string drive = temp.MakeDir("drive");
+    for (const char* p : {"a/gs", "z/gs", "gs"})
+        ASSERT_EQ(0, chmod(temp.Write(std::string("drive/") + p, "x").c_str(), 0755));
+    RecordingGsWalk walk;
+    walk.SearchDrive(drive + "/");
+    EXPECT_EQ(std::vector<std::string>{drive + "/gs"}, walk.candidates);
+
+    std::remove((drive + "/gs").c_str());
+    RecordingGsWalk second;
+    second.SearchDrive(drive);
+    ASSERT_EQ(1u, second.candidates.size());
+    EXPECT_TRUE(second.found);
+}
+
+TEST(GsWalk, PassesOverFoldersMarkedHiddenOrSystemLinksAndNonExecutables)
+{
+    TempDir temp;
+    const std::string drive = temp.MakeDir("drive");
+    temp.MakeDir("drive/gs");   // a folder of that name is no candidate
+    for (const char* p : {"hdir/gs", "sdir/gs", "elsewhere/gs"})
+        ASSERT_EQ(0, chmod(temp.Write(p[0] == 'e' ? p : std::string("drive/") + p, "x").c_str(), 0755));
+    Attributes(drive + "/hdir", platform::faDirectory | platform::faHidden);
+    Attributes(drive + "/sdir", platform::faDirectory | platform::faSysFile);
+    Link(temp / "elsewhere", drive + "/linked");
+    RecordingGsWalk walk;
+    walk.SearchDrive(drive);
+    EXPECT_FALSE(walk.found);
+    EXPECT_TRUE(walk.candidates.empty());
+
+    // A link to an executable file is a file.
+    Link(temp / "elsewhere/gs", drive + "/gs/gs");
+    RecordingGsWalk again;
+    again.SearchDrive(drive);
+    EXPECT_EQ(std::vector<std::string>{drive + "/gs/gs"}, again.candidates);
+}
+
+TEST(GsWalk, StaysOnTheDrivesFileSystem)
+{
+    TempDir temp;
+    const std::string drive = temp.MakeDir("drive");
+    const std::string mountPoint = temp.MakeDir("drive/mounted");
+    int status = -1;
+    testutil::Shell("mount -t tmpfs -o size=1m vellora-test '" + mountPoint + "' 2>/dev/null", &status);
+    if (status != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root), so no second file system is at hand";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { testutil::Shell("umount '" + path + "'"); }
+    } unmountLater{mountPoint};
+    ASSERT_EQ(0, chmod(temp.Write("drive/mounted/gs", "x").c_str(), 0755));
+
+    RecordingGsWalk walk;
+    walk.SearchDrive(drive);
+    EXPECT_FALSE(walk.found);
+
+    // The EPS search does enter it.
+    temp.Write("drive/mounted/m.eps", "x");
+    RecordingEpsWalk eps;
+    eps.SearchDirectory(drive);
+    EXPECT_EQ(std::vector<std::string>{mountPoint + "/m.eps"}, eps.files);
+}
