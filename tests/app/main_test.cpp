@@ -1,6 +1,7 @@
 // The main window offscreen: its list commands with their questions and messages, the layout,
 // the keys and shortcuts, dropping files, and the exit question.
 #include "app/About.h"
+#include "app/FileList.h"
 #include "app/main.h"
 #include "app/utils.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -462,6 +463,21 @@ TEST_F(MainFormTest, DeleteKeyRemovesTheSelectedEntryFromTheList)
     form->SetEntryChecked(0, true);
     QTest::keyClick(form->Edit3, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(Names(), "c");
+}
+
+TEST_F(MainFormTest, ClicksAndKeysInTheListRefreshTheCountAndThePathField)
+{
+    Fill("abc");
+    ShowActive();
+    const QRect third = form->CheckListBox1->visualRect(form->Files().index(2));
+    QTest::mouseClick(form->CheckListBox1->viewport(), Qt::LeftButton, Qt::NoModifier, third.center());
+    EXPECT_EQ(form->SelectedIndex(), 2);
+    EXPECT_EQ(Edit3(), "/data/c.eps");
+    form->AddFile("/data/d.eps");   // as a search does: no recount yet
+    QTest::keyClick(form->CheckListBox1, Qt::Key_Space);
+    EXPECT_TRUE(form->EntryChecked(2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Found(), "4");
 }
 
 TEST_F(MainFormTest, EnterPressesConvertAndEscPressesAVisibleStop)
