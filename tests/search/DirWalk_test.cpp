@@ -2,6 +2,7 @@
 // attributes: what each walk yields, in which order, and where it stops.
 #include "search/EpsWalk.h"
 #include "search/GsWalk.h"
+#include "tests/search/WalkCourse.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,10 @@
 #include <map>
 #include <set>
 
+using testutil::ExpectedCourse;
+using testutil::ListingOrder;
 using testutil::TempDir;
+using Expected = testutil::FolderCourse;
 namespace fs = std::filesystem;
 
 namespace {
@@ -57,39 +61,6 @@ protected:
     }
 };
 
-// The names of a folder in the order the file system keeps them.
-std::vector<std::string> ListingOrder(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    return names;
-}
-
-// What one folder of a tree should give: its wanted files and the sub-folders entered.
-struct Expected {
-    std::set<std::string> files;
-    std::set<std::string> subdirs;
-};
-
-// The walk's expected course over a tree: each folder's files in listing order, then its
-// entered sub-folders in listing order, depth first.
-void ExpectedCourse(const std::string& dir, const std::string& rel, const std::map<std::string, Expected>& tree,
-                    std::vector<std::string>& dirs, std::vector<std::string>& files)
-{
-    dirs.push_back(dir);
-    const Expected& here = tree.at(rel);
-    const std::vector<std::string> order = ListingOrder(dir);
-    for (const std::string& name : order) {
-        if (here.files.count(name))
-            files.push_back(dir + "/" + name);
-    }
-    for (const std::string& name : order) {
-        if (here.subdirs.count(name))
-            ExpectedCourse(dir + "/" + name, rel.empty() ? name : rel + "/" + name, tree, dirs, files);
-    }
-}
-
 void Link(const std::string& target, const std::string& link)
 {
     ASSERT_EQ(0, symlink(target.c_str(), link.c_str())) << link;
@@ -104,7 +75,7 @@ void Attributes(const std::string& path, uint32_t bits)
 struct EpsTree {
     TempDir temp;
     std::string root;
-    std::map<std::string, Expected> expected;
+    testutil::TreeCourse expected;
 
     EpsTree()
     {
@@ -162,7 +133,7 @@ TEST(EpsWalk, StopDuringALargeFolderKeepsItsFilesAndNothingAfter)
 {
     TempDir temp;
     const std::string root = temp.MakeDir("root");
-    std::map<std::string, Expected> expected;
+    testutil::TreeCourse expected;
     expected[""] = {{"top.eps"}, {}};
     for (const char* dir : {"first", "big", "last", "more"}) {
         temp.Write(std::string("root/") + dir + "/" + dir + ".eps", "x");
@@ -232,7 +203,7 @@ TEST(EpsWalk, UnreadableFolderPassedOverSilently)
     temp.Write("root/open/o.eps", "x");
     ASSERT_EQ(0, chmod(temp.Path().c_str(), 0755));
     ASSERT_EQ(0, chmod((root + "/locked").c_str(), 0));
-    std::map<std::string, Expected> expected;
+    testutil::TreeCourse expected;
     expected[""] = {{"a.eps"}, {"locked", "open"}};
     expected["locked"] = {};
     expected["open"] = {{"o.eps"}, {}};

@@ -1,0 +1,46 @@
+// The EPS search of the Directory command: walks a directory tree off the user-interface thread,
+// hands each EPS file found to the main window's list, and unlocks the window at its end.
+#pragma once
+
+#include "search/EpsWalk.h"
+#include "toolkit/Thread.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+class TMainForm;
+
+class TSearchThread : public toolkit::TThread, private search::EpsWalk {
+public:
+    TSearchThread(TMainForm* mainForm, const std::string& rootDir);
+
+    std::string RootDir;
+    std::string CurrentDir;    // the directory entered last
+    std::string CurrentFile;   // the file being handed to the list
+    TMainForm* MainForm;       // not owned
+    // How long found files and the directory entered may wait before the window shows them.
+    // Each hand-over costs a synchronous call; zero makes one for every directory and file.
+    std::chrono::milliseconds HandOverInterval{20};
+
+protected:
+    void Execute() override;
+    void Finish() override { FinishSearch(); }
+
+private:
+    bool Stopped() const override { return Terminated(); }
+    void DirectoryEntered(const std::string& dir) override;
+    bool FileFound(const std::string& path) override;
+    bool Descends() const override;
+
+    void HandOverWhenDue();
+    void HandOver();
+    void ShowDirectory();
+    void AddFoundFile();
+    void FinishSearch();
+
+    std::vector<std::string> pending_;   // found, not yet in the list
+    std::string shownDir_;
+    int handedOver_ = 0;
+    std::chrono::steady_clock::time_point lastHandOver_;
+};

@@ -1,0 +1,318 @@
+// The EPS search against the real main window, offscreen: what reaches the list and in which
+// order, the counts and messages at the end, the window locked meanwhile, and Stop.
+#include "search/SearchThread.h"
+#include "app/main.h"
+#include "app/FileList.h"
+#include "app/utils.h"
+#include "platform/Platform.h"
+#include "tests/search/WalkCourse.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TempDir.h"
+#include "toolkit/Desktop.h"
+#include "toolkit/Text.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using testutil::ExpectedCourse;
+using testutil::ScriptedDialogs;
+using testutil::TempDir;
+using testutil::TreeCourse;
+using toolkit::MsgKind;
+using toolkit::MsgResult;
+
+namespace {
+
+class SearchThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedSettings_ = Settings;
+        QApplication::setQuitOnLastWindowClosed(false);
+        form = std::make_unique<TMainForm>();
+        form->FirstShow = false;
+        MainForm = form.get();
+    }
+    void TearDown() override
+    {
+        MainForm = nullptr;
+        form.reset();
+        Settings = savedSettings_;
+    }
+
+    // Starts a search the way the Directory command does and serves it until it has ended.
+    void Search(const std::string& dir, std::chrono::milliseconds interval = TSearchThread(nullptr, "").HandOverInterval)
+    {
+        form->SearchDir = dir;
+        form->LockForSearch();
+        auto* worker = new TSearchThread(form.get(), form->SearchDir);
+        worker->HandOverInterval = interval;
+        form->SearchWorker = worker;
+        worker->Start();
+        toolkit::TThread::WaitForAll();
+    }
+    std::vector<std::string> Entries() const
+    {
+        std::vector<std::string> paths;
+        for (int i = 0; i < form->EntryCount(); ++i)
+            paths.push_back(form->EntryPath(i));
+        return paths;
+    }
+    // Calls fn with each status text a search shows, while it is shown.
+    void OnStatus(std::function<void(const std::string&)> fn)
+    {
+        QObject::connect(form->StatusBar, &QStatusBar::messageChanged, form.get(),
+                         [fn](const QString& text) { if (!text.isEmpty()) fn(toolkit::PathFromQt(text)); });
+    }
+
+    std::unique_ptr<TMainForm> form;
+
+private:
+    TSettings savedSettings_;
+};
+
+// A tree with every kind of entry the search must tell apart.
+struct MixedTree {
+    TempDir temp;
+    std::string root;
+    TreeCourse course;
+    MixedTree()
+    {
+        root = temp.MakeDir("root");
+        for (const char* name : {"a.eps", "B.EPS", "notes.txt", "ro.eps", "sys.eps", ".dot.eps", "x.eps/inner.eps",
+                                 ".hidden/h.eps", "sysdir/s.eps", "sub/c.eps", "sub/deep/d.eps"})
+            temp.Write(std::string("root/") + name, "%!PS\n");
+        platform::SetFileAttributes(root + "/ro.eps", platform::faReadOnly);
+        platform::SetFileAttributes(root + "/sys.eps", platform::faSysFile | platform::faHidden);
+        platform::SetFileAttributes(root + "/sysdir", platform::faDirectory | platform::faSysFile);
+        course[""] = {{"a.eps", "B.EPS", "ro.eps", "sys.eps", ".dot.eps"}, {"x.eps", ".hidden", "sub"}};
+        course["x.eps"] = {{"inner.eps"}, {}};
+        course[".hidden"] = {{"h.eps"}, {}};
+        course["sub"] = {{"c.eps"}, {"deep"}};
+        course["sub/deep"] = {{"d.eps"}, {}};
+    }
+};
+
+}  // namespace
+
+TEST_F(SearchThreadTest, GathersTheTreeInWalkOrderCountingFilesTheListHeldAlready)
+{
+    MixedTree tree;
+    std::vector<std::string> dirs, files;
+    ExpectedCourse(tree.root, "", tree.course, dirs, files);
+    form->AddFile("/elsewhere/first.eps");
+    form->AddFile(tree.root + "/sub/c.eps");
+    form->RefreshListInfo();
+    form->chkFound->setChecked(true);
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage(MsgKind::Information, "Number of files found at this step: " + std::to_string(files.size()),
+                          MsgResult::Ok);
+
+    Search(tree.root);
+    std::vector<std::string> expected{"/elsewhere/first.eps", tree.root + "/sub/c.eps"};
+    for (const std::string& f : files) {
+        if (f != tree.root + "/sub/c.eps")
+            expected.push_back(f);
+    }
+    EXPECT_EQ(expected, Entries());
+    EXPECT_EQ(static_cast<int>(files.size()), form->FoundThisStep);
+    EXPECT_EQ(std::to_string(expected.size()), toolkit::FromQt(form->FoundLabel->text()));
+    EXPECT_EQ(nullptr, form->SearchWorker);
+}
+
+TEST_F(SearchThreadTest, BothWaysOfHandingOverGiveTheSameListAndStatusSteps)
+{
+    MixedTree tree;
+    std::vector<std::string> dirs, files;
+    ExpectedCourse(tree.root, "", tree.course, dirs, files);
+    for (const auto interval : {std::chrono::milliseconds(0), std::chrono::milliseconds(20)}) {
+        SCOPED_TRACE(interval.count());
+        form->ClearFileList();
+        std::vector<std::string> shown;
+        QMetaObject::Connection c = QObject::connect(form->StatusBar, &QStatusBar::messageChanged, form.get(),
+                                                     [&](const QString& t) { if (!t.isEmpty()) shown.push_back(toolkit::PathFromQt(t)); });
+        Search(tree.root + "/", interval);
+        QObject::disconnect(c);
+        EXPECT_EQ(files, Entries());
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(tree.root, shown.front());   // the root without its delimiter, at once
+        if (interval.count() == 0) {
+            EXPECT_EQ(dirs, shown);            // one status step per directory entered
+        } else {
+            for (const std::string& s : shown)  // some of them, in the walk's order
+                EXPECT_NE(dirs.end(), std::find(dirs.begin(), dirs.end(), s)) << s;
+        }
+        EXPECT_TRUE(form->StatusBar->currentMessage().isEmpty());
+    }
+}
+
+TEST_F(SearchThreadTest, WithoutSubdirectoriesOnlyTheFolderItselfAndTheRootKeepsItsDelimiter)
+{
+    MixedTree tree;
+    std::vector<std::string> dirs, files;
+    ExpectedCourse(tree.root, "", {{"", {tree.course.at("").files, {}}}}, dirs, files);
+    form->Icludesubdirectories1->setChecked(false);
+    form->Icludesubdirectories1Click();
+    ASSERT_FALSE(form->IncludeSubdirs);
+    Search(tree.root);
+    EXPECT_EQ(files, Entries());
+
+    form->ClearFileList();
+    std::vector<std::string> shown;
+    OnStatus([&](const std::string& s) { shown.push_back(s); });
+    Search("/");
+    EXPECT_EQ(std::vector<std::string>{"/"}, shown);
+    for (const std::string& path : Entries())
+        EXPECT_TRUE(path.size() > 1 && path[0] == '/' && path[1] != '/') << path;
+}
+
+TEST_F(SearchThreadTest, TheEndMessagesFollowFindingResults)
+{
+    TempDir temp;
+    temp.Write("none/readme.txt", "x");
+    temp.Write("some/a.eps", "x");
+    temp.Write("some/b.eps", "x");
+    struct Case {
+        const char* dir;
+        bool findingResults;
+        const char* message;   // nullptr: none
+    } cases[] = {
+        {"none", true, "No eps files found!"},
+        {"none", false, nullptr},
+        {"some", true, "Number of files found at this step: 2"},
+        {"some", false, nullptr},
+        {"missing", true, "No eps files found!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.dir) + (c.findingResults ? " reported" : " quiet"));
+        form->ClearFileList();
+        form->chkFound->setChecked(c.findingResults);
+        ScriptedDialogs dialogs;
+        if (c.message)
+            dialogs.ExpectMessage(MsgKind::Information, c.message, MsgResult::Ok);
+        Search(temp / c.dir);
+        EXPECT_EQ(0u, dialogs.Pending());
+    }
+}
+
+TEST_F(SearchThreadTest, TheWindowIsLockedDuringTheSearchAndRestoredAfter)
+{
+    MixedTree tree;
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->CheckListBox1->setFocus();
+    const auto lockState = [&] {
+        std::vector<bool> state{form->CnvButton->isEnabled(), !form->SearchButton->isHidden(),
+                                toolkit::ScreenCursor() == toolkit::Cursor::AppStart, form->chkAttributes->isEnabled()};
+        for (QCheckBox* box : {form->chkBeep, form->chkExit, form->chkFound, form->chkConfirm})
+            state.push_back(box->isEnabled());
+        for (QMenu* menu : {form->Select1, form->List1, form->Configuration1, form->Help1})
+            state.push_back(menu->menuAction()->isEnabled());
+        state.push_back(form->Exit1->isEnabled());
+        return state;
+    };
+    const std::vector<bool> locked{false, true, true, true, false, false, false, false, false, false, false, false, false};
+    const std::vector<bool> unlocked{true, false, false, true, true, true, true, true, true, true, true, true, true};
+    std::vector<std::vector<bool>> during;
+    OnStatus([&](const std::string&) { during.push_back(lockState()); });
+    Search(tree.root);
+    ASSERT_FALSE(during.empty());
+    for (const auto& state : during)
+        EXPECT_EQ(locked, state);
+    EXPECT_EQ(unlocked, lockState());
+    EXPECT_EQ(form->CnvButton, QApplication::focusWidget());
+    EXPECT_EQ(toolkit::Cursor::Default, toolkit::ScreenCursor());
+    form->hide();
+}
+
+// Stop while a large folder is listed, one hand-over per file: the folder's files all arrive,
+// nothing after them, and the end step still reports.
+TEST_F(SearchThreadTest, StopDuringALargeFolderKeepsItsFilesAndNothingAfter)
+{
+    TempDir temp;
+    const std::string root = temp.MakeDir("root");
+    TreeCourse course;
+    course[""] = {{}, {"first", "big", "last"}};
+    for (const char* dir : {"first", "big", "last"}) {
+        temp.Write(std::string("root/") + dir + "/" + dir + ".eps", "x");
+        course[dir] = {{std::string(dir) + ".eps"}, {}};
+    }
+    temp.Write("root/big/inner/i.eps", "x");
+    course["big"].subdirs = {"inner"};
+    course["big/inner"] = {{"i.eps"}, {}};
+    for (int i = 0; i < 1500; ++i) {
+        temp.Write("root/big/f" + std::to_string(i) + ".eps", "x");
+        course["big"].files.insert("f" + std::to_string(i) + ".eps");
+    }
+    std::vector<std::string> dirs, files;
+    ExpectedCourse(root, "", course, dirs, files);
+    const std::string big = root + "/big/";
+    size_t end = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (files[i].rfind(big, 0) == 0 && files[i].find('/', big.size()) == std::string::npos)
+            end = i + 1;
+    }
+    const std::vector<std::string> expected(files.begin(), files.begin() + end);
+
+    QObject::connect(&form->Files(), &QAbstractItemModel::rowsInserted, form.get(), [&](const QModelIndex&, int row, int) {
+        if (form->SearchWorker && form->EntryPath(row).rfind(big, 0) == 0)
+            form->SearchWorker->Terminate();
+    });
+    form->chkFound->setChecked(true);
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage(MsgKind::Information, "Number of files found at this step: " + std::to_string(end), MsgResult::Ok);
+    Search(root, std::chrono::milliseconds(0));
+    EXPECT_EQ(expected, Entries());
+    EXPECT_EQ(static_cast<int>(end), form->FoundThisStep);
+}
+
+// Stop between batched hand-overs: everything of the directory the status bar shows still
+// arrives, with all before it, and nothing after it.
+TEST_F(SearchThreadTest, StopBetweenBatchesEndsAfterTheDirectoryShown)
+{
+    TempDir temp;
+    const std::string root = temp.MakeDir("root");
+    TreeCourse course;
+    course[""] = {};
+    for (int d = 0; d < 30; ++d) {
+        const std::string dir = "d" + std::to_string(d);
+        course[""].subdirs.insert(dir);
+        for (int i = 0; i < 300; ++i) {
+            const std::string name = "f" + std::to_string(i) + ".eps";
+            temp.Write("root/" + dir + "/" + name, "x");
+            course[dir].files.insert(name);
+        }
+    }
+    std::vector<std::string> dirs, files;
+    ExpectedCourse(root, "", course, dirs, files);
+
+    std::string stoppedIn;
+    OnStatus([&](const std::string& shown) {
+        if (stoppedIn.empty() && shown != root) {
+            stoppedIn = shown;
+            form->SearchButtonClick();
+            form->SearchWorker->Terminate();
+        }
+    });
+    Search(root, std::chrono::milliseconds(1));
+    ASSERT_FALSE(stoppedIn.empty()) << "the walk ended before a second hand-over";
+    size_t end = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (files[i].rfind(stoppedIn + "/", 0) == 0)
+            end = i + 1;
+    }
+    EXPECT_EQ(std::vector<std::string>(files.begin(), files.begin() + end), Entries());
+    EXPECT_EQ(static_cast<int>(end), form->FoundThisStep);
+}
