@@ -1,7 +1,11 @@
 #include "app/utils.h"
+#include "config/CfgFile.h"
 
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
+
+#include <cstdio>
+#include <filesystem>
 
 const char* const kDefaultGsParameters =
     "-q -dNOPAUSE -dBATCH -dDOINTERPOLATE -dUseFlateCompression=true -sDEVICE=pdfwrite -r600";
@@ -16,6 +20,91 @@ TSettings Settings;
 namespace {
 
 const char* const kProbeOptions = " -q -dNOPAUSE -dBATCH";
+
+const char* const kConfigSection = "vellora";
+const char* const kParametersKey = "parameters";
+const char* const kGhostscriptKey = "ghostscript";
+
+// The complete configuration file, three lines ended by CR LF.
+std::string ConfigFileText()
+{
+    return "[" + std::string(kConfigSection) + "]\r\n" +
+           kParametersKey + "=" + Settings.GsParameters + "\r\n" +
+           kGhostscriptKey + "=" + Settings.GsExecutable + "\r\n";
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool closed = std::fclose(file) == 0;
+    return written && closed;
+}
+
+// An empty new file beside target under a name nobody holds; empty when none can be made.
+std::string CreateFileBeside(const std::string& target)
+{
+    // Hidden by name exactly when the target is, so that copying its attributes stays plain.
+    const std::string base = target + ".saving";
+    for (int i = 0; i < 100; ++i) {
+        const std::string candidate = i == 0 ? base : base + std::to_string(i);
+        if (platform::CreateFileExclusive(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+// A target that must not be replaced: read-only (a rename would ignore that) or a directory.
+bool IsProtected(const std::string& target)
+{
+    const uint32_t attributes = platform::GetFileAttributes(target);
+    return attributes != platform::faInvalid &&
+           (attributes & (platform::faReadOnly | platform::faDirectory)) != 0;
+}
+
+// Saving through a symbolic link writes the file it points to and keeps the link.
+std::string LinkTarget(const std::string& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(path, ec))
+        return path;
+    const std::filesystem::path resolved = std::filesystem::canonical(path, ec);
+    return ec ? path : resolved.string();
+}
+
+// The new file replaces the old one with its permissions and attributes.
+void TakeOverAccess(const std::string& oldFile, const std::string& newFile)
+{
+    std::error_code ec;
+    const std::filesystem::file_status old = std::filesystem::status(oldFile, ec);
+    if (ec || !std::filesystem::exists(old))
+        return;
+    std::filesystem::permissions(newFile, old.permissions(), ec);
+    platform::SetFileAttributes(newFile, platform::GetFileAttributes(oldFile));
+}
+
+// Writes the configuration into a new file and only then puts it in place of target, so that
+// a failed save never leaves a truncated configuration behind.
+bool ReplaceWithConfig(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    const std::string target = LinkTarget(path);
+    if (IsProtected(target))
+        return false;
+    const std::string fresh = CreateFileBeside(target);
+    if (fresh.empty())
+        return false;
+    bool ok = WriteWholeFile(fresh, ConfigFileText());
+    if (ok)
+        TakeOverAccess(target, fresh);
+    ok = ok && platform::RenameReplacing(fresh, target);
+    if (!ok)
+        platform::DeleteFile(fresh);
+    return ok;
+}
 
 bool IsDigit(char c)
 {
@@ -110,6 +199,28 @@ bool TryParseInt(const std::string& text, int32_t& value)
     if (ok)
         value = parsed;
     return ok;
+}
+
+bool LoadConfig(const std::string& path)
+{
+    try {
+        TCfgFile config(path);
+        Settings.GsParameters = config.ReadValue(kConfigSection, "", kParametersKey, kDefaultGsParameters);
+        Settings.GsExecutable =
+            config.ReadValue(kConfigSection, "", kGhostscriptKey, platform::kDefaultGsExecutable);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool SaveConfig(const std::string& path)
+{
+    try {
+        return ReplaceWithConfig(path);
+    } catch (...) {
+        return false;
+    }
 }
 
 int64_t FileSizeOf(const std::string& path)

@@ -1,5 +1,5 @@
 // Process-wide settings and the helpers the units share: running programs, the Ghostscript
-// probes, strict integer parsing and file sizes.
+// probes, the configuration file, strict integer parsing and file sizes.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,13 @@ int RunAndWait(const std::string& commandLine, unsigned showWindow);
 bool ProbeGsOnPath();
 // True when the executable at path starts.
 bool ProbeGsExecutable(const std::string& path);
+
+// Reads GsParameters and GsExecutable from the configuration file at path; a missing key, section
+// or file gives the built-in value. False when reading the file failed.
+bool LoadConfig(const std::string& path);
+// Writes GsParameters and GsExecutable to the configuration file at path. The old file is
+// replaced only by a completely written new one; false (and the old file as it was) otherwise.
+bool SaveConfig(const std::string& path);
 
 // Strict conversion of a whole text to a signed 32-bit integer (decimal, or hexadecimal
 // introduced by "$", "x", "X", "0x" or "0X"). On failure value is 0 and the result false.

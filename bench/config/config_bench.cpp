@@ -1,0 +1,68 @@
+// The configuration file's costs: loading and saving the program's file, and the reader's speed
+// through a large file whose key is at its end.
+#include "app/utils.h"
+#include "bench/common/Figures.h"
+#include "config/CfgFile.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+std::string g_folder;
+constexpr int kLargeLines = 100000;   // about 4 MB
+
+std::string FolderFile(const std::string& name)
+{
+    return g_folder + "/" + name;
+}
+
+void WriteLargeFile()
+{
+    std::ofstream out(FolderFile("large.config"), std::ios::binary);
+    out << "[vellora]\r\n";
+    for (int i = 0; i < kLargeLines; ++i)
+        out << "key" << i << "=some value of about forty bytes\r\n";
+    out << "ghostscript=/usr/bin/gs\r\n";
+}
+
+void BM_LoadConfig(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadConfig(FolderFile("vellora.config")));
+}
+BENCHMARK(BM_LoadConfig);
+
+void BM_SaveConfig(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SaveConfig(FolderFile("vellora.config")));
+}
+BENCHMARK(BM_SaveConfig);
+
+void BM_ReadLargeFile(benchmark::State& state)
+{
+    TCfgFile reader(FolderFile("large.config"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reader.ReadValue("vellora", "", "ghostscript", ""));
+}
+BENCHMARK(BM_ReadLargeFile);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    g_folder = (std::filesystem::temp_directory_path() / "vellora-bench-config").string();
+    std::filesystem::remove_all(g_folder);
+    std::filesystem::create_directories(g_folder);
+    SaveConfig(FolderFile("vellora.config"));
+    WriteLargeFile();
+    const double megabytes = static_cast<double>(std::filesystem::file_size(FolderFile("large.config"))) / 1e6;
+
+    auto seconds = benchfig::RunAll(argc, argv);
+    benchfig::Print("load_config_us", seconds["BM_LoadConfig"] * 1e6, "us");
+    benchfig::Print("save_config_us", seconds["BM_SaveConfig"] * 1e6, "us");
+    benchfig::Print("cfgfile_read_MB_per_s", megabytes / seconds["BM_ReadLargeFile"], "MB/s");
+    std::filesystem::remove_all(g_folder);
+    return 0;
+}

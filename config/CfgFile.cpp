@@ -1,0 +1,200 @@
+#include "config/CfgFile.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr char kCR = 13;
+constexpr char kLF = 10;
+constexpr char kEndOfFile = 26;   // the old text-file end mark
+
+}  // namespace
+
+class TCfgFile::TInput {
+public:
+    explicit TInput(std::FILE* file) : file_(file) {}
+    ~TInput() { std::fclose(file_); }
+    TInput(const TInput&) = delete;
+    TInput& operator=(const TInput&) = delete;
+
+    // The next byte without taking it; -1 at the end of the file or at its end mark.
+    int Peek()
+    {
+        if (pos_ == size_ && !Fill())
+            return -1;
+        const char c = buffer_[pos_];
+        if (c == kEndOfFile) {
+            ended_ = true;
+            return -1;
+        }
+        return static_cast<unsigned char>(c);
+    }
+
+    int Get()
+    {
+        const int c = Peek();
+        if (c >= 0)
+            ++pos_;
+        return c;
+    }
+
+private:
+    bool Fill()
+    {
+        if (ended_)
+            return false;
+        pos_ = 0;
+        size_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+        if (size_ > 0)
+            return true;
+        ended_ = true;
+        if (std::ferror(file_))
+            throw ECfgFileError(std::string("cannot read the file: ") + std::strerror(errno));
+        return false;
+    }
+
+    std::FILE* file_;
+    std::array<char, 8192> buffer_{};
+    size_t pos_ = 0;
+    size_t size_ = 0;
+    bool ended_ = false;
+};
+
+std::string LowerCaseAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::string TrimSpaces(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    const size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+bool SplitLine(const std::string& line, std::string& key, std::string& value)
+{
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos)
+        return false;
+    key = LowerCaseAscii(TrimSpaces(line.substr(0, eq)));
+    value = TrimSpaces(line.substr(eq + 1));
+    return true;
+}
+
+TCfgFile::TCfgFile(std::string fileName)
+    : fileName_(std::move(fileName))
+{
+}
+
+TCfgFile::~TCfgFile() = default;
+
+bool TCfgFile::OpenInput()
+{
+    std::FILE* file = fileName_.empty() ? nullptr : std::fopen(fileName_.c_str(), "rb");
+    if (!file)
+        return false;
+    Input = std::make_unique<TInput>(file);
+    return true;
+}
+
+void TCfgFile::CloseInput()
+{
+    Input.reset();
+}
+
+std::string TCfgFile::NextLine(bool& atEnd)
+{
+    std::string line;
+    for (int c = Input->Get(); c >= 0; c = Input->Get()) {
+        if (c == kCR) {
+            if (Input->Peek() == kLF)
+                Input->Get();
+            break;
+        }
+        line += static_cast<char>(c);
+    }
+    atEnd = Input->Peek() < 0;
+    return line;
+}
+
+std::string TCfgFile::ReadValue(const std::string& section, const std::string& subsection,
+                                const std::string& key, const std::string& def)
+{
+    const std::string sectionName = LowerCaseAscii(section);
+    const std::string subsectionName = LowerCaseAscii(subsection);
+    const std::string keyName = LowerCaseAscii(key);
+    std::string result = def;
+    if (!OpenInput())
+        return result;
+    // The file is closed on every way out, a read error included.
+    struct Closer {
+        TCfgFile* self;
+        ~Closer() { self->CloseInput(); }
+    } closer{this};
+    if (sectionName.empty() || keyName.empty())
+        return result;
+    std::string value;
+    if (FindSection(sectionName) && FindSubsection(subsectionName) && FindKey(keyName, value))
+        result = value;
+    return result;
+}
+
+bool TCfgFile::FindSection(const std::string& name)
+{
+    const std::string target = "[" + name + "]";
+    bool atEnd = false;
+    while (!atEnd) {
+        if (TrimSpaces(LowerCaseAscii(NextLine(atEnd))) == target)
+            return true;
+    }
+    return false;
+}
+
+bool TCfgFile::FindSubsection(const std::string& name)
+{
+    if (name.empty())
+        return true;
+    const std::string target = "{" + name + "}";
+    bool atEnd = false;
+    for (;;) {
+        const std::string line = NextLine(atEnd);
+        if (atEnd)
+            return false;
+        if (line.empty())
+            continue;
+        if (line[0] == '[')
+            return false;
+        if (TrimSpaces(LowerCaseAscii(line)) == target)
+            return true;
+    }
+}
+
+bool TCfgFile::FindKey(const std::string& name, std::string& value)
+{
+    if (name.empty())
+        return false;
+    bool atEnd = false;
+    for (;;) {
+        const std::string line = NextLine(atEnd);
+        if (!line.empty()) {
+            if (line[0] == '[' || line[0] == '{')
+                return false;
+            std::string key;
+            std::string found;
+            if (SplitLine(line, key, found) && key == name) {
+                value = found;
+                return true;
+            }
+        }
+        if (atEnd)
+            return false;
+    }
+}

@@ -1,0 +1,56 @@
+// Reads the value of a key inside a section (and optionally a subsection) of a text file.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+// Raised by a lookup when the file could be opened but reading it failed.
+class ECfgFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Answers "what is the value of this key" for a sectioned text file:
+//   [section]      {subsection}      key=value
+// Lines end at CR (an LF right after it belongs to the line end); byte 26 ends the file.
+// Every lookup opens the file, reads it from its first line and closes it again.
+class TCfgFile {
+public:
+    explicit TCfgFile(std::string fileName);
+    ~TCfgFile();
+    TCfgFile(const TCfgFile&) = delete;
+    TCfgFile& operator=(const TCfgFile&) = delete;
+
+    // The value of key, or def when there is none. An empty subsection asks for none. Names
+    // match without regard to ASCII case; the value keeps its case. Throws ECfgFileError after
+    // closing the file when reading fails.
+    std::string ReadValue(const std::string& section, const std::string& subsection,
+                          const std::string& key, const std::string& def);
+
+    const std::string& FileName() const { return fileName_; }
+
+    // Lines are read in blocks; a line may be of any length.
+    class TInput;
+
+private:
+    bool OpenInput();
+    void CloseInput();
+    // The next line without its line end; atEnd tells whether nothing is left after it.
+    std::string NextLine(bool& atEnd);
+    bool FindSection(const std::string& name);
+    bool FindSubsection(const std::string& name);
+    bool FindKey(const std::string& name, std::string& value);
+
+    std::string fileName_;
+    std::unique_ptr<TInput> Input;
+};
+
+// ASCII A-Z folded to a-z; every other byte unchanged.
+std::string LowerCaseAscii(std::string text);
+// Leading and trailing spaces (32 only) removed.
+std::string TrimSpaces(const std::string& text);
+// Splits a key line at its first "=": the key trimmed and lower-cased, the value trimmed.
+// False for a line without "=", which is no key line.
+bool SplitLine(const std::string& line, std::string& key, std::string& value);

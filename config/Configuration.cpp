@@ -1,0 +1,383 @@
+#include "config/Configuration.h"
+
+#include "app/utils.h"
+#include "platform/Platform.h"
+#include "platform/SystemNames.h"
+#include "toolkit/Text.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include <algorithm>
+
+TConfigForm* ConfigForm = nullptr;
+
+namespace {
+
+const char* const kConfigFilter = "Configuration file (*.config)|*.config";
+const char* const kConfigExt = "config";
+const char* const kConfigInitialFile = "*.config";
+
+// The margin to the client area's right edge, and the gap between neighbours.
+constexpr int kMargin = 8;
+constexpr int kGap = 16;
+
+std::string ExecutableNotFoundText()
+{
+    return std::string("GhostScript can not be found!\r\rSearch for ") + platform::kGsExecutableName +
+           " again!";
+}
+
+// Shows the text from its start, as a fresh edit field does.
+void SetEditText(QLineEdit* edit, const QString& text)
+{
+    edit->setText(text);
+    edit->setCursorPosition(0);
+}
+
+QLabel* MakeLabel(QWidget* parent, const std::string& text, int left, int top, int width, int height,
+                  bool bold = false)
+{
+    auto* label = new QLabel(toolkit::ToQt(text), parent);
+    if (bold) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+    }
+    label->setGeometry(left, top, width, height);
+    toolkit::FitCaption(label);
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* text, int left, int top, int width, int height)
+{
+    auto* button = new QPushButton(QString::fromUtf8(text), parent);
+    button->setGeometry(left, top, width, height);
+    return button;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const std::string& text, int left, int top, int width, int height)
+{
+    auto* edit = new QLineEdit(parent);
+    SetEditText(edit, toolkit::ToQt(text));
+    edit->setGeometry(left, top, width, height);
+    return edit;
+}
+
+void SetLeft(QWidget* widget, int left)
+{
+    widget->move(left, widget->y());
+}
+
+void SetWidth(QWidget* widget, int width)
+{
+    widget->resize(width, widget->height());
+}
+
+}  // namespace
+
+TConfigForm::TConfigForm(QWidget* parent)
+    : TDialog(parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowTitle("Configuration");
+    CreateMenu();
+    CreateControls();
+    ConnectHandlers();
+    SetTabOrder();
+    SetCancelButton(ButtonClose);
+    setMinimumSize(MinimumWidth(), 210);
+    setGeometry(62, 62, 564, 210);
+    SetUpFileDialogs();
+}
+
+void TConfigForm::SetUpFileDialogs()
+{
+    OpenDialogConfig.Options.kind = toolkit::FileDialogKind::Open;
+    OpenDialogConfig.Options.filter = kConfigFilter;
+    OpenDialogConfig.Options.defaultExt = kConfigExt;
+    OpenDialogConfig.Options.fileName = kConfigInitialFile;
+    OpenDialogConfig.Options.pathMustExist = true;
+    OpenDialogConfig.Options.fileMustExist = true;
+
+    SaveDialogConfig.Options.kind = toolkit::FileDialogKind::Save;
+    SaveDialogConfig.Options.filter = kConfigFilter;
+    SaveDialogConfig.Options.defaultExt = kConfigExt;
+    SaveDialogConfig.Options.fileName = kConfigInitialFile;
+
+    // The chosen executable need not exist: it is probed when accepted.
+    OpenDialogExe.Options.kind = toolkit::FileDialogKind::Open;
+    OpenDialogExe.Options.filter = platform::kExecutableFilter;
+    OpenDialogExe.Options.defaultExt = platform::kExecutableDefaultExt;
+    OpenDialogExe.Options.fileName = platform::kGsExecutableName;
+    OpenDialogExe.Options.initialDir = platform::kExecutableInitialDir;
+}
+
+void TConfigForm::CreateMenu()
+{
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setNativeMenuBar(false);   // part of the window: the layout counts on it
+    mConfiguration = MainMenu1->addMenu("Configuration");
+    mOpen = mConfiguration->addAction("&Open");
+    mConfiguration->addSeparator();
+    mSave = mConfiguration->addAction("&Save");
+    mSaveAs = mConfiguration->addAction("Save &as");
+    mGhostScript = MainMenu1->addMenu("GhostScript");
+    mBrowse = mGhostScript->addAction("Browse     ...");
+    mFindIt = mGhostScript->addAction("Find it       >>");
+}
+
+void TConfigForm::CreateControls()
+{
+    Client = new QWidget(this);
+    Label1 = MakeLabel(Client, "GhostScript parameters:", 8, 8, 137, 13, true);
+    Label2 = MakeLabel(Client, platform::kGsExecutableName, 8, 32, 45, 13);
+    Edit1 = MakeEdit(Client, kDefaultGsParameters, 64, 28, 409, 21);
+    ButtonDefault = MakeButton(Client, "Default", 488, 28, 55, 21);
+    Label4 = MakeLabel(Client, "Input and output file names are added automatically !!!", 285, 8, 255, 13);
+    Label3 = MakeLabel(Client, "GhostScript executable file:", 8, 64, 158, 13, true);
+    Label5 = MakeLabel(Client, std::string("Find ") + platform::kGsExecutableName + " !!!", 440, 64, 100, 13);
+    Edit2 = MakeEdit(Client, platform::kDefaultGsExecutable, 8, 88, 473, 21);
+    ButtonBrowse = MakeButton(Client, "...", 496, 88, 17, 21);
+    ButtonFindIt = MakeButton(Client, ">>", 520, 88, 25, 21);
+    ButtonAccept = MakeButton(Client, "Accept", 376, 128, 81, 25);
+    ButtonClose = MakeButton(Client, "Cancel", 472, 128, 75, 25);
+}
+
+void TConfigForm::ConnectHandlers()
+{
+    connect(ButtonAccept, &QPushButton::clicked, this, [this] { ButtonAcceptClick(); });
+    connect(ButtonClose, &QPushButton::clicked, this, [this] { ButtonCloseClick(); });
+    connect(ButtonDefault, &QPushButton::clicked, this, [this] { ButtonDefaultClick(); });
+    connect(ButtonBrowse, &QPushButton::clicked, this, [this] { ButtonBrowseClick(); });
+    connect(ButtonFindIt, &QPushButton::clicked, this, [this] { ButtonFindItClick(); });
+    connect(mOpen, &QAction::triggered, this, [this] { mOpenClick(); });
+    connect(mSave, &QAction::triggered, this, [this] { mSaveClick(); });
+    connect(mSaveAs, &QAction::triggered, this, [this] { mSaveAsClick(); });
+    connect(mBrowse, &QAction::triggered, this, [this] { mBrowseClick(); });
+    connect(mFindIt, &QAction::triggered, this, [this] { mFindItClick(); });
+}
+
+void TConfigForm::SetTabOrder()
+{
+    QWidget* const order[] = {Edit1, ButtonDefault, Edit2, ButtonBrowse, ButtonFindIt, ButtonAccept, ButtonClose};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+// ---- Modes ------------------------------------------------------------------------------------
+
+void TConfigForm::SetNewMode(bool value)
+{
+    NewMode = value;
+    OpenMode = false;
+    ViewMode = false;
+    if (value)
+        ApplyMode("New configuration ...", true, false);
+}
+
+void TConfigForm::SetOpenMode(bool value)
+{
+    OpenMode = value;
+    NewMode = false;
+    ViewMode = false;
+    if (value)
+        ApplyMode("Open configuration ...", true, true);
+}
+
+void TConfigForm::SetViewMode(bool value)
+{
+    ViewMode = value;
+    NewMode = false;
+    OpenMode = false;
+    if (value)
+        ApplyMode("View configuration ...", false, false);
+}
+
+void TConfigForm::ApplyMode(const char* caption, bool editing, bool canOpenAndSave)
+{
+    setWindowTitle(QString::fromUtf8(caption));
+    mConfiguration->menuAction()->setEnabled(editing);
+    mOpen->setEnabled(canOpenAndSave);
+    mSave->setEnabled(canOpenAndSave);
+    mSaveAs->setEnabled(editing);
+    mGhostScript->menuAction()->setEnabled(editing);
+    mBrowse->setEnabled(editing);
+    mFindIt->setEnabled(editing);
+    for (QPushButton* button : {ButtonAccept, ButtonBrowse, ButtonFindIt, ButtonDefault})
+        button->setEnabled(editing);
+    Edit1->setReadOnly(!editing);
+    Edit2->setReadOnly(!editing);
+    SetDefaultButton(editing ? ButtonAccept : ButtonClose);
+}
+
+// ---- Show, layout, close ----------------------------------------------------------------------
+
+void TConfigForm::FormShow()
+{
+    SavedParameters = Settings.GsParameters;
+    SavedExecutable = Settings.GsExecutable;
+    SetEditText(Edit1, toolkit::ToQt(Settings.GsParameters));
+    SetEditText(Edit2, toolkit::PathToQt(Settings.GsExecutable));
+    Accepted = false;
+    FormResize();   // the layout before the dialog is first seen
+    SetClientHeight(ButtonClose->y() + ButtonClose->height() + kMargin);
+}
+
+int TConfigForm::MinimumWidth() const
+{
+    // The designed minimum, unless the captions of this font need more: the right-hand labels
+    // must never cover the left-hand ones.
+    const int topRow = Label1->x() + Label1->width() + kMargin + Label4->width() + kMargin;
+    const int executableRow = Label3->x() + Label3->width() + kMargin + Label5->width() + kMargin;
+    return std::max({450, topRow, executableRow});
+}
+
+void TConfigForm::SetClientHeight(int clientHeight)
+{
+    resize(width(), clientHeight + MainMenu1->sizeHint().height());
+    PlaceClientArea();
+}
+
+void TConfigForm::PlaceClientArea()
+{
+    const int menuHeight = MainMenu1->sizeHint().height();
+    MainMenu1->setGeometry(0, 0, width(), menuHeight);
+    Client->setGeometry(0, menuHeight, width(), std::max(0, height() - menuHeight));
+}
+
+void TConfigForm::FormResize()
+{
+    PlaceClientArea();
+    const int w = Client->width();
+    SetLeft(ButtonDefault, w - ButtonDefault->width() - kMargin);
+    SetWidth(Edit1, ButtonDefault->x() - Edit1->x() - kGap);
+    SetLeft(Label4, w - Label4->width() - kMargin);
+    SetLeft(Label5, w - Label5->width() - kMargin);
+    SetLeft(ButtonFindIt, w - ButtonFindIt->width() - kMargin);
+    SetLeft(ButtonBrowse, ButtonFindIt->x() - ButtonBrowse->width() - kMargin);
+    SetWidth(Edit2, ButtonBrowse->x() - Edit2->x() - kGap);
+    SetLeft(ButtonClose, w - ButtonClose->width() - kMargin);
+    SetLeft(ButtonAccept, ButtonClose->x() - ButtonAccept->width() - kGap);
+}
+
+bool TConfigForm::FormClose()
+{
+    bool closing = true;
+    if (!ViewMode && Accepted && !ProbeGsExecutable(EditExecutable()) &&
+        toolkit::MessageDlg(toolkit::MsgKind::Error, ExecutableNotFoundText(), toolkit::MsgButtons::AbortRetry) ==
+            toolkit::MsgResult::Retry)
+        closing = false;
+    if (closing) {
+        Settings.GsParameters = Accepted ? EditParameters() : SavedParameters;
+        Settings.GsExecutable = Accepted ? EditExecutable() : SavedExecutable;
+    }
+    Accepted = false;
+    return closing;
+}
+
+// ---- Commands ---------------------------------------------------------------------------------
+
+void TConfigForm::ButtonAcceptClick()
+{
+    Accepted = true;
+    CloseWithResult(QDialog::Accepted);
+}
+
+void TConfigForm::ButtonCloseClick()
+{
+    Accepted = false;
+    CloseWithResult(QDialog::Rejected);
+}
+
+void TConfigForm::ButtonDefaultClick()
+{
+    if (Settings.AskConfirmations && !toolkit::Confirm("Replace with default parameters?"))
+        return;
+    SetEditText(Edit1, toolkit::ToQt(kDefaultGsParameters));
+    Settings.GsParameters = kDefaultGsParameters;
+}
+
+void TConfigForm::BrowseExecutable()
+{
+    if (OpenDialogExe.Execute())
+        SetEditText(Edit2, toolkit::PathToQt(platform::FullPathName(OpenDialogExe.FileName())));
+}
+
+void TConfigForm::FindExecutable()
+{
+    if (Settings.AskConfirmations && !toolkit::Confirm("Search for GhostScript?"))
+        return;
+}
+
+void TConfigForm::OpenConfigFile()
+{
+    OpenDialogConfig.Options.initialDir = platform::ExtractFilePath(Settings.ConfigPath);
+    if (!OpenDialogConfig.Execute())
+        return;
+    Settings.ConfigPath = platform::FullPathName(OpenDialogConfig.FileName());
+    LoadIntoEdits(Settings.ConfigPath);
+}
+
+void TConfigForm::SaveConfigFile()
+{
+    SaveConfigFileWithPrompt(false);
+}
+
+void TConfigForm::SaveConfigFileAs()
+{
+    SaveConfigFileWithPrompt(Settings.AskConfirmations);
+}
+
+void TConfigForm::SaveConfigFileWithPrompt(bool overwritePrompt)
+{
+    if (!CheckExecutable(EditExecutable()))
+        return;
+    SaveDialogConfig.Options.initialDir = platform::ExtractFilePath(Settings.ConfigPath);
+    SaveDialogConfig.Options.overwritePrompt = overwritePrompt;
+    if (!SaveDialogConfig.Execute())
+        return;
+    Settings.ConfigPath = platform::FullPathName(SaveDialogConfig.FileName());
+    StoreFromEdits(Settings.ConfigPath);
+}
+
+bool TConfigForm::CheckExecutable(const std::string& path)
+{
+    const bool found = ProbeGsExecutable(path);
+    if (!found)
+        toolkit::MessageDlg(toolkit::MsgKind::Error, ExecutableNotFoundText());
+    return found;
+}
+
+bool TConfigForm::LoadIntoEdits(const std::string& path)
+{
+    if (!platform::FileExists(path))
+        return false;
+    const bool loaded = LoadConfig(path);
+    if (loaded) {
+        SetEditText(Edit1, toolkit::ToQt(Settings.GsParameters));
+        SetEditText(Edit2, toolkit::PathToQt(Settings.GsExecutable));
+    }
+    return loaded;
+}
+
+bool TConfigForm::StoreFromEdits(const std::string& path)
+{
+    Settings.GsParameters = EditParameters();
+    Settings.GsExecutable = EditExecutable();
+    return SaveConfig(path);
+}
+
+std::string TConfigForm::EditParameters() const
+{
+    return toolkit::FromQt(Edit1->text());
+}
+
+std::string TConfigForm::EditExecutable() const
+{
+    return toolkit::PathFromQt(Edit2->text());
+}

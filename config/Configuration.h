@@ -1,0 +1,106 @@
+// The configuration dialog: edits the Ghostscript parameters and executable of Settings, loads
+// and saves configuration files, and starts the search for the executable.
+#pragma once
+
+#include "toolkit/Dialogs.h"
+#include "toolkit/Form.h"
+
+#include <string>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QWidget;
+
+class TConfigForm : public toolkit::TDialog {
+public:
+    explicit TConfigForm(QWidget* parent = nullptr);
+
+    void SetNewMode(bool value);
+    void SetOpenMode(bool value);
+    void SetViewMode(bool value);
+
+    // Set by the mode calls; at most one is true. Only ViewMode is looked at later (on close).
+    bool NewMode = false;
+    bool OpenMode = false;
+    bool ViewMode = false;
+
+    // The client area: the dialog below its menu bar.
+    QWidget* Client;
+    QMenuBar* MainMenu1;
+    QMenu* mConfiguration;
+    QAction* mOpen;
+    QAction* mSave;
+    QAction* mSaveAs;
+    QMenu* mGhostScript;
+    QAction* mBrowse;
+    QAction* mFindIt;
+
+    QLabel* Label1;
+    QLabel* Label2;
+    QLineEdit* Edit1;
+    QPushButton* ButtonDefault;
+    QLabel* Label4;
+    QLabel* Label3;
+    QLabel* Label5;
+    QLineEdit* Edit2;
+    QPushButton* ButtonBrowse;
+    QPushButton* ButtonFindIt;
+    QPushButton* ButtonAccept;
+    QPushButton* ButtonClose;
+
+    toolkit::TFileDialog OpenDialogConfig;
+    toolkit::TFileDialog SaveDialogConfig;
+    toolkit::TFileDialog OpenDialogExe;
+
+    // Event handlers.
+    void ButtonAcceptClick();
+    void ButtonCloseClick();
+    void ButtonDefaultClick();
+    void ButtonBrowseClick() { BrowseExecutable(); }
+    void ButtonFindItClick() { FindExecutable(); }
+    void mBrowseClick() { BrowseExecutable(); }
+    void mFindItClick() { FindExecutable(); }
+    void mOpenClick() { OpenConfigFile(); }
+    void mSaveClick() { SaveConfigFile(); }
+    void mSaveAsClick() { SaveConfigFileAs(); }
+
+protected:
+    void FormShow() override;
+    void FormResize() override;
+    bool FormClose() override;
+
+private:
+    void CreateMenu();
+    void SetUpFileDialogs();
+    void CreateControls();
+    void ConnectHandlers();
+    void SetTabOrder();
+    // Caption, menus, buttons, edits and default button of one mode.
+    void ApplyMode(const char* caption, bool editing, bool canOpenAndSave);
+    int MinimumWidth() const;
+    void SetClientHeight(int height);
+    void PlaceClientArea();
+
+    bool CheckExecutable(const std::string& path);
+    bool LoadIntoEdits(const std::string& path);
+    bool StoreFromEdits(const std::string& path);
+    void OpenConfigFile();
+    void SaveConfigFile();
+    void SaveConfigFileAs();
+    void SaveConfigFileWithPrompt(bool overwritePrompt);
+    void BrowseExecutable();
+    void FindExecutable();
+
+    std::string EditParameters() const;
+    std::string EditExecutable() const;
+
+    std::string SavedParameters;
+    std::string SavedExecutable;
+    bool Accepted = false;
+};
+
+extern TConfigForm* ConfigForm;

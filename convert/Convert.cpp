@@ -1,0 +1,146 @@
+#include "convert/Convert.h"
+
+#include "convert/CnvThread.h"
+#include "toolkit/Desktop.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+
+TCnvForm* CnvForm = nullptr;
+
+namespace {
+
+constexpr int kClientWidth = 402;
+constexpr int kClientHeight = 123;
+constexpr int kPanelHeight = 26;
+constexpr int kGaugeRightGap = kClientWidth - 198;   // the gauge keeps its distance to the right edge
+const char* const kSteps[] = {"Creating temporary eps file", "Converting", "Done"};
+const char* const kNoStatus = "0 file(s) converted out of 0";
+
+}  // namespace
+
+TCnvForm::TCnvForm(QWidget* parent)
+    : TDialog(parent)
+{
+    setWindowTitle("Converting ...");
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    CreateControls();
+    move(61, 416);
+    setFixedSize(kClientWidth, kClientHeight);
+}
+
+void TCnvForm::CreateControls()
+{
+    Button1 = new QPushButton("&Cancel", this);
+    Button1->setGeometry(288, 48, 107, 25);
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    SetDefaultButton(Button1);
+    SetCancelButton(Button1);
+
+    CheckListBox1 = new QListWidget(this);
+    CheckListBox1->setGeometry(32, 40, 153, 45);
+    CheckListBox1->setEnabled(false);
+    CheckListBox1->setFocusPolicy(Qt::NoFocus);
+    for (const char* step : kSteps) {
+        auto* item = new QListWidgetItem(step, CheckListBox1);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        item->setSizeHint(QSize(0, 13));
+    }
+
+    Panel1 = new QFrame(this);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setGeometry(0, kClientHeight - kPanelHeight, kClientWidth, kPanelHeight);
+
+    Gauge = new QProgressBar(Panel1);
+    Gauge->setGeometry(198, 4, 200, 18);
+    Gauge->setRange(0, 100);
+    Gauge->setValue(0);
+    Gauge->setTextVisible(true);
+    QPalette blue = Gauge->palette();
+    blue.setColor(QPalette::Highlight, Qt::blue);
+    Gauge->setPalette(blue);
+
+    labStatus = new QLabel(kNoStatus, Panel1);
+    labStatus->move(5, 5);
+    labStatus->adjustSize();
+
+    Label1 = new QLabel("File:", this);
+    Label1->setGeometry(8, 8, 19, 13);
+    toolkit::FitCaption(Label1);
+
+    Edit1 = new QLineEdit("Edit1", this);
+    Edit1->setGeometry(32, 4, 361, 21);
+    Edit1->setReadOnly(true);
+    QPalette menu = Edit1->palette();
+    menu.setColor(QPalette::Base, menu.color(QPalette::Window));
+    Edit1->setPalette(menu);
+
+    setTabOrder(Button1, CheckListBox1);
+    setTabOrder(CheckListBox1, Panel1);
+    setTabOrder(Panel1, Edit1);
+    Button1->setFocus();
+}
+
+void TCnvForm::ResetDialog()
+{
+    Edit1->clear();
+    CheckListBox1->clearSelection();
+    CheckListBox1->setCurrentRow(-1);
+    for (int i = 0; i < CheckListBox1->count(); ++i)
+        CheckListBox1->item(i)->setCheckState(Qt::Unchecked);
+    Gauge->setValue(0);
+    labStatus->setText(kNoStatus);
+    repaint();
+}
+
+void TCnvForm::CancelRun()
+{
+    Cancelled = true;
+    if (isVisible())
+        CloseWithResult(QDialog::Rejected);
+}
+
+void TCnvForm::WaitForRun()
+{
+    while (Running)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+}
+
+void TCnvForm::Button1Click()
+{
+    CancelRun();
+}
+
+void TCnvForm::FormShow()
+{
+    if (Running)
+        return;   // the last run's worker is still finishing; it closes the dialog
+    setFixedSize(Button1->x() + Button1->width() + 8, kClientHeight);
+    Button1->setFocus();
+    toolkit::SetScreenCursor(toolkit::Cursor::AppStart);
+    Worker = new TCnvThread(this);
+    Cancelled = false;
+    Running = true;
+    Worker->Start();
+}
+
+void TCnvForm::FormResize()
+{
+    Panel1->setGeometry(0, height() - kPanelHeight, width(), kPanelHeight);
+    Gauge->move(Panel1->width() - kGaugeRightGap, Gauge->y());
+}
+
+bool TCnvForm::FormClose()
+{
+    // A close by the frame while a run goes on counts as Cancel: a run must not go on behind
+    // a window the user has dismissed.
+    if (Running)
+        Cancelled = true;
+    return true;
+}

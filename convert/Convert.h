@@ -1,0 +1,49 @@
+// The "Converting ..." dialog: shows a conversion run's progress; its only command is Cancel.
+#pragma once
+
+#include "toolkit/Form.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class TCnvThread;
+
+class TCnvForm : public toolkit::TDialog {
+public:
+    explicit TCnvForm(QWidget* parent = nullptr);
+
+    bool Running = false;                  // user-interface thread only
+    std::atomic<bool> Cancelled{false};
+    TCnvThread* Worker = nullptr;          // meaningful only while Running
+    std::vector<std::string> FileList;     // filled before ShowModal(); not changed while Running
+
+    void ResetDialog();
+    void CancelRun();                      // what Cancel does
+    void WaitForRun();                     // while Running: serve the worker's calls until it ended
+
+    QLabel* Label1;
+    QLineEdit* Edit1;
+    QListWidget* CheckListBox1;
+    QPushButton* Button1;
+    QFrame* Panel1;
+    QProgressBar* Gauge;
+    QLabel* labStatus;
+
+protected:
+    void FormShow() override;
+    void FormResize() override;
+    bool FormClose() override;
+
+private:
+    void CreateControls();
+    void Button1Click();
+};
+
+extern TCnvForm* CnvForm;

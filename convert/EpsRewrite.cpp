@@ -1,0 +1,565 @@
+#include "convert/EpsRewrite.h"
+
+#include "app/utils.h"
+#include "platform/Platform.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+using namespace cnv;
+
+namespace {
+
+// A failure nobody could have foreseen: the read or write of a file broke, the data stopped
+// inside the box line, or the box does not fit the numbers a page is written with.
+struct Unexpected : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+constexpr char kKeyword[] = "%%boundingbox:";
+constexpr size_t kKeywordLength = 14;
+constexpr char kDeferred[] = "(atend)";
+constexpr size_t kDeferredLength = 7;
+constexpr char kCloseLine[] = "grestore\r\n";
+constexpr unsigned char kDosMagic[4] = {0xC5, 0xD0, 0xD3, 0xC6};
+// A trailer's box line longer than this is not taken for one.
+constexpr size_t kTrailerLineLimit = 4096;
+
+class TInput {
+public:
+    ~TInput() { Close(); }
+    bool Open(const std::string& path)
+    {
+        file_ = std::fopen(path.c_str(), "rb");
+        if (file_)
+            std::setvbuf(file_, nullptr, _IONBF, 0);   // reads are large; no second copy
+        return file_ != nullptr;
+    }
+    size_t Read(char* into, size_t count)
+    {
+        const size_t got = count ? std::fread(into, 1, count, file_) : 0;
+        if (got < count && std::ferror(file_))
+            throw Unexpected("read");
+        return got;
+    }
+    void Seek(int64_t offset)
+    {
+        if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0)
+            throw Unexpected("seek");
+    }
+    void Close()
+    {
+        if (file_)
+            std::fclose(file_);
+        file_ = nullptr;
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
+class TOutput {
+public:
+    ~TOutput()
+    {
+        if (file_)
+            std::fclose(file_);
+    }
+    // The file already exists: it was reserved under its name.
+    bool Open(const std::string& path)
+    {
+        file_ = std::fopen(path.c_str(), "r+b");
+        if (file_)
+            std::setvbuf(file_, nullptr, _IONBF, 0);
+        return file_ != nullptr;
+    }
+    bool Write(const char* bytes, size_t count) { return std::fwrite(bytes, 1, count, file_) == count; }
+    bool Write(const std::string& bytes) { return Write(bytes.data(), bytes.size()); }
+    bool Close()
+    {
+        const bool ok = std::fclose(file_) == 0;
+        file_ = nullptr;
+        return ok;
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
+// The part of the file that holds the PostScript program.
+struct TSection {
+    int64_t offset = 0;
+    int64_t length = 0;
+};
+
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+bool KeywordAt(const char* d, size_t n, size_t p)
+{
+    if (p + kKeywordLength > n)
+        return false;
+    for (size_t i = 0; i < kKeywordLength; ++i) {
+        if (Lower(d[p + i]) != kKeyword[i])
+            return false;
+    }
+    return true;
+}
+
+size_t FindKeyword(const char* d, size_t n)
+{
+    size_t p = 0;
+    while (p + kKeywordLength <= n) {
+        const void* hit = std::memchr(d + p, '%', n - kKeywordLength + 1 - p);
+        if (!hit)
+            break;
+        p = static_cast<size_t>(static_cast<const char*>(hit) - d);
+        if (KeywordAt(d, n, p))
+            return p;
+        ++p;
+    }
+    return std::string::npos;
+}
+
+bool IsBreak(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+// What the scan of the box line found in the searched text.
+struct TBoxLine {
+    size_t keyword = 0;
+    size_t remainder = 0;   // the rest of the text starts here
+    bool deferred = false;  // "(atend)": the numbers stand in a later comment
+    std::string texts[4];
+};
+
+// "(atend)", optional spaces and a line break inside the text: the box is given later.
+bool DeferredAt(const char* d, size_t n, size_t c, size_t& lineBreak)
+{
+    if (c + kDeferredLength > n || std::memcmp(d + c, kDeferred, kDeferredLength) != 0)
+        return false;
+    size_t e = c + kDeferredLength;
+    while (e < n && d[e] == ' ')
+        ++e;
+    if (e >= n || !IsBreak(d[e]))
+        return false;
+    lineBreak = e;
+    return true;
+}
+
+// Finds the first box comment and cuts its four number texts. Only a space separates them;
+// the fourth also ends at a line break. The text ending inside the line is unexpected.
+int ScanBoxLine(const char* d, size_t n, TBoxLine& line)
+{
+    const size_t k = FindKeyword(d, n);
+    if (k == std::string::npos)
+        return kNoBox;
+    line.keyword = k;
+    size_t c = k + kKeywordLength;
+    auto skipSpaces = [&] {
+        while (c < n && d[c] == ' ')
+            ++c;
+        if (c >= n)
+            throw Unexpected("the data ends inside the bounding-box line");
+    };
+    skipSpaces();
+    if (DeferredAt(d, n, c, line.remainder)) {
+        line.deferred = true;
+        return kOk;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const size_t start = c;
+        while (c < n && d[c] != ' ')
+            ++c;
+        if (c >= n)
+            throw Unexpected("the data ends inside the bounding-box line");
+        line.texts[i].assign(d + start, c - start);
+        skipSpaces();
+    }
+    const size_t start = c++;
+    while (c < n && d[c] != ' ' && !IsBreak(d[c]))
+        ++c;
+    if (c >= n)
+        throw Unexpected("the data ends inside the bounding-box line");
+    line.texts[3].assign(d + start, c - start);
+    if (d[c] == ' ')
+        skipSpaces();
+    line.remainder = c;
+    return kOk;
+}
+
+bool ParseBox(const std::string (&texts)[4], int32_t (&box)[4])
+{
+    for (int i = 0; i < 4; ++i) {
+        if (!TryParseInt(texts[i], box[i]))
+            return false;
+    }
+    return true;
+}
+
+// A trailer's box: four numbers separated by spaces, the fourth ending at a space, a line
+// break or the end of the section. atSectionEnd says whether n is that end.
+bool TrailerBoxAt(const char* d, size_t n, size_t p, bool atSectionEnd, int32_t (&box)[4])
+{
+    size_t c = p + kKeywordLength;
+    while (c < n && d[c] == ' ')
+        ++c;
+    std::string texts[4];
+    for (int i = 0; i < 4; ++i) {
+        const size_t start = c;
+        while (c < n && d[c] != ' ' && !IsBreak(d[c]))
+            ++c;
+        if (c >= n && !(i == 3 && atSectionEnd))
+            return false;
+        if (i < 3 && d[c] != ' ')
+            return false;
+        texts[i].assign(d + start, c - start);
+        while (i < 3 && c < n && d[c] == ' ')
+            ++c;
+    }
+    return ParseBox(texts, box);
+}
+
+// The last box comment starting in [from, below) whose numbers parse; bytes up to n may be
+// read for its line.
+bool LastTrailerBox(const char* d, size_t n, size_t from, size_t below, bool atSectionEnd, int32_t (&box)[4])
+{
+    for (size_t p = below; p-- > from;) {
+        if (d[p] == '%' && KeywordAt(d, n, p) && TrailerBoxAt(d, n, p, atSectionEnd, box))
+            return true;
+    }
+    return false;
+}
+
+void CheckedBoxLines(const int32_t (&box)[4], std::string& lines)
+{
+    const int64_t left = box[0], bottom = box[1], right = box[2], top = box[3];
+    const int64_t width = right > left ? right - left : left - right;
+    const int64_t height = top > bottom ? top - bottom : bottom - top;
+    if (width > INT32_MAX || height > INT32_MAX || left == INT32_MIN || bottom == INT32_MIN)
+        throw Unexpected("the bounding box does not fit 32 bits");
+    const std::string w = std::to_string(width), h = std::to_string(height);
+    lines = "%%BoundingBox: 0 0 " + w + " " + h + "\r\n" +
+            "<< /PageSize [" + w + " " + h + "] >> setpagedevice\r\n" +
+            "gsave " + std::to_string(-left) + " " + std::to_string(-bottom) + " translate\r\n";
+}
+
+// Normalises the first line break it is given (the one that ends the box line, or the first
+// behind the remainder's start) and passes every later byte on as it is: binary data behind
+// the header must not change.
+class THeadEnd {
+public:
+    template <class Out>
+    void Pass(const char* d, size_t n, Out&& out)
+    {
+        if (n == 0)
+            return;
+        if (state_ == State::Done)
+            return out(d, n);
+        if (state_ == State::AfterCr) {
+            state_ = State::Done;
+            if (d[0] != '\n')
+                out("\n", 1);
+            return out(d, n);
+        }
+        size_t p = 0;
+        while (p < n && !IsBreak(d[p]))
+            ++p;
+        if (p == n)
+            return out(d, n);
+        if (d[p] == '\n') {
+            state_ = State::Done;
+            out(d, p);
+            out("\r\n", 2);
+            return out(d + p + 1, n - p - 1);
+        }
+        if (p + 1 == n) {
+            state_ = State::AfterCr;   // the LF, if any, comes with the next bytes
+            return out(d, n);
+        }
+        state_ = State::Done;
+        if (d[p + 1] == '\n')
+            return out(d, n);
+        out(d, p + 1);
+        out("\n", 1);
+        out(d + p + 1, n - p - 1);
+    }
+
+    template <class Out>
+    void End(Out&& out)
+    {
+        if (state_ == State::AfterCr)
+            out("\n", 1);
+        state_ = State::Done;
+    }
+
+private:
+    enum class State { Searching, AfterCr, Done };
+    State state_ = State::Searching;
+};
+
+uint32_t LittleEndian32(const unsigned char* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+}  // namespace
+
+// The rewrite of one file: the state of one Prepare call.
+class TEpsRewrite::Impl {
+public:
+    Impl(TEpsRewrite& owner, TInput& in) : owner_(owner), in_(in) {}
+
+    // A DOS EPS carries the program as one section behind a binary header and its previews.
+    int FindSection(int64_t fileSize, TSection& section)
+    {
+        unsigned char head[12];
+        const size_t got = in_.Read(reinterpret_cast<char*>(head), sizeof head);
+        section = {0, std::max<int64_t>(fileSize, 0)};
+        if (got < 4 || std::memcmp(head, kDosMagic, 4) != 0)
+            return kOk;
+        if (got < sizeof head)
+            return kNoPostScript;
+        const uint64_t offset = LittleEndian32(head + 4), length = LittleEndian32(head + 8);
+        if (offset + length > static_cast<uint64_t>(section.length))
+            return kNoPostScript;
+        section = {static_cast<int64_t>(offset), static_cast<int64_t>(length)};
+        return kOk;
+    }
+
+    int WholeFile(const TSection& section)
+    {
+        std::string data;
+        ReadSection(section, data);
+        in_.Close();
+        TBoxLine line;
+        int32_t box[4] = {0, 0, 0, 0};
+        int code = ScanBoxLine(data.data(), data.size(), line);
+        if (code == kOk && line.deferred && !LastTrailerBox(data.data(), data.size(), line.remainder, data.size(), true, box))
+            code = kCorruptBox;
+        if (code == kOk && !line.deferred && !ParseBox(line.texts, box))
+            code = kCorruptBox;
+        if (code != kOk)
+            return code;
+        std::string output = Head(data, line, box);
+        THeadEnd headEnd;
+        auto append = [&](const char* p, size_t n) { output.append(p, n); };
+        headEnd.Pass(data.data() + line.remainder, data.size() - line.remainder, append);
+        headEnd.End(append);
+        output += kCloseLine;
+        return WriteTemp(output);
+    }
+
+    int Streamed(const TSection& section)
+    {
+        if (!Reserve())
+            return kCannotCreateStreamedTemp;
+        TOutput out;
+        if (!out.Open(owner_.tempPath_))
+            return kCannotCreateStreamedTemp;
+        auto write = [&](const char* p, size_t n) {
+            if (!out.Write(p, n))
+                throw Unexpected("write");
+        };
+        Sync();
+        std::string window(static_cast<size_t>(std::min<int64_t>(section.length, kWindow)), '\0');
+        window.resize(in_.Read(window.data(), window.size()));
+        int32_t box[4] = {0, 0, 0, 0};
+        TBoxLine line;
+        int code = ScanBoxLine(window.data(), window.size(), line);
+        if (code == kOk && line.deferred &&
+            !TrailerBoxInFile(section, section.offset + static_cast<int64_t>(line.remainder), box))
+            code = kCorruptBox;
+        if (code == kOk && !line.deferred && !ParseBox(line.texts, box))
+            code = kCorruptBox;
+        Sync();
+        if (code == kOk) {
+            const std::string head = Head(window, line, box);
+            write(head.data(), head.size());
+            THeadEnd headEnd;
+            headEnd.Pass(window.data() + line.remainder, window.size() - line.remainder, write);
+            in_.Seek(section.offset + static_cast<int64_t>(window.size()));
+            CopyRest(section.length - static_cast<int64_t>(window.size()), headEnd, write);
+            headEnd.End(write);
+            write(kCloseLine, std::strlen(kCloseLine));
+        }
+        Sync();
+        if (!out.Close() && code == kOk)
+            throw Unexpected("write");
+        return code;
+    }
+
+private:
+    void Sync()
+    {
+        if (owner_.hooks_.SyncPoint)
+            owner_.hooks_.SyncPoint();
+    }
+    bool Cancelled() const { return owner_.hooks_.Cancelled && owner_.hooks_.Cancelled(); }
+
+    bool Reserve()
+    {
+        const std::string created = ReserveFreeName(owner_.tempPath_);
+        if (created.empty())
+            return false;
+        owner_.tempPath_ = created;
+        owner_.createdTemp_ = true;
+        return true;
+    }
+
+    // A cancel keeps what has been read so far.
+    void ReadSection(const TSection& section, std::string& data)
+    {
+        in_.Seek(section.offset);
+        int64_t remaining = section.length;
+        for (;;) {
+            Sync();
+            const size_t want = static_cast<size_t>(std::min<int64_t>(remaining, static_cast<int64_t>(owner_.chunk_)));
+            const size_t old = data.size();
+            data.resize(old + want);
+            const size_t got = in_.Read(data.data() + old, want);
+            data.resize(old + got);
+            remaining -= static_cast<int64_t>(got);
+            if (got == 0 || Cancelled())
+                break;
+        }
+    }
+
+    template <class Out>
+    void CopyRest(int64_t remaining, THeadEnd& headEnd, Out&& write)
+    {
+        std::vector<char> buffer(owner_.chunk_);
+        for (;;) {
+            Sync();
+            const size_t want = static_cast<size_t>(std::min<int64_t>(remaining, static_cast<int64_t>(buffer.size())));
+            const size_t got = in_.Read(buffer.data(), want);
+            remaining -= static_cast<int64_t>(got);
+            headEnd.Pass(buffer.data(), got, write);
+            if (got == 0 || Cancelled())
+                break;
+        }
+    }
+
+    // Reads the section backwards in chunks (bounded memory) for the last trailer box that
+    // stands at or behind the absolute offset from.
+    bool TrailerBoxInFile(const TSection& section, int64_t from, int32_t (&box)[4])
+    {
+        const int64_t end = section.offset + section.length;
+        std::vector<char> buffer;
+        for (int64_t below = end; below > from;) {
+            const int64_t start = std::max(from, below - static_cast<int64_t>(owner_.chunk_));
+            const int64_t readEnd = std::min(end, below + static_cast<int64_t>(kTrailerLineLimit));
+            buffer.resize(static_cast<size_t>(readEnd - start));
+            Sync();
+            in_.Seek(start);
+            const size_t got = in_.Read(buffer.data(), buffer.size());
+            const bool atEnd = start + static_cast<int64_t>(got) == end;
+            if (LastTrailerBox(buffer.data(), got, 0, static_cast<size_t>(std::min<int64_t>(below - start, got)), atEnd, box))
+                return true;
+            below = start;
+        }
+        return false;
+    }
+
+    // The prefix with normalised line breaks, then the three new lines.
+    std::string Head(const std::string& data, const TBoxLine& line, const int32_t (&box)[4])
+    {
+        owner_.BoxLeft = box[0];
+        owner_.BoxBottom = box[1];
+        owner_.BoxRight = box[2];
+        owner_.BoxTop = box[3];
+        std::string lines;
+        CheckedBoxLines(box, lines);
+        return NormaliseLineBreaks(data.substr(0, line.keyword)) + lines;
+    }
+
+    int WriteTemp(const std::string& output)
+    {
+        if (!Reserve())
+            return kCannotWriteTemp;
+        TOutput out;
+        if (!out.Open(owner_.tempPath_))
+            return kCannotWriteTemp;
+        const bool written = out.Write(output);
+        return out.Close() && written ? kOk : kCannotWriteTemp;
+    }
+
+    TEpsRewrite& owner_;
+    TInput& in_;
+};
+
+TEpsRewrite::TEpsRewrite(TRewriteHooks hooks, size_t chunkSize)
+    : hooks_(std::move(hooks)), chunk_(std::max<size_t>(chunkSize, 1))
+{
+}
+
+int TEpsRewrite::Prepare(const std::string& epsPath, const std::string& wantedTempPath, Route route)
+{
+    tempPath_ = wantedTempPath;
+    createdTemp_ = false;
+    BoxLeft = BoxBottom = BoxRight = BoxTop = 0;
+    try {
+        const int64_t size = platform::FileSize(epsPath);
+        if (size >= kSizeLimit)
+            return kTooLarge;
+        TInput in;
+        if (!platform::FileExists(epsPath) || !in.Open(epsPath))
+            return kCannotOpen;
+        Impl impl(*this, in);
+        TSection section;
+        if (const int code = impl.FindSection(size, section); code != kOk)
+            return code;
+        const bool whole = route == Route::WholeFile ||
+                           (route == Route::BySize && section.length <= kWholeFileLimit);
+        return whole ? impl.WholeFile(section) : impl.Streamed(section);
+    } catch (const std::exception&) {
+        return kUnexpected;
+    }
+}
+
+std::string TEpsRewrite::NormaliseLineBreaks(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r') {
+            out += "\r\n";
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string TEpsRewrite::ReserveFreeName(const std::string& path)
+{
+    if (platform::CreateFileExclusive(path))
+        return path;
+    if (!platform::PathExists(path))
+        return {};   // the folder takes no new files
+    const std::string dir = platform::ExtractFilePath(path);
+    const std::string name = platform::ExtractFileName(path);
+    const size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+    for (int i = 2; i < 1000; ++i) {
+        const std::string candidate = dir + stem + "~" + std::to_string(i) + ext;
+        if (platform::CreateFileExclusive(candidate))
+            return candidate;
+        if (!platform::PathExists(candidate))
+            return {};
+    }
+    return {};
+}

@@ -1,0 +1,265 @@
+// The sectioned file reader and the configuration file read and written through it.
+#include "app/utils.h"
+#include "config/CfgFile.h"
+#include "platform/Platform.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+
+const std::string kP = kDefaultGsParameters;
+const std::string kX = "/usr/bin/gs";
+const char* const kDef = "(default)";
+
+// One small file, one lookup through the reader, and what LoadConfig makes of the same file.
+struct FileCase {
+    const char* what;
+    std::string bytes;
+    const char* section;
+    const char* subsection;
+    const char* key;
+    std::string value;        // ReadValue with the default kDef
+    std::string parameters;   // after LoadConfig
+    std::string executable;
+};
+
+const std::string kLong(20000, 'a');
+
+const FileCase kFiles[] = {
+    {"as saved, an = inside the value", "[vellora]\r\nparameters=-a -dX=1\r\nghostscript=/opt/gs\r\n",
+     "vellora", "", "parameters", "-a -dX=1", "-a -dX=1", "/opt/gs"},
+    {"header only", "[vellora]", "vellora", "", "parameters", kDef, kP, kX},
+    {"empty file", "", "vellora", "", "parameters", kDef, kP, kX},
+    {"capitals and blanks around everything", "  [VELLORA]  \r\n  PARAMETERS  =  -x -Y  \r\nGhostScript= /g s \r\n",
+     "VelLora", "", "Parameters", "-x -Y", "-x -Y", "/g s"},
+    {"empty value is no default", "[vellora]\r\nparameters=\r\nghostscript=/g\r\n", "vellora", "", "parameters", "",
+     "", "/g"},
+    {"LF alone is no line end", "[vellora]\nparameters=-x\nghostscript=/g\n", "vellora", "", "parameters", kDef,
+     kP, kX},
+    {"LF inside a line is an ordinary byte", "[vellora]\r\nparameters=-x\n-y\r\n", "vellora", "", "parameters",
+     "-x\n-y", "-x\n-y", kX},
+    {"CR alone ends lines; last line without end", "[vellora]\rparameters=-x\rghostscript=/g", "vellora", "",
+     "ghostscript", "/g", "-x", "/g"},
+    {"CR CR gives an empty line that is skipped", "[vellora]\r\r\n\r\nparameters=-x", "vellora", "", "parameters",
+     "-x", "-x", kX},
+    {"keys after a { line are outside the section", "[vellora]\r\n{sub}\r\nparameters=-x\r\n", "vellora", "",
+     "parameters", kDef, kP, kX},
+    {"a second section header ends the first", "[vellora]\r\nparameters=-x\r\n[vellora]\r\nghostscript=/g\r\n",
+     "vellora", "", "ghostscript", kDef, "-x", kX},
+    {"blanks inside the brackets", "[ vellora ]\r\nparameters=-x\r\n", "vellora", "", "parameters", kDef, kP, kX},
+    {"section header is the last line", "[other]\r\nparameters=-o\r\n[vellora]", "vellora", "", "parameters", kDef,
+     kP, kX},
+    {"keys before the header are not keys", "parameters=-o\r\n[vellora]\r\nghostscript=/g", "vellora", "",
+     "parameters", kDef, kP, "/g"},
+    {"first of two equal keys", "[vellora]\r\nparameters=-1\r\nPARAMETERS=-2\r\n", "vellora", "", "parameters", "-1",
+     "-1", kX},
+    {"indented [ does not end the search", "[vellora]\r\n  [other]\r\nparameters=-x\r\n", "vellora", "",
+     "parameters", "-x", "-x", kX},
+    {"lines without = never match nor stop", "[vellora]\r\nparametersX\r\nparameters\r\n   \r\nparameters=-x\r\n",
+     "vellora", "", "parameters", "-x", "-x", kX},
+    {"tabs at the ends are kept", "[vellora]\r\nparameters=\t-x\t\r\n", "vellora", "", "parameters", "\t-x\t",
+     "\t-x\t", kX},
+    {"byte 26 ends the file", "[vellora]\r\n\x1aparameters=-x\r\n", "vellora", "", "parameters", kDef, kP, kX},
+    {"byte 26 inside the last line", "[vellora]\r\nparameters=-x\x1a junk\r\nghostscript=/g", "vellora", "",
+     "parameters", "-x", "-x", kX},
+    {"a line longer than any buffer", "[vellora]\r\nparameters=" + kLong + "\r\nghostscript=/g\r\n", "vellora", "",
+     "ghostscript", "/g", kLong, "/g"},
+    {"empty key asks for nothing", "[vellora]\r\n=-x\r\n", "vellora", "", "", kDef, kP, kX},
+    {"subsection: found after its header", "[s]\r\nk=before\r\n{Sub}\r\n\r\nk=inside\r\n{other}\r\nk=other\r\n", "S",
+     "sub", "K", "inside", kP, kX},
+    {"subsection: keys before the header are not its own", "[s]\r\nk=before\r\n{sub}\r\nj=1\r\n", "s", "sub", "k",
+     kDef, kP, kX},
+    {"subsection: the next { ends it", "[s]\r\n{sub}\r\nj=1\r\n{other}\r\nk=x\r\n", "s", "sub", "k", kDef, kP, kX},
+    {"subsection: only in a later section", "[s]\r\nk=1\r\n[t]\r\n{sub}\r\nk=2\r\n", "s", "sub", "k", kDef, kP, kX},
+    {"subsection header as the last line", "[s]\r\n{sub}", "s", "sub", "k", kDef, kP, kX},
+};
+
+class FileTable : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(FileTable, ReaderAndLoadConfigGiveTheFilesValues)
+{
+    const FileCase& c = GetParam();
+    testutil::TempDir dir;
+    const std::string path = dir.Write("case.config", c.bytes);
+
+    TCfgFile reader(path);
+    EXPECT_EQ(c.value, reader.ReadValue(c.section, c.subsection, c.key, kDef));
+    EXPECT_EQ(c.value, reader.ReadValue(c.section, c.subsection, c.key, kDef)) << "a second lookup reads afresh";
+
+    Settings.GsParameters = "old parameters";
+    Settings.GsExecutable = "old executable";
+    EXPECT_TRUE(LoadConfig(path));
+    EXPECT_EQ(c.parameters, Settings.GsParameters);
+    EXPECT_EQ(c.executable, Settings.GsExecutable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FileTable, ::testing::ValuesIn(kFiles),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(CfgFile, NoFileGivesDefaultsWithoutError)
+{
+    testutil::TempDir dir;
+    TCfgFile reader(dir / "missing.config");
+    EXPECT_EQ(kDef, reader.ReadValue("vellora", "", "parameters", kDef));
+    TCfgFile unnamed("");
+    EXPECT_EQ(kDef, unnamed.ReadValue("vellora", "", "parameters", kDef));
+
+    Settings.GsParameters = "old";
+    Settings.GsExecutable = "old";
+    EXPECT_TRUE(LoadConfig(dir / "missing.config"));
+    EXPECT_EQ(kP, Settings.GsParameters);
+    EXPECT_EQ(kX, Settings.GsExecutable);
+}
+
+TEST(CfgFile, AFileChangedOnDiskIsSeenByTheNextLookup)
+{
+    testutil::TempDir dir;
+    const std::string path = dir.Write("c.config", "[a]\r\nk=1\r\n");
+    TCfgFile reader(path);
+    EXPECT_EQ("1", reader.ReadValue("a", "", "k", kDef));
+    testutil::WriteFile(path, "[a]\r\nk=2\r\n");
+    EXPECT_EQ("2", reader.ReadValue("a", "", "k", kDef));
+}
+
+TEST(CfgFile, AReadErrorIsRaisedAndLoadConfigKeepsTheValues)
+{
+    testutil::TempDir dir;
+    // Both open for reading and then fail: a directory (EISDIR) and our own memory at address 0 (EIO).
+    for (const std::string path : {dir.Path(), std::string("/proc/self/mem")}) {
+        TCfgFile reader(path);
+        EXPECT_THROW(reader.ReadValue("vellora", "", "parameters", kDef), ECfgFileError) << path;
+        EXPECT_EQ(kDef, reader.ReadValue("vellora", "", "", kDef)) << "an empty key reads nothing";
+
+        Settings.GsParameters = "old parameters";
+        Settings.GsExecutable = "old executable";
+        EXPECT_FALSE(LoadConfig(path)) << path;
+        EXPECT_EQ("old parameters", Settings.GsParameters);
+        EXPECT_EQ("old executable", Settings.GsExecutable);
+    }
+}
+
+TEST(CfgFile, FileIsClosedAfterEveryLookup)
+{
+    testutil::TempDir dir;
+    const std::string path = dir.Write("c.config", "[a]\r\nk=1\r\n");
+    auto openHandles = [] {
+        int n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+            ++n;
+        return n;
+    };
+    const int before = openHandles();
+    TCfgFile reader(path);
+    reader.ReadValue("a", "", "k", kDef);
+    reader.ReadValue("a", "", "", kDef);
+    TCfgFile directory(dir.Path());
+    EXPECT_THROW(directory.ReadValue("a", "", "k", kDef), ECfgFileError);
+    EXPECT_EQ(before, openHandles());
+}
+
+// ---- Saving -------------------------------------------------------------------------------------
+
+std::vector<std::string> NamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(SaveConfig, WritesThreeLinesThatLoadBack)
+{
+    testutil::TempDir dir;
+    const std::string path = dir.Write("vellora.config", "old content that is longer than the new one......");
+    Settings.GsParameters = "-q -dA=b=c  -r72";
+    Settings.GsExecutable = "/opt/Ghost Script/gs";
+    ASSERT_TRUE(SaveConfig(path));
+    EXPECT_EQ("[vellora]\r\nparameters=-q -dA=b=c  -r72\r\nghostscript=/opt/Ghost Script/gs\r\n",
+              testutil::ReadFile(path));
+    EXPECT_EQ(std::vector<std::string>{"vellora.config"}, NamesIn(dir.Path())) << "nothing else left behind";
+
+    Settings.GsParameters = "changed";
+    Settings.GsExecutable = "changed";
+    ASSERT_TRUE(LoadConfig(path));
+    EXPECT_EQ("-q -dA=b=c  -r72", Settings.GsParameters);
+    EXPECT_EQ("/opt/Ghost Script/gs", Settings.GsExecutable);
+
+    // Outer spaces do not survive the reading.
+    Settings.GsParameters = "  -x  ";
+    ASSERT_TRUE(SaveConfig(path));
+    ASSERT_TRUE(LoadConfig(path));
+    EXPECT_EQ("-x", Settings.GsParameters);
+}
+
+TEST(SaveConfig, ReplacesAFileWithItsAccessAndThroughLinks)
+{
+    testutil::TempDir dir;
+    const std::string path = dir.Write("vellora.config", "old");
+    ASSERT_TRUE(platform::SetFileAttributes(path, platform::faHidden | platform::faArchive));
+    ASSERT_EQ(0, chmod(path.c_str(), 0640));
+    const std::string real = dir.Write("elsewhere/real.config", "old");
+    const std::string link = dir / "link.config";
+    std::filesystem::create_symlink(real, link);
+    Settings.GsParameters = "-new";
+
+    ASSERT_TRUE(SaveConfig(path));
+    EXPECT_EQ(platform::faHidden | platform::faArchive, platform::GetFileAttributes(path));
+    struct stat st;
+    ASSERT_EQ(0, stat(path.c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 07777);
+
+    ASSERT_TRUE(SaveConfig(link));
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link stays a link";
+    ASSERT_TRUE(LoadConfig(real));
+    EXPECT_EQ("-new", Settings.GsParameters);
+    EXPECT_EQ(std::vector<std::string>{"real.config"}, NamesIn(dir / "elsewhere"));
+}
+
+TEST(SaveConfig, FailsAndLeavesEverythingAsItWas)
+{
+    testutil::TempDir dir;
+    Settings.GsParameters = "-new";
+    const std::string readOnly = dir.Write("ro/vellora.config", "old read-only");
+    ASSERT_EQ(0, chmod(readOnly.c_str(), 0444));
+    const std::string folder = dir.MakeDir("folder/sub.config");
+
+    EXPECT_FALSE(SaveConfig(dir / "missing/vellora.config"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    EXPECT_FALSE(SaveConfig(readOnly));
+    EXPECT_EQ("old read-only", testutil::ReadFile(readOnly));
+    EXPECT_EQ(std::vector<std::string>{"vellora.config"}, NamesIn(dir / "ro"));
+    EXPECT_FALSE(SaveConfig(folder));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(std::vector<std::string>{"sub.config"}, NamesIn(dir / "folder"));
+    EXPECT_FALSE(SaveConfig(""));
+    EXPECT_EQ("-new", Settings.GsParameters) << "Settings are not changed by saving";
+}
+
+// A real failed write: a full file system. The old file must stay whole and no partial file remain.
+TEST(SaveConfig, AFullDiskLeavesTheOldFileIntact)
+{
+    testutil::TempDir dir;
+    const std::string mountPoint = dir.MakeDir("full");
+    int rc = -1;
+    testutil::Shell("mount -t tmpfs -o size=8k vellora-test " + mountPoint + " 2>/dev/null", &rc);
+    if (rc != 0)
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    const std::string path = mountPoint + "/vellora.config";
+    testutil::WriteFile(path, "[vellora]\r\nparameters=-old\r\n");
+    testutil::Shell("dd if=/dev/zero of=" + mountPoint + "/filler bs=1k count=64 2>/dev/null");
+    Settings.GsParameters = std::string(10000, 'p');
+    const bool saved = SaveConfig(path);
+    const std::string content = testutil::ReadFile(path);
+    const std::vector<std::string> names = NamesIn(mountPoint);
+    testutil::Shell("umount " + mountPoint);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ("[vellora]\r\nparameters=-old\r\n", content);
+    EXPECT_EQ((std::vector<std::string>{"filler", "vellora.config"}), names);
+}
+
+}  // namespace

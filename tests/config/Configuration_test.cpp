@@ -1,0 +1,378 @@
+// The configuration dialog, offscreen, with scripted message boxes and file dialogs.
+#include "app/utils.h"
+#include "config/Configuration.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TempDir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using testutil::ScriptedDialogs;
+using toolkit::MsgButtons;
+using toolkit::MsgKind;
+using toolkit::MsgResult;
+
+namespace {
+
+const std::string kNotFound = "GhostScript can not be found!\r\rSearch for gs again!";
+const std::string kGoodGs = "/usr/bin/gs";
+
+class ConfigDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_ = Settings;
+        Settings.GsParameters = "-show";
+        Settings.GsExecutable = kGoodGs;
+        Settings.ConfigPath = dir_ / "vellora.config";
+        Settings.AskConfirmations = false;
+        ConfigForm = &form_;
+    }
+    void TearDown() override
+    {
+        ConfigForm = nullptr;
+        Settings = saved_;
+    }
+
+    // Shows the dialog modally and runs steps inside its show; the dialog must be closed by then.
+    void RunModal(const std::function<void()>& steps)
+    {
+        bool timedOut = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            timedOut = true;
+            form_.hide();
+        });
+        watchdog.start(10000);
+        QTimer::singleShot(0, &form_, steps);
+        form_.ShowModal();
+        EXPECT_FALSE(timedOut) << "the dialog did not close";
+        EXPECT_FALSE(form_.isVisible());
+    }
+
+    testutil::TempDir dir_;
+    TSettings saved_;
+    TConfigForm form_;
+};
+
+struct ModeCase {
+    const char* name;
+    void (TConfigForm::*call)(bool);
+    const char* caption;
+    bool editing;
+    bool openAndSave;
+};
+
+const ModeCase kModes[] = {
+    {"New", &TConfigForm::SetNewMode, "New configuration ...", true, false},
+    {"Open", &TConfigForm::SetOpenMode, "Open configuration ...", true, true},
+    {"View", &TConfigForm::SetViewMode, "View configuration ...", false, false},
+};
+
+TEST_F(ConfigDialog, EachModeSetsCaptionMenusButtonsEditsAndDefaultButton)
+{
+    for (const ModeCase& m : kModes) {
+        SCOPED_TRACE(m.name);
+        // Start from another mode, so that every state is really set by the call.
+        (m.editing ? form_.SetViewMode(true) : form_.SetOpenMode(true));
+        (form_.*m.call)(true);
+        EXPECT_EQ(m.caption, form_.windowTitle().toStdString());
+        EXPECT_EQ(m.editing, form_.mConfiguration->menuAction()->isEnabled());
+        EXPECT_EQ(m.openAndSave, form_.mOpen->isEnabled());
+        EXPECT_EQ(m.openAndSave, form_.mSave->isEnabled());
+        EXPECT_EQ(m.editing, form_.mSaveAs->isEnabled());
+        EXPECT_EQ(m.editing, form_.mGhostScript->menuAction()->isEnabled());
+        EXPECT_EQ(m.editing, form_.mBrowse->isEnabled());
+        EXPECT_EQ(m.editing, form_.mFindIt->isEnabled());
+        for (QPushButton* b : {form_.ButtonAccept, form_.ButtonBrowse, form_.ButtonFindIt, form_.ButtonDefault})
+            EXPECT_EQ(m.editing, b->isEnabled()) << b->text().toStdString();
+        EXPECT_TRUE(form_.ButtonClose->isEnabled());
+        EXPECT_EQ(form_.ButtonClose, form_.CancelButton());
+        EXPECT_EQ(!m.editing, form_.Edit1->isReadOnly());
+        EXPECT_EQ(!m.editing, form_.Edit2->isReadOnly());
+        EXPECT_EQ(m.editing, form_.ButtonAccept->isDefault());
+        EXPECT_EQ(!m.editing, form_.ButtonClose->isDefault());
+        EXPECT_EQ(m.call == &TConfigForm::SetNewMode, form_.NewMode);
+        EXPECT_EQ(m.call == &TConfigForm::SetOpenMode, form_.OpenMode);
+        EXPECT_EQ(m.call == &TConfigForm::SetViewMode, form_.ViewMode);
+    }
+    // false changes only the flags.
+    form_.SetNewMode(false);
+    EXPECT_FALSE(form_.NewMode || form_.OpenMode || form_.ViewMode);
+    EXPECT_EQ("View configuration ...", form_.windowTitle().toStdString());
+}
+
+TEST_F(ConfigDialog, EnterAcceptsTheEditsInNewMode)
+{
+    ScriptedDialogs script;
+    form_.SetNewMode(true);
+    RunModal([&] {
+        EXPECT_EQ("-show", form_.Edit1->text().toStdString()) << "the show fills the edits";
+        EXPECT_EQ(kGoodGs, form_.Edit2->text().toStdString());
+        form_.Edit1->setText("-typed");
+        form_.Edit1->setFocus();
+        QTest::keyClick(form_.Edit1, Qt::Key_Return);
+    });
+    EXPECT_EQ("-typed", Settings.GsParameters);
+    EXPECT_EQ(kGoodGs, Settings.GsExecutable);
+}
+
+TEST_F(ConfigDialog, ViewModeEnterAndEscBothCancelWithoutACheck)
+{
+    ScriptedDialogs script;   // no box may come, although the executable is bad
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        form_.SetViewMode(true);
+        RunModal([&] {
+            form_.Edit1->setText("-changed");
+            form_.Edit2->setText(QString::fromStdString(dir_ / "missing/gs"));
+            form_.Edit1->setFocus();
+            QTest::keyClick(form_.Edit1, key);
+        });
+        EXPECT_EQ("-show", Settings.GsParameters);
+        EXPECT_EQ(kGoodGs, Settings.GsExecutable);
+    }
+}
+
+TEST_F(ConfigDialog, AcceptingABadExecutableAsksAbortOrRetry)
+{
+    const std::string bad = dir_ / "missing/gs";
+    ScriptedDialogs script;
+    script.ExpectMessage(MsgKind::Error, kNotFound, MsgResult::Retry)
+        .ExpectMessage(MsgKind::Error, kNotFound, MsgResult::Abort);
+    form_.SetOpenMode(true);
+    RunModal([&] {
+        form_.Edit1->setText("-p");
+        form_.Edit2->setText(QString::fromStdString(bad));
+        form_.ButtonAccept->click();
+        EXPECT_TRUE(form_.isVisible()) << "Retry keeps the dialog open";
+        EXPECT_EQ("-show", Settings.GsParameters);
+        form_.ButtonAccept->click();
+    });
+    ASSERT_EQ(2u, script.Messages().size());
+    EXPECT_EQ(MsgButtons::AbortRetry, script.Messages()[0].buttons);
+    EXPECT_EQ("-p", Settings.GsParameters) << "Abort still takes the edits";
+    EXPECT_EQ(bad, Settings.GsExecutable);
+}
+
+TEST_F(ConfigDialog, BrowsingToAGoodExecutableReplacesABadOne)
+{
+    Settings.GsExecutable = dir_ / "missing/gs";
+    ScriptedDialogs script;
+    script.ExpectFileDialog({kGoodGs});
+    form_.SetNewMode(true);
+    RunModal([&] {
+        form_.ButtonBrowse->click();
+        EXPECT_EQ(kGoodGs, form_.Edit2->text().toStdString());
+        EXPECT_EQ(dir_ / "missing/gs", Settings.GsExecutable) << "browsing does not touch Settings";
+        form_.ButtonAccept->click();
+    });
+    ASSERT_EQ(1u, script.FileDialogs().size());
+    const toolkit::FileDialogOptions& o = script.FileDialogs()[0];
+    EXPECT_EQ(toolkit::FileDialogKind::Open, o.kind);
+    EXPECT_EQ("Executable file (*)|*", o.filter);
+    EXPECT_EQ("", o.defaultExt);
+    EXPECT_EQ("gs", o.fileName);
+    EXPECT_EQ("/", o.initialDir);
+    EXPECT_FALSE(o.fileMustExist);
+    EXPECT_EQ(kGoodGs, Settings.GsExecutable);
+}
+
+TEST_F(ConfigDialog, CancelAfterDefaultPutsTheParametersBack)
+{
+    Settings.AskConfirmations = true;
+    ScriptedDialogs script;
+    script.ExpectMessage(MsgKind::Confirmation, "Replace with default parameters?", MsgResult::No)
+        .ExpectMessage(MsgKind::Confirmation, "Replace with default parameters?", MsgResult::Yes);
+    form_.SetOpenMode(true);
+    RunModal([&] {
+        form_.ButtonDefault->click();
+        EXPECT_EQ("-show", form_.Edit1->text().toStdString()) << "No changes nothing";
+        EXPECT_EQ("-show", Settings.GsParameters);
+        form_.ButtonDefault->click();
+        EXPECT_EQ(kDefaultGsParameters, form_.Edit1->text().toStdString());
+        EXPECT_EQ(kDefaultGsParameters, Settings.GsParameters);
+        form_.ButtonClose->click();
+    });
+    EXPECT_EQ("-show", Settings.GsParameters);
+}
+
+TEST_F(ConfigDialog, CancelAfterOpenPutsSettingsBackButKeepsTheConfigPath)
+{
+    const std::string opened = dir_.Write("other/picked.config", "[vellora]\r\nparameters=-loaded\r\nghostscript=/opt/gs\r\n");
+    ScriptedDialogs script;
+    script.ExpectFileDialog({opened});
+    form_.SetOpenMode(true);
+    RunModal([&] {
+        form_.mOpen->trigger();
+        EXPECT_EQ("-loaded", form_.Edit1->text().toStdString());
+        EXPECT_EQ("/opt/gs", form_.Edit2->text().toStdString());
+        EXPECT_EQ("-loaded", Settings.GsParameters);
+        form_.ButtonClose->click();
+    });
+    const toolkit::FileDialogOptions& o = script.FileDialogs().at(0);
+    EXPECT_EQ(toolkit::FileDialogKind::Open, o.kind);
+    EXPECT_EQ("Configuration file (*.config)|*.config", o.filter);
+    EXPECT_EQ("config", o.defaultExt);
+    EXPECT_EQ("*.config", o.fileName);
+    EXPECT_EQ(dir_.Path() + "/", o.initialDir);
+    EXPECT_TRUE(o.fileMustExist && o.pathMustExist);
+    EXPECT_EQ("-show", Settings.GsParameters);
+    EXPECT_EQ(kGoodGs, Settings.GsExecutable);
+    EXPECT_EQ(opened, Settings.ConfigPath);
+}
+
+TEST_F(ConfigDialog, CancelAfterSaveKeepsTheFileAndTheConfigPath)
+{
+    const std::string target = dir_.Write("saved.config", "old");
+    ScriptedDialogs script;
+    script.ExpectFileDialog({target});
+    form_.SetOpenMode(true);
+    RunModal([&] {
+        form_.Edit1->setText("-saved");
+        form_.mSave->trigger();
+        EXPECT_EQ("-saved", Settings.GsParameters);
+        form_.ButtonClose->click();
+    });
+    const toolkit::FileDialogOptions& o = script.FileDialogs().at(0);
+    EXPECT_EQ(toolkit::FileDialogKind::Save, o.kind);
+    EXPECT_EQ("config", o.defaultExt);
+    EXPECT_FALSE(o.overwritePrompt) << "Save replaces without a question";
+    EXPECT_EQ("[vellora]\r\nparameters=-saved\r\nghostscript=/usr/bin/gs\r\n", testutil::ReadFile(target));
+    EXPECT_EQ("-show", Settings.GsParameters);
+    EXPECT_EQ(target, Settings.ConfigPath);
+}
+
+TEST_F(ConfigDialog, SaveAsPromptsForOverwriteOnlyWithConfirmationsOn)
+{
+    for (bool confirmations : {false, true}) {
+        Settings.AskConfirmations = confirmations;
+        ScriptedDialogs script;
+        script.ExpectFileDialog({});
+        form_.SetNewMode(true);
+        form_.show();
+        form_.mSaveAs->trigger();
+        form_.ButtonClose->click();
+        EXPECT_EQ(confirmations, script.FileDialogs().at(0).overwritePrompt);
+        EXPECT_EQ(dir_.Path() + "/", script.FileDialogs().at(0).initialDir);
+    }
+}
+
+TEST_F(ConfigDialog, SavingWithABadExecutableShowsAnErrorAndNoFileDialog)
+{
+    ScriptedDialogs script;   // a file dialog would fail the test
+    script.ExpectMessage(MsgKind::Error, kNotFound, MsgResult::Ok)
+        .ExpectMessage(MsgKind::Error, kNotFound, MsgResult::Ok);
+    form_.SetOpenMode(true);
+    RunModal([&] {
+        form_.Edit1->setText("-typed");
+        form_.Edit2->setText(QString::fromStdString(dir_ / "missing/gs"));
+        form_.mSave->trigger();
+        form_.mSaveAs->trigger();
+        form_.ButtonClose->click();
+    });
+    EXPECT_EQ(MsgButtons::Ok, script.Messages().at(0).buttons);
+    EXPECT_EQ("-show", Settings.GsParameters);
+    EXPECT_EQ(dir_ / "vellora.config", Settings.ConfigPath);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "vellora.config"));
+}
+
+TEST_F(ConfigDialog, ShowingAgainAfterCancelShowsSettings)
+{
+    ScriptedDialogs script;
+    form_.SetNewMode(true);
+    RunModal([&] {
+        form_.Edit1->setText("-typed");
+        form_.Edit2->setText("/typed/gs");
+        form_.close();   // the close box
+    });
+    EXPECT_EQ("-show", Settings.GsParameters);
+    RunModal([&] {
+        EXPECT_EQ("-show", form_.Edit1->text().toStdString());
+        EXPECT_EQ(kGoodGs, form_.Edit2->text().toStdString());
+        form_.ButtonClose->click();
+    });
+}
+
+TEST_F(ConfigDialog, FindWithConfirmationsAndNoDoesNothing)
+{
+    Settings.AskConfirmations = true;
+    ScriptedDialogs script;
+    script.ExpectMessage(MsgKind::Confirmation, "Search for GhostScript?", MsgResult::No);
+    form_.SetNewMode(true);
+    form_.show();
+    form_.ButtonFindIt->click();
+    EXPECT_EQ(kGoodGs, form_.Edit2->text().toStdString());
+    form_.ButtonClose->click();
+}
+
+// ---- Layout -------------------------------------------------------------------------------------
+
+int RightOf(const QWidget* w)
+{
+    return w->x() + w->width();
+}
+
+// The caption fits inside the button's contents without clipping.
+bool CaptionFits(const QPushButton* b)
+{
+    QStyleOptionButton option;
+    option.initFrom(b);
+    option.rect = b->rect();
+    const QRect contents = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b);
+    return b->fontMetrics().horizontalAdvance(b->text()) <= contents.width();
+}
+
+TEST_F(ConfigDialog, LayoutKeepsTheRightEdgesAtEveryWidth)
+{
+    form_.SetNewMode(true);
+    form_.show();
+    QApplication::processEvents();
+    const int menuHeight = form_.MainMenu1->height();
+    EXPECT_EQ(std::max(form_.ButtonClose->y() + form_.ButtonClose->height() + 8, 210 - menuHeight),
+              form_.Client->height())
+        << "the client height fits the buttons, unless the minimum height asks for more";
+    EXPECT_GE(form_.height(), 210);
+    EXPECT_GE(form_.minimumWidth(), 450);
+    EXPECT_EQ(210, form_.minimumHeight());
+    EXPECT_EQ(form_.Client->y(), menuHeight);
+
+    for (int width : {450, 564, 777, 1200, 300}) {
+        SCOPED_TRACE(width);
+        form_.resize(width, form_.height());
+        QApplication::processEvents();
+        const int w = form_.Client->width();
+        EXPECT_EQ(std::max(width, form_.minimumWidth()), w) << "the minimum width holds";
+        for (const QWidget* c : std::initializer_list<const QWidget*>{
+                 form_.ButtonDefault, form_.Label4, form_.Label5, form_.ButtonFindIt, form_.ButtonClose})
+            EXPECT_EQ(w - 8, RightOf(c)) << c->metaObject()->className();
+        EXPECT_EQ(form_.ButtonDefault->x() - 16, RightOf(form_.Edit1));
+        EXPECT_EQ(form_.ButtonFindIt->x() - 8, RightOf(form_.ButtonBrowse));
+        EXPECT_EQ(form_.ButtonBrowse->x() - 16, RightOf(form_.Edit2));
+        EXPECT_EQ(form_.ButtonClose->x() - 16, RightOf(form_.ButtonAccept));
+        EXPECT_EQ(64, form_.Edit1->x());
+        EXPECT_EQ(8, form_.Edit2->x());
+        EXPECT_LE(RightOf(form_.Label1), form_.Label4->x()) << "the two top labels do not overlap";
+        EXPECT_LE(RightOf(form_.Label3), form_.Label5->x());
+    }
+    for (const QLabel* l : {form_.Label1, form_.Label2, form_.Label3, form_.Label4, form_.Label5})
+        EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+    for (const QPushButton* b : {form_.ButtonDefault, form_.ButtonBrowse, form_.ButtonFindIt, form_.ButtonAccept,
+                                 form_.ButtonClose})
+        EXPECT_TRUE(CaptionFits(b)) << b->text().toStdString();
+    form_.ButtonClose->click();
+}
+
+}  // namespace
