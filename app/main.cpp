@@ -6,6 +6,7 @@
 #include "app/utils.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
+#include "search/FindIt.h"
 #include "search/SearchThread.h"
 #include "search/selectdir.h"
 #include "toolkit/Desktop.h"
@@ -521,6 +522,8 @@ void TMainForm::EndWorkers()
     // meanwhile, so that none of them outlives the windows it works on.
     if (SearchWorker)
         SearchWorker->Terminate();
+    if (FindItForm && FindItForm->Running)
+        FindItForm->StopButtonClick();
     toolkit::TThread::WaitForAll();
 }
 
