@@ -5,7 +5,6 @@
 #include "platform/SystemNames.h"
 
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 
 const char* const kDefaultGsParameters =
@@ -210,7 +209,7 @@ bool LoadConfig(const std::string& path)
         Settings.GsExecutable =
             config.ReadValue(kConfigSection, "", kGhostscriptKey, platform::kDefaultGsExecutable);
         return true;
-    } catch (const std::exception&) {
+    } catch (...) {
         return false;
     }
 }
@@ -219,7 +218,7 @@ bool SaveConfig(const std::string& path)
 {
     try {
         return ReplaceWithConfig(path);
-    } catch (const std::exception&) {
+    } catch (...) {
         return false;
     }
 }

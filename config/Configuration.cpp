@@ -92,7 +92,11 @@ TConfigForm::TConfigForm(QWidget* parent)
     SetCancelButton(ButtonClose);
     setMinimumSize(MinimumWidth(), 210);
     setGeometry(62, 62, 564, 210);
+    SetUpFileDialogs();
+}
 
+void TConfigForm::SetUpFileDialogs()
+{
     OpenDialogConfig.Options.kind = toolkit::FileDialogKind::Open;
     OpenDialogConfig.Options.filter = kConfigFilter;
     OpenDialogConfig.Options.defaultExt = kConfigExt;
@@ -116,6 +120,7 @@ TConfigForm::TConfigForm(QWidget* parent)
 void TConfigForm::CreateMenu()
 {
     MainMenu1 = new QMenuBar(this);
+    MainMenu1->setNativeMenuBar(false);   // part of the window: the layout counts on it
     mConfiguration = MainMenu1->addMenu("Configuration");
     mOpen = mConfiguration->addAction("&Open");
     mConfiguration->addSeparator();

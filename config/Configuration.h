@@ -75,6 +75,7 @@ protected:
 
 private:
     void CreateMenu();
+    void SetUpFileDialogs();
     void CreateControls();
     void ConnectHandlers();
     void SetTabOrder();

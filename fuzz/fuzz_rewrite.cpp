@@ -1,0 +1,281 @@
+// Fuzz target: the EPS page-setup rewrite on arbitrary files, on the whole-file path and on the
+// streamed path (with a small read size, so chunk edges fall everywhere). Each result is checked
+// against a model of the rewrite written apart from it: the same code, and on success exactly
+// the normalised text before the keyword, the three new lines, the rest of the box line, every
+// later byte of the PostScript section unchanged, and "grestore" CR LF. The EPS stays as it was.
+#include "app/utils.h"
+#include "convert/EpsRewrite.h"
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view kKeyword = "%%boundingbox:";
+
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+size_t FindKeyword(std::string_view text, size_t from)
+{
+    for (size_t i = from; i + kKeyword.size() <= text.size(); ++i) {
+        size_t j = 0;
+        while (j < kKeyword.size() && Lower(text[i + j]) == kKeyword[j])
+            ++j;
+        if (j == kKeyword.size())
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+bool IsBreak(char c) { return c == '\r' || c == '\n'; }
+
+std::string Normalise(std::string_view s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r') {
+            out += "\r\n";
+            if (i + 1 < s.size() && s[i + 1] == '\n')
+                ++i;
+        } else if (s[i] == '\n') {
+            out += "\r\n";
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+// Index just past the first line break at or after from (CR LF, CR, LF); npos when none.
+size_t PastLineBreak(std::string_view s, size_t from)
+{
+    for (size_t i = from; i < s.size(); ++i) {
+        if (s[i] == '\r')
+            return i + 1 < s.size() && s[i + 1] == '\n' ? i + 2 : i + 1;
+        if (s[i] == '\n')
+            return i + 1;
+    }
+    return std::string_view::npos;
+}
+
+struct Box {
+    int32_t l = 0, b = 0, r = 0, t = 0;
+};
+
+struct Expected {
+    int code = cnv::kOk;
+    std::string output;
+};
+
+// The four numbers behind the keyword, scanned as the header comment is: spaces (32) separate
+// them, the fourth ends at a space or a line break. Returns a code; rest is where the remainder
+// starts.
+int ScanHeaderBox(std::string_view w, size_t cursor, Box& box, size_t& rest)
+{
+    std::string texts[4];
+    auto skipSpaces = [&] {
+        while (cursor < w.size() && w[cursor] == ' ')
+            ++cursor;
+        return cursor < w.size();
+    };
+    for (int i = 0; i < 4; ++i) {
+        if (!skipSpaces())
+            return cnv::kUnexpected;
+        const size_t start = cursor++;
+        while (cursor < w.size() && w[cursor] != ' ' && !(i == 3 && IsBreak(w[cursor])))
+            ++cursor;
+        if (cursor >= w.size())
+            return cnv::kUnexpected;
+        texts[i] = std::string(w.substr(start, cursor - start));
+    }
+    if (w[cursor] == ' ' && !skipSpaces())
+        return cnv::kUnexpected;
+    rest = cursor;
+    int32_t* out[4] = {&box.l, &box.b, &box.r, &box.t};
+    for (int i = 0; i < 4; ++i)
+        if (!TryParseInt(texts[i], *out[i]))
+            return cnv::kCorruptBox;
+    return cnv::kOk;
+}
+
+// A trailer's box: four numbers separated by spaces, the fourth ending at a space, a line break
+// or the end of the section.
+bool ScanTrailerBox(std::string_view s, size_t cursor, Box& box)
+{
+    std::string texts[4];
+    for (int i = 0; i < 4; ++i) {
+        while (cursor < s.size() && s[cursor] == ' ')
+            ++cursor;
+        if (cursor >= s.size())
+            return false;
+        const size_t start = cursor;
+        while (cursor < s.size() && s[cursor] != ' ' && !(i == 3 && IsBreak(s[cursor])))
+            ++cursor;
+        if (i < 3 && cursor >= s.size())
+            return false;
+        texts[i] = std::string(s.substr(start, cursor - start));
+    }
+    int32_t* out[4] = {&box.l, &box.b, &box.r, &box.t};
+    for (int i = 0; i < 4; ++i)
+        if (!TryParseInt(texts[i], *out[i]))
+            return false;
+    return true;
+}
+
+// Where the "(atend)" line's break is, when the comment at cursor is the deferred form.
+size_t DeferredBreak(std::string_view w, size_t cursor)
+{
+    while (cursor < w.size() && w[cursor] == ' ')
+        ++cursor;
+    if (w.substr(cursor, 7) != "(atend)")
+        return std::string_view::npos;
+    cursor += 7;
+    while (cursor < w.size() && w[cursor] == ' ')
+        ++cursor;
+    return cursor < w.size() && IsBreak(w[cursor]) ? cursor : std::string_view::npos;
+}
+
+std::string NewLines(const Box& box, bool& fits)
+{
+    const int64_t width = std::llabs(int64_t{box.r} - box.l), height = std::llabs(int64_t{box.t} - box.b);
+    const int64_t dx = -int64_t{box.l}, dy = -int64_t{box.b};
+    fits = width <= INT32_MAX && height <= INT32_MAX && dx <= INT32_MAX && dy <= INT32_MAX;
+    const std::string w = std::to_string(width), h = std::to_string(height);
+    return "%%BoundingBox: 0 0 " + w + " " + h + "\r\n<< /PageSize [" + w + " " + h + "] >> setpagedevice\r\n" +
+           "gsave " + std::to_string(dx) + " " + std::to_string(dy) + " translate\r\n";
+}
+
+uint32_t Le32(std::string_view f, size_t at)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(f[at + i]);
+    return v;
+}
+
+Expected Model(std::string_view file, bool streamed)
+{
+    std::string_view section = file;
+    if (file.substr(0, 4) == "\xC5\xD0\xD3\xC6") {
+        if (file.size() < 12)
+            return {cnv::kNoPostScript, {}};
+        const uint64_t offset = Le32(file, 4), length = Le32(file, 8);
+        if (offset + length > file.size())
+            return {cnv::kNoPostScript, {}};
+        section = file.substr(offset, length);
+    }
+    const std::string_view searched = streamed ? section.substr(0, TEpsRewrite::kWindow) : section;
+    const size_t keyword = FindKeyword(searched, 0);
+    if (keyword == std::string_view::npos)
+        return {cnv::kNoBox, {}};
+    const size_t cursor = keyword + kKeyword.size();
+
+    Box box;
+    size_t rest;
+    const size_t deferred = DeferredBreak(searched, cursor);
+    if (deferred != std::string_view::npos) {
+        bool found = false;
+        for (size_t at = FindKeyword(section, cursor); at != std::string_view::npos;
+             at = FindKeyword(section, at + 1)) {
+            Box candidate;
+            if (ScanTrailerBox(section, at + kKeyword.size(), candidate)) {
+                box = candidate;
+                found = true;
+            }
+        }
+        if (!found)
+            return {cnv::kCorruptBox, {}};
+        rest = deferred;
+    } else if (const int code = ScanHeaderBox(searched, cursor, box, rest); code != cnv::kOk) {
+        return {code, {}};
+    }
+    bool fits;
+    const std::string lines = NewLines(box, fits);
+    if (!fits)
+        return {cnv::kUnexpected, {}};
+    size_t headEnd = PastLineBreak(section, rest);
+    if (headEnd == std::string_view::npos)
+        headEnd = section.size();
+    return {cnv::kOk, Normalise(section.substr(0, keyword)) + lines + Normalise(section.substr(rest, headEnd - rest)) +
+                          std::string(section.substr(headEnd)) + "grestore\r\n"};
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+const std::string& WorkDir()
+{
+    static const std::string dir = [] {
+        std::string d = "/dev/shm/vellora-fuzz-rewrite-" + std::to_string(getpid());
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+[[noreturn]] void Fail(const char* route, const std::string& what)
+{
+    std::fprintf(stderr, "rewrite (%s path): %s\n", route, what.c_str());
+    std::abort();
+}
+
+void Check(const std::string& eps, std::string_view file, TEpsRewrite::Route route, size_t chunk)
+{
+    const bool streamed = route == TEpsRewrite::Route::Streamed;
+    const char* name = streamed ? "streamed" : "whole-file";
+    TEpsRewrite rewrite({[] {}, [] { return false; }}, chunk);
+    const int code = rewrite.Prepare(eps, WorkDir() + "/vellora.tmp-of-eps", route);
+    const std::string temp = rewrite.TempEpsPath();
+    const std::string output = rewrite.CreatedTemp() ? ReadAll(temp) : std::string();
+    if (rewrite.CreatedTemp())
+        std::filesystem::remove(temp);
+
+    const Expected expected = Model(file, streamed);
+    if (code != expected.code)
+        Fail(name, "code " + std::to_string(code) + ", expected " + std::to_string(expected.code));
+    if (code == cnv::kOk && output != expected.output) {
+        size_t at = 0;
+        while (at < output.size() && at < expected.output.size() && output[at] == expected.output[at])
+            ++at;
+        Fail(name, "output differs from byte " + std::to_string(at) + " (" + std::to_string(output.size()) +
+                       " bytes, expected " + std::to_string(expected.output.size()) + ")");
+    }
+    if (ReadAll(eps) != file)
+        Fail(name, "the EPS file was changed");
+    for (const auto& entry : std::filesystem::directory_iterator(WorkDir()))
+        if (entry.path() != eps)
+            Fail(name, "a file was left behind");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string_view file(reinterpret_cast<const char*>(data), size);
+    const std::string eps = WorkDir() + "/figure.eps";
+    {
+        std::ofstream out(eps, std::ios::binary | std::ios::trunc);
+        out.write(file.data(), static_cast<std::streamsize>(file.size()));
+    }
+    Check(eps, file, TEpsRewrite::Route::WholeFile, TEpsRewrite::kChunk);
+    // Read sizes from 1 byte up: the window, the line breaks and the trailer meet chunk edges.
+    Check(eps, file, TEpsRewrite::Route::Streamed, 1 + size % 1500);
+    return 0;
+}

@@ -1,0 +1,103 @@
+// Folders that vanish while the EPS search walks them: the walk goes on with what is left,
+// silently, and still finds every file that stays.
+#include "search/EpsWalk.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RecordingWalk : public search::EpsWalk {
+public:
+    std::function<void(const std::string&)> onFile;
+    std::vector<std::string> dirs;
+    std::set<std::string> files;
+
+protected:
+    bool Stopped() const override { return false; }
+    void DirectoryEntered(const std::string& dir) override { dirs.push_back(dir); }
+    bool FileFound(const std::string& path) override
+    {
+        files.insert(path);
+        if (onFile)
+            onFile(path);
+        return true;
+    }
+};
+
+// The branches a, b, c of the root in the order the walk takes them (the file system's order).
+std::vector<std::string> BranchOrder(const std::string& root)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(root))
+        if (e.is_directory())
+            names.push_back(e.path().filename().string());
+    return names;
+}
+
+enum class Victim { NextBranch, CurrentBranch, DeepInLastBranch, Root };
+
+}  // namespace
+
+TEST(SearchFaults, FoldersVanishingDuringTheWalk)
+{
+    const struct {
+        const char* what;
+        Victim victim;
+    } cases[] = {
+        {"a folder noted for later, removed before it is entered", Victim::NextBranch},
+        {"the folder whose listing is open", Victim::CurrentBranch},
+        {"a folder deep in a later branch", Victim::DeepInLastBranch},
+        {"the root of the search", Victim::Root},
+    };
+    const std::vector<std::string> branchFiles = {"1.eps", "2.eps", "sub/1.eps"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir temp;
+        const std::string root = temp.MakeDir("root");
+        temp.Write("root/top.eps", "%!PS\n");
+        for (const char* branch : {"a", "b", "c"})
+            for (const auto& f : branchFiles)
+                temp.Write(std::string("root/") + branch + "/" + f, "%!PS\n");
+        const std::vector<std::string> order = BranchOrder(root);
+        ASSERT_EQ(3u, order.size());
+
+        // The first file found in the first branch removes the victim.
+        std::string removed;
+        RecordingWalk walk;
+        walk.onFile = [&](const std::string& path) {
+            if (!removed.empty() || path.rfind(root + "/" + order[0] + "/", 0) != 0)
+                return;
+            switch (c.victim) {
+            case Victim::NextBranch: removed = root + "/" + order[1]; break;
+            case Victim::CurrentBranch: removed = root + "/" + order[0]; break;
+            case Victim::DeepInLastBranch: removed = root + "/" + order[2] + "/sub"; break;
+            case Victim::Root: removed = root; break;
+            }
+            fs::remove_all(removed);
+        };
+        walk.SearchDirectory(root);
+        ASSERT_FALSE(removed.empty()) << "the walk never reached the first branch";
+
+        // Every file outside the removed folder that was still to come is found; nothing that
+        // was gone before its folder was entered is.
+        for (size_t b = 1; b < order.size(); ++b) {
+            for (const auto& f : branchFiles) {
+                const std::string path = root + "/" + order[b] + "/" + f;
+                const bool gone = path.rfind(removed + "/", 0) == 0;
+                EXPECT_EQ(!gone, walk.files.count(path) == 1) << path;
+            }
+        }
+        EXPECT_TRUE(walk.files.count(root + "/top.eps") == 1);
+        std::vector<std::string> sorted = walk.dirs;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end())) << "a folder entered twice";
+    }
+}
