@@ -96,7 +96,7 @@ void TCnvForm::ResetDialog()
         CheckListBox1->item(i)->setCheckState(Qt::Unchecked);
     Gauge->setValue(0);
     labStatus->setText(kNoStatus);
-    repaint();
+    update();
 }
 
 void TCnvForm::CancelRun()

@@ -163,60 +163,59 @@ void BenchRewrite(const char* self)
     std::filesystem::remove_all(folder);
 }
 
-// 50 small figures through the dialog and its worker, as a user's run goes.
-double WorkerRun(const std::vector<std::string>& files)
+// 50 small figures through the dialog and its worker, as a user's run goes. Ghostscript is
+// reached through gs_timer, which logs Ghostscript's own time in this same run, so that other
+// load on the machine weighs on both sides alike.
+struct RunTimes {
+    double total = 0;
+    double ghostscript = 0;
+};
+
+RunTimes WorkerRun(const std::vector<std::string>& files, const std::string& log)
 {
+    platform::DeleteFile(log);
+    setenv("VELLORA_GS_TIMES", log.c_str(), 1);
     TCnvForm form;
     form.FileList = files;
     const auto start = Clock::now();
     form.ShowModal();
     form.WaitForRun();
-    return Seconds(start);
-}
-
-// Ghostscript alone on the rewritten files, with the same command lines.
-double GhostscriptAlone(const std::vector<std::string>& rewritten, const std::string& folder)
-{
-    double total = 0;
-    int i = 0;
-    for (const std::string& temp : rewritten) {
-        const std::string pdf = folder + "/direct-" + std::to_string(i++) + ".pdf";
-        const std::string line = TCnvThread::GsCommandLine(pdf, temp);
-        const auto start = Clock::now();
-        RunAndWait(line, 0);
-        total += Seconds(start);
-        platform::DeleteFile(pdf);
-    }
-    return total;
+    RunTimes times;
+    times.total = Seconds(start);
+    unsetenv("VELLORA_GS_TIMES");
+    std::ifstream in(log);
+    int runs = 0;
+    for (double t; in >> t; ++runs)
+        times.ghostscript += t;
+    if (runs != static_cast<int>(files.size()))
+        std::fprintf(stderr, "Ghostscript ran %d times for %zu files\n", runs, files.size());
+    for (const std::string& eps : files)
+        platform::DeleteFile(platform::ChangeFileExt(eps, ".pdf"));
+    return times;
 }
 
 void BenchRun50()
 {
     const std::string folder = MakeTempFolder();
-    std::string figure;
-    figure = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 100 200 300 350\n%%EndComments\n"
-             "1 0 0 setrgbcolor newpath 100 200 moveto 200 200 lineto 200 350 lineto 100 350 lineto "
-             "closepath fill\n/Helvetica findfont 12 scalefont setfont 110 300 moveto (figure) show\nshowpage\n";
-    std::vector<std::string> files, rewritten;
+    const std::string figure =
+        "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 100 200 300 350\n%%EndComments\n"
+        "1 0 0 setrgbcolor newpath 100 200 moveto 200 200 lineto 200 350 lineto 100 350 lineto "
+        "closepath fill\n/Helvetica findfont 12 scalefont setfont 110 300 moveto (figure) show\nshowpage\n";
+    std::vector<std::string> files;
     for (int i = 0; i < 50; ++i) {
-        const std::string eps = folder + "/figure " + std::to_string(i) + ".eps";
-        std::ofstream(eps, std::ios::binary) << figure;
-        files.push_back(eps);
-        TEpsRewrite rewrite({});
-        rewrite.Prepare(eps, folder + "/rewritten-" + std::to_string(i) + ".eps");
-        rewritten.push_back(rewrite.TempEpsPath());
+        files.push_back(folder + "/figure " + std::to_string(i) + ".eps");
+        std::ofstream(files.back(), std::ios::binary) << figure;
     }
     Settings.GsOnPath = false;
-    Settings.GsExecutable = "/usr/bin/gs";
-    double runBest = 1e9, gsBest = 1e9;
-    for (int round = 0; round < 2; ++round) {
-        gsBest = std::min(gsBest, GhostscriptAlone(rewritten, folder));
-        runBest = std::min(runBest, WorkerRun(files));
-        for (const std::string& eps : files)
-            platform::DeleteFile(platform::ChangeFileExt(eps, ".pdf"));
+    Settings.GsExecutable = VELLORA_GS_TIMER;
+    WorkerRun(files, folder + "/times");   // warms Ghostscript's files in the page cache
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        const RunTimes t = WorkerRun(files, folder + "/times");
+        std::fprintf(stderr, "50 files: run %.3f s, Ghostscript's own %.3f s\n", t.total, t.ghostscript);
+        best = std::min(best, t.total / t.ghostscript);
     }
-    std::fprintf(stderr, "50 files: run %.3f s, Ghostscript alone %.3f s\n", runBest, gsBest);
-    Figure("run_50_overhead_ratio", runBest / gsBest);
+    Figure("run_50_overhead_ratio", best);
     std::filesystem::remove_all(folder);
 }
 
