@@ -34,6 +34,15 @@ TCnvForm::TCnvForm(QWidget* parent)
     setFixedSize(kClientWidth, kClientHeight);
 }
 
+TCnvForm::~TCnvForm()
+{
+    // The worker reads the list and writes the controls until its end step has run.
+    if (Running) {
+        Cancelled = true;
+        WaitForRun();
+    }
+}
+
 void TCnvForm::CreateControls()
 {
     Button1 = new QPushButton("&Cancel", this);
