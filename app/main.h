@@ -35,6 +35,8 @@ public:
     void RemoveCheckedFiles();
     void ClearFileList();
     void ConvertAll();
+    // The message of a Convert whose Ghostscript cannot be started.
+    static std::string GsStartErrorText();
     void DropConvertedFiles();
     void Directories1Click();
     void Icludesubdirectories1Click();
@@ -109,6 +111,7 @@ protected:
     void FormShow();
     void FormResize();
     bool FormClose();
+    void LoadStartConfiguration();
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
