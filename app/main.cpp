@@ -6,6 +6,9 @@
 #include "app/utils.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
+#include "search/FindIt.h"
+#include "search/SearchThread.h"
+#include "search/selectdir.h"
 #include "toolkit/Desktop.h"
 #include "toolkit/Form.h"
 #include "toolkit/Text.h"
@@ -401,6 +404,15 @@ void TMainForm::ConvertAll()
 
 void TMainForm::Directories1Click()
 {
+    if (DirForm->ShowModal() != QDialog::Accepted)
+        return;
+    if (Settings.AskConfirmations && IncludeSubdirs &&
+        !toolkit::Confirm("Search trough directory and subdirectories?"))
+        return;
+    SearchDir = DirForm->CurrentDirectory();
+    LockForSearch();
+    SearchWorker = new TSearchThread(this, SearchDir);   // frees itself after its end step
+    SearchWorker->Start();
 }
 
 void TMainForm::Icludesubdirectories1Click()
@@ -410,6 +422,8 @@ void TMainForm::Icludesubdirectories1Click()
 
 void TMainForm::SearchButtonClick()
 {
+    if (SearchWorker)
+        SearchWorker->Terminate();
     RefreshListInfo();
 }
 
@@ -504,6 +518,12 @@ bool TMainForm::FormClose()
 
 void TMainForm::EndWorkers()
 {
+    // Every worker is asked to stop and then waited for, its calls into the windows served
+    // meanwhile, so that none of them outlives the windows it works on.
+    if (SearchWorker)
+        SearchWorker->Terminate();
+    if (FindItForm && FindItForm->Running)
+        FindItForm->StopButtonClick();
     toolkit::TThread::WaitForAll();
 }
 

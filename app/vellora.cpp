@@ -2,6 +2,7 @@
 #include "app/About.h"
 #include "app/main.h"
 #include "app/utils.h"
+#include "search/FindIt.h"
 #include "search/selectdir.h"
 #include "toolkit/Form.h"
 #include "toolkit/Thread.h"
@@ -49,6 +50,7 @@ int main(int argc, char* argv[])
     Window<TMainForm> mainForm(MainForm);
     Window<TDirForm> dirForm(DirForm);
     Window<TAboutBox> aboutBox(AboutBox);
+    Window<TFindItForm> findItForm(FindItForm);
 
     MainForm->show();
     const int result = app.exec();

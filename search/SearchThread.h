@@ -21,7 +21,7 @@ public:
     TMainForm* MainForm;       // not owned
     // How long found files and the directory entered may wait before the window shows them.
     // Each hand-over costs a synchronous call; zero makes one for every directory and file.
-    std::chrono::milliseconds HandOverInterval{20};
+    std::chrono::milliseconds HandOverInterval{5};
 
 protected:
     void Execute() override;

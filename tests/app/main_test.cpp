@@ -1,12 +1,15 @@
 // The main window offscreen: its list commands with their questions and messages, the layout,
 // the keys and shortcuts, dropping files, and the exit question.
 #include "app/About.h"
+#include "app/FileList.h"
 #include "app/main.h"
 #include "app/utils.h"
+#include "search/selectdir.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
 #include "toolkit/Desktop.h"
 #include "toolkit/Text.h"
+#include "toolkit/Thread.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +25,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -464,6 +468,21 @@ TEST_F(MainFormTest, DeleteKeyRemovesTheSelectedEntryFromTheList)
     EXPECT_EQ(Names(), "c");
 }
 
+TEST_F(MainFormTest, ClicksAndKeysInTheListRefreshTheCountAndThePathField)
+{
+    Fill("abc");
+    ShowActive();
+    const QRect third = form->CheckListBox1->visualRect(form->Files().index(2));
+    QTest::mouseClick(form->CheckListBox1->viewport(), Qt::LeftButton, Qt::NoModifier, third.center());
+    EXPECT_EQ(form->SelectedIndex(), 2);
+    EXPECT_EQ(Edit3(), "/data/c.eps");
+    form->AddFile("/data/d.eps");   // as a search does: no recount yet
+    QTest::keyClick(form->CheckListBox1, Qt::Key_Space);
+    EXPECT_TRUE(form->EntryChecked(2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Found(), "4");
+}
+
 TEST_F(MainFormTest, EnterPressesConvertAndEscPressesAVisibleStop)
 {
     ShowActive();
@@ -593,6 +612,122 @@ TEST_F(MainFormTest, ExitAsksOnlyWithConfirmationsOnAndExitUnticked)
         form->Exit1->trigger();
         EXPECT_EQ(form->isVisible(), !c.closes);
     }
+}
+
+// The Directory command with a real picker and a real search.
+class SearchCommandTest : public MainFormTest {
+protected:
+    void SetUp() override
+    {
+        MainFormTest::SetUp();
+        dirForm = std::make_unique<TDirForm>();
+        DirForm = dirForm.get();
+        tree.Write("a.eps", "x");
+        tree.Write("sub/b.eps", "x");
+        tree.Write("sub/notes.txt", "x");
+    }
+    void TearDown() override
+    {
+        toolkit::TThread::WaitForAll();
+        DirForm = nullptr;
+        dirForm.reset();
+        MainFormTest::TearDown();
+    }
+    // Answers the picker with OK on dir, or with Cancel when dir is empty.
+    void AnswerPicker(const std::string& dir)
+    {
+        QTimer::singleShot(0, DirForm, [dir] {
+            if (dir.empty()) {
+                DirForm->Button2->click();
+                return;
+            }
+            DirForm->OpenDirectory(dir);
+            DirForm->Button1->click();
+        });
+    }
+    bool WaitForSearchEnd()
+    {
+        return QTest::qWaitFor([&] { return form->SearchWorker == nullptr && toolkit::TThread::LiveCount() == 0; },
+                               10000);
+    }
+
+    testutil::TempDir tree;
+    std::unique_ptr<TDirForm> dirForm;
+};
+
+TEST_F(SearchCommandTest, CancelledPickerOrANoStartsNothing)
+{
+    form->chkConfirm->setChecked(true);
+    ScriptedDialogs dialogs;
+    AnswerPicker("");
+    form->Directories1Click();
+    dialogs.ExpectMessage(MsgKind::Confirmation, "Search trough directory and subdirectories?", MsgResult::No);
+    AnswerPicker(tree.Path());
+    form->Directories1Click();
+    EXPECT_EQ(form->SearchWorker, nullptr);
+    EXPECT_TRUE(form->CnvButton->isEnabled());
+    EXPECT_EQ(form->EntryCount(), 0);
+}
+
+TEST_F(SearchCommandTest, SearchLocksTheWindowAddsWhatItFindsAndUnlocks)
+{
+    struct Case {
+        bool subdirs;
+        int found;
+    } cases[] = {{true, 2}, {false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subdirs);
+        form->chkConfirm->setChecked(false);
+        form->ClearFileList();
+        if (form->IncludeSubdirs != c.subdirs)
+            form->Icludesubdirectories1->trigger();
+        form->chkConfirm->setChecked(true);   // asks only when sub-directories are searched too
+        ScriptedDialogs dialogs;
+        if (c.subdirs)
+            dialogs.ExpectMessage(MsgKind::Confirmation, "Search trough directory and subdirectories?", MsgResult::Yes);
+        AnswerPicker(tree.Path());
+        form->Directories1Click();
+        EXPECT_EQ(form->SearchDir, tree.Path());
+        ASSERT_TRUE(WaitForSearchEnd());
+        EXPECT_EQ(form->EntryCount(), c.found);
+        EXPECT_EQ(form->FoundThisStep, c.found);
+        EXPECT_EQ(form->EntryPath(0), tree / "a.eps");
+        EXPECT_TRUE(form->CnvButton->isEnabled());
+        EXPECT_FALSE(form->SearchButton->isVisible());
+        EXPECT_EQ(toolkit::ScreenCursor(), toolkit::Cursor::Default);
+    }
+}
+
+TEST_F(SearchCommandTest, ClosingTheWindowDuringASearchEndsTheSearchFirst)
+{
+    for (int i = 0; i < 200; ++i)
+        tree.Write("deep/" + std::to_string(i) + "/f.eps", "x");
+    form->show();
+    AnswerPicker(tree.Path());
+    form->Directories1Click();
+    ASSERT_NE(form->SearchWorker, nullptr);
+    form->close();
+    // The close came back only once the search had ended and restored the window.
+    EXPECT_EQ(toolkit::TThread::LiveCount(), 0);
+    EXPECT_EQ(form->SearchWorker, nullptr);
+    EXPECT_TRUE(form->CnvButton->isEnabled());
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(SearchCommandTest, StopAsksTheSearchToEnd)
+{
+    for (int i = 0; i < 200; ++i)
+        tree.Write("deep/" + std::to_string(i) + "/f.eps", "x");
+    form->show();
+    AnswerPicker(tree.Path());
+    form->Directories1Click();
+    ASSERT_NE(form->SearchWorker, nullptr);
+    QSignalSpy stops(form->SearchButton, &QPushButton::clicked);
+    QTest::keyClick(form.get(), Qt::Key_Escape);   // presses the visible Stop
+    EXPECT_EQ(stops.count(), 1);
+    ASSERT_TRUE(WaitForSearchEnd());
+    EXPECT_TRUE(form->CnvButton->isEnabled());
+    EXPECT_FALSE(form->SearchButton->isVisible());
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+// The Ghostscript locator dialog: lists the fixed drives, shows the directory being searched,
+// offers Stop, and hands a found executable to the configuration dialog when it closes.
+#pragma once
+
+#include "toolkit/Form.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class TGSThread;
+
+class TFindItForm : public toolkit::TDialog {
+public:
+    explicit TFindItForm(QWidget* parent = nullptr);
+
+    bool Running = false;        // UI thread only: from the start of a search to its end step
+    bool GsFound = false;
+    std::string GsPath;
+    TGSThread* Searcher = nullptr;
+    // The drives a search walks, in order: the local fixed disks (tests give their own folders).
+    std::function<std::vector<std::string>()> ListFixedDrives;
+
+    // Asks the running search to stop; nothing when none runs (its worker may be gone).
+    void StopButtonClick();
+
+    QLabel* Label1;
+    QListWidget* DriveListBox;
+    QLabel* Label2;
+    QLineEdit* Edit1;
+    QPushButton* StopButton;
+
+protected:
+    void FormShow() override;
+    bool FormClose() override;
+
+private:
+    void FillDriveList();
+    void StartSearch();
+};
+
+extern TFindItForm* FindItForm;

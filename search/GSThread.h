@@ -1,0 +1,39 @@
+// The Ghostscript locator's worker: walks the fixed drives one after the other for the
+// executable and stops at the first one it finds.
+#pragma once
+
+#include "search/GsWalk.h"
+#include "toolkit/Thread.h"
+
+#include <string>
+#include <vector>
+
+class TFindItForm;
+
+class TGSThread : public toolkit::TThread, private search::GsWalk {
+public:
+    // drives: the roots the dialog lists, searched in this order.
+    TGSThread(TFindItForm* dialog, std::vector<std::string> drives);
+
+    bool Found = false;        // ends the walk over the drives
+    std::string DriveRoot;     // the drive being searched
+    std::string CurrentDir;    // the directory entered last
+    std::string Candidate;     // the executable under test
+    TFindItForm* Dialog;       // not owned
+
+protected:
+    void Execute() override;
+    void Finish() override { FinishSearch(); }
+
+private:
+    bool Stopped() const override { return Terminated() || Found; }
+    void DirectoryEntered(const std::string& dir) override;
+    bool FileFound(const std::string& path) override;
+
+    void SelectDrive(int index);
+    void ShowDirectory();
+    void TestCandidate();
+    void FinishSearch();
+
+    std::vector<std::string> drives_;
+};

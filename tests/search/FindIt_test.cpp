@@ -1,0 +1,206 @@
+// The Ghostscript locator, offscreen, with its drive list pointed at test folders: the drive row,
+// the first match winning, what is not found, Stop, and closing by the frame.
+#include "search/FindIt.h"
+#include "app/utils.h"
+#include "config/Configuration.h"
+#include "platform/Platform.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TempDir.h"
+#include "toolkit/Desktop.h"
+#include "toolkit/Text.h"
+#include "toolkit/Thread.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+using testutil::ScriptedDialogs;
+using testutil::TempDir;
+using toolkit::MsgKind;
+using toolkit::MsgResult;
+
+namespace {
+
+const char* const kNotFound = "Cannot find the GhostScripr's executable file (gs)!";
+const std::string kBefore = "/opt/before/gs";
+
+class FindItTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedSettings_ = Settings;
+        config = std::make_unique<TConfigForm>();
+        ConfigForm = config.get();
+        ConfigForm->Edit2->setText(toolkit::PathToQt(kBefore));
+        Settings.GsExecutable = kBefore;
+        form = std::make_unique<TFindItForm>();
+        form->ListFixedDrives = [this] { return drives; };
+    }
+    void TearDown() override
+    {
+        toolkit::TThread::WaitForAll();
+        form.reset();
+        ConfigForm = nullptr;
+        config.reset();
+        Settings = savedSettings_;
+    }
+
+    std::string Executable(const std::string& path, mode_t mode = 0755)
+    {
+        const std::string file = temp.Write(path, "#!/bin/sh\n");
+        chmod(file.c_str(), mode);
+        return file;
+    }
+    std::vector<std::string> Ticks() const
+    {
+        std::vector<std::string> row;
+        for (int i = 0; i < form->DriveListBox->count(); ++i) {
+            const QListWidgetItem* item = form->DriveListBox->item(i);
+            row.push_back((item->checkState() == Qt::Checked ? "+" : "-") + toolkit::PathFromQt(item->text()));
+        }
+        return row;
+    }
+    // Expects the dialog to hand this path over (empty: the not-found message, nothing changed).
+    void ExpectOutcome(const std::string& found)
+    {
+        EXPECT_FALSE(form->Running);
+        EXPECT_EQ(nullptr, form->Searcher);
+        EXPECT_EQ(!found.empty(), form->GsFound);
+        EXPECT_EQ(found, form->GsPath);
+        const std::string shown = found.empty() ? kBefore : found;
+        EXPECT_EQ(shown, toolkit::PathFromQt(ConfigForm->Edit2->text()));
+        EXPECT_EQ(shown, Settings.GsExecutable);
+        EXPECT_TRUE(form->Edit1->text().isEmpty());
+        EXPECT_EQ(toolkit::Cursor::Default, toolkit::ScreenCursor());
+    }
+
+    TempDir temp;
+    std::vector<std::string> drives;
+    std::unique_ptr<TConfigForm> config;
+    std::unique_ptr<TFindItForm> form;
+
+private:
+    TSettings savedSettings_;
+};
+
+}  // namespace
+
+TEST_F(FindItTest, WalksTheDrivesInTurnAndTheFirstMatchEndsTheSearch)
+{
+    for (const char* d : {"A", "B", "C"})
+        drives.push_back(temp.MakeDir(d));
+    Executable("A/.hidden/gs");
+    const std::string inB = Executable("B/sub/gs");
+    Executable("C/gs");
+    ScriptedDialogs dialogs;
+    form->ShowModal();
+    ExpectOutcome(inB);
+    EXPECT_EQ((std::vector<std::string>{"+" + drives[0], "-" + drives[1], "-" + drives[2]}), Ticks());
+    EXPECT_EQ(1, form->DriveListBox->currentRow());
+    EXPECT_EQ(QSize(491, 145), form->size());
+}
+
+TEST_F(FindItTest, TheDrivesRootComesBeforeItsSubdirectories)
+{
+    drives.push_back(temp.MakeDir("D"));
+    Executable("D/aaa/gs");
+    const std::string root = Executable("D/gs");
+    Executable("D/zzz/gs");
+    ScriptedDialogs dialogs;
+    form->ShowModal();
+    ExpectOutcome(root);
+    EXPECT_EQ((std::vector<std::string>{"-" + drives[0]}), Ticks());
+}
+
+TEST_F(FindItTest, FindsItWhateverItsBitsButNotInsideHiddenOrSystemFolders)
+{
+    drives.push_back(temp.MakeDir("D"));
+    Executable("D/.tools/gs");
+    Executable("D/hidden/gs");
+    Executable("D/system/gs");
+    Executable("D/plain/gs", 0644);
+    platform::SetFileAttributes(temp / "D/hidden", platform::faDirectory | platform::faHidden);
+    platform::SetFileAttributes(temp / "D/system", platform::faDirectory | platform::faSysFile);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage(MsgKind::Information, kNotFound, MsgResult::Ok);
+        form->ShowModal();
+        ExpectOutcome("");
+    }
+    const std::string marked = Executable("D/bin/gs", 0555);
+    platform::SetFileAttributes(marked, platform::faReadOnly | platform::faSysFile | platform::faHidden |
+                                            platform::faCompressed | platform::faNotContentIndexed);
+    ScriptedDialogs dialogs;
+    form->ShowModal();
+    ExpectOutcome(marked);
+}
+
+TEST_F(FindItTest, WithoutDrivesTheNotFoundMessageComesAtOnce)
+{
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage(MsgKind::Information, kNotFound, MsgResult::Ok);
+    form->ShowModal();
+    ExpectOutcome("");
+    EXPECT_EQ(0, form->DriveListBox->count());
+}
+
+// Stop (and Esc and Enter, which press it) in the first directory: the remaining drives are
+// still selected and ticked in turn, but none is searched.
+TEST_F(FindItTest, StopLeavesTheRemainingDrivesUnsearched)
+{
+    for (const char* d : {"A", "B", "C"})
+        drives.push_back(temp.MakeDir(d));
+    Executable("A/sub/gs");
+    Executable("C/gs");
+    const std::function<void()> presses[] = {
+        [&] { form->StopButton->click(); },
+        [&] { QTest::keyClick(form.get(), Qt::Key_Escape); },
+        [&] { QTest::keyClick(form.get(), Qt::Key_Return); },
+    };
+    for (const auto& press : presses) {
+        std::vector<std::string> shown;
+        QMetaObject::Connection c = QObject::connect(form->Edit1, &QLineEdit::textChanged, form.get(), [&](const QString& t) {
+            if (t.isEmpty())
+                return;
+            shown.push_back(toolkit::PathFromQt(t));
+            press();
+        });
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage(MsgKind::Information, kNotFound, MsgResult::Ok);
+        form->ShowModal();
+        QObject::disconnect(c);
+        ExpectOutcome("");
+        EXPECT_EQ(std::vector<std::string>{drives[0]}, shown);
+        EXPECT_EQ((std::vector<std::string>{"+" + drives[0], "+" + drives[1], "-" + drives[2]}), Ticks());
+        EXPECT_EQ(2, form->DriveListBox->currentRow());
+    }
+}
+
+// Closing by the frame stops the search like Stop; the close handling runs once, after the end.
+TEST_F(FindItTest, ClosingByTheFrameStopsTheSearchAndHandsOverOnce)
+{
+    for (const char* d : {"A", "B"})
+        drives.push_back(temp.MakeDir(d));
+    Executable("A/deep/er/gs");
+    Executable("B/gs");
+    bool closed = false;
+    QObject::connect(form->Edit1, &QLineEdit::textChanged, form.get(), [&](const QString& t) {
+        if (!t.isEmpty() && !closed) {
+            closed = true;
+            form->close();
+            EXPECT_TRUE(form->isVisible()) << "the dialog waits for the search to end";
+        }
+    });
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage(MsgKind::Information, kNotFound, MsgResult::Ok);
+    form->ShowModal();
+    ExpectOutcome("");
+    EXPECT_EQ(1u, dialogs.Messages().size());
+    EXPECT_FALSE(form->isVisible());
+}
