@@ -101,17 +101,21 @@ TMainForm::TMainForm(QWidget* parent)
     OpenDialog.Options.fileMustExist = true;
     OpenDialog.Options.pathMustExist = true;
 
-    // FormCreate
-    FileCount = 0;
-    IncludeSubdirs = true;
-    FirstShow = true;
-    Settings.GsOnPath = ProbeGsOnPath();
-    Settings.ConfigPath = Settings.AppDir + "vellora.config";
-    setMinimumSize(MinimumWidth(), 350);
-
+    FormCreate();
     move(61, 23);
     resize(410, 394);
     FormResize();
+}
+
+void TMainForm::FormCreate()
+{
+    FileCount = 0;
+    IncludeSubdirs = true;
+    FirstShow = true;
+    // Once per run; the window shows only after the probe has returned.
+    Settings.GsOnPath = ProbeGsOnPath();
+    Settings.ConfigPath = Settings.AppDir + "vellora.config";
+    setMinimumSize(MinimumWidth(), 350);
 }
 
 TMainForm::~TMainForm()

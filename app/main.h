@@ -108,6 +108,7 @@ public:
     toolkit::TFileDialog OpenDialog;
 
 protected:
+    void FormCreate();
     void FormShow();
     void FormResize();
     bool FormClose();
