@@ -19,6 +19,12 @@ struct Unexpected : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The temporary EPS could not be written (a full disk, most often): the user is told which
+// file, as on the whole-file path, rather than of an unexpected error.
+struct TempNotWritten : Unexpected {
+    using Unexpected::Unexpected;
+};
+
 constexpr char kKeyword[] = "%%boundingbox:";
 constexpr size_t kKeywordLength = 14;
 constexpr char kDeferred[] = "(atend)";
@@ -366,7 +372,7 @@ public:
             return kCannotCreateStreamedTemp;
         auto write = [&](const char* p, size_t n) {
             if (!out.Write(p, n))
-                throw Unexpected("write");
+                throw TempNotWritten("write");
         };
         Sync();
         in_.Seek(section.offset);
@@ -393,7 +399,7 @@ public:
         }
         Sync();
         if (!out.Close() && code == kOk)
-            throw Unexpected("write");
+            throw TempNotWritten("write");
         return code;
     }
 
@@ -520,6 +526,8 @@ int TEpsRewrite::Prepare(const std::string& epsPath, const std::string& wantedTe
         const bool whole = route == Route::WholeFile ||
                            (route == Route::BySize && section.length <= kWholeFileLimit);
         return whole ? impl.WholeFile(section) : impl.Streamed(section);
+    } catch (const TempNotWritten&) {
+        return kCannotWriteTemp;
     } catch (const std::exception&) {
         return kUnexpected;
     }
