@@ -2,6 +2,9 @@
 #include "app/About.h"
 #include "app/main.h"
 #include "app/utils.h"
+#include "config/Configuration.h"
+#include "convert/Convert.h"
+#include "search/FindIt.h"
 #include "search/selectdir.h"
 #include "toolkit/Form.h"
 #include "toolkit/Thread.h"
@@ -48,7 +51,10 @@ int main(int argc, char* argv[])
     // any dialog exists; its first show after all of them.
     Window<TMainForm> mainForm(MainForm);
     Window<TDirForm> dirForm(DirForm);
+    Window<TConfigForm> configForm(ConfigForm);
     Window<TAboutBox> aboutBox(AboutBox);
+    Window<TCnvForm> cnvForm(CnvForm);
+    Window<TFindItForm> findItForm(FindItForm);
 
     MainForm->show();
     const int result = app.exec();

@@ -369,6 +369,7 @@ public:
                 throw Unexpected("write");
         };
         Sync();
+        in_.Seek(section.offset);
         std::string window(static_cast<size_t>(std::min<int64_t>(section.length, kWindow)), '\0');
         window.resize(in_.Read(window.data(), window.size()));
         int32_t box[4] = {0, 0, 0, 0};

@@ -1,12 +1,17 @@
 // The main window offscreen: its list commands with their questions and messages, the layout,
 // the keys and shortcuts, dropping files, and the exit question.
 #include "app/About.h"
+#include "app/FileList.h"
 #include "app/main.h"
 #include "app/utils.h"
+#include "platform/Platform.h"
+#include "convert/Convert.h"
+#include "search/selectdir.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
 #include "toolkit/Desktop.h"
 #include "toolkit/Text.h"
+#include "toolkit/Thread.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,11 +27,13 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <filesystem>
 #include <random>
 
 using testutil::ScriptedDialogs;
@@ -464,6 +471,21 @@ TEST_F(MainFormTest, DeleteKeyRemovesTheSelectedEntryFromTheList)
     EXPECT_EQ(Names(), "c");
 }
 
+TEST_F(MainFormTest, ClicksAndKeysInTheListRefreshTheCountAndThePathField)
+{
+    Fill("abc");
+    ShowActive();
+    const QRect third = form->CheckListBox1->visualRect(form->Files().index(2));
+    QTest::mouseClick(form->CheckListBox1->viewport(), Qt::LeftButton, Qt::NoModifier, third.center());
+    EXPECT_EQ(form->SelectedIndex(), 2);
+    EXPECT_EQ(Edit3(), "/data/c.eps");
+    form->AddFile("/data/d.eps");   // as a search does: no recount yet
+    QTest::keyClick(form->CheckListBox1, Qt::Key_Space);
+    EXPECT_TRUE(form->EntryChecked(2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Found(), "4");
+}
+
 TEST_F(MainFormTest, EnterPressesConvertAndEscPressesAVisibleStop)
 {
     ShowActive();
@@ -592,6 +614,288 @@ TEST_F(MainFormTest, ExitAsksOnlyWithConfirmationsOnAndExitUnticked)
             dialogs.ExpectMessage(MsgKind::Confirmation, "Exit vellora?", c.answer);
         form->Exit1->trigger();
         EXPECT_EQ(form->isVisible(), !c.closes);
+    }
+}
+
+// The Directory command with a real picker and a real search.
+class SearchCommandTest : public MainFormTest {
+protected:
+    void SetUp() override
+    {
+        MainFormTest::SetUp();
+        dirForm = std::make_unique<TDirForm>();
+        DirForm = dirForm.get();
+        tree.Write("a.eps", "x");
+        tree.Write("sub/b.eps", "x");
+        tree.Write("sub/notes.txt", "x");
+    }
+    void TearDown() override
+    {
+        toolkit::TThread::WaitForAll();
+        DirForm = nullptr;
+        dirForm.reset();
+        MainFormTest::TearDown();
+    }
+    // Answers the picker with OK on dir, or with Cancel when dir is empty.
+    void AnswerPicker(const std::string& dir)
+    {
+        QTimer::singleShot(0, DirForm, [dir] {
+            if (dir.empty()) {
+                DirForm->Button2->click();
+                return;
+            }
+            DirForm->OpenDirectory(dir);
+            DirForm->Button1->click();
+        });
+    }
+    bool WaitForSearchEnd()
+    {
+        return QTest::qWaitFor([&] { return form->SearchWorker == nullptr && toolkit::TThread::LiveCount() == 0; },
+                               10000);
+    }
+
+    testutil::TempDir tree;
+    std::unique_ptr<TDirForm> dirForm;
+};
+
+TEST_F(SearchCommandTest, CancelledPickerOrANoStartsNothing)
+{
+    form->chkConfirm->setChecked(true);
+    ScriptedDialogs dialogs;
+    AnswerPicker("");
+    form->Directories1Click();
+    dialogs.ExpectMessage(MsgKind::Confirmation, "Search trough directory and subdirectories?", MsgResult::No);
+    AnswerPicker(tree.Path());
+    form->Directories1Click();
+    EXPECT_EQ(form->SearchWorker, nullptr);
+    EXPECT_TRUE(form->CnvButton->isEnabled());
+    EXPECT_EQ(form->EntryCount(), 0);
+}
+
+TEST_F(SearchCommandTest, SearchLocksTheWindowAddsWhatItFindsAndUnlocks)
+{
+    struct Case {
+        bool subdirs;
+        int found;
+    } cases[] = {{true, 2}, {false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subdirs);
+        form->chkConfirm->setChecked(false);
+        form->ClearFileList();
+        if (form->IncludeSubdirs != c.subdirs)
+            form->Icludesubdirectories1->trigger();
+        form->chkConfirm->setChecked(true);   // asks only when sub-directories are searched too
+        ScriptedDialogs dialogs;
+        if (c.subdirs)
+            dialogs.ExpectMessage(MsgKind::Confirmation, "Search trough directory and subdirectories?", MsgResult::Yes);
+        AnswerPicker(tree.Path());
+        form->Directories1Click();
+        EXPECT_EQ(form->SearchDir, tree.Path());
+        ASSERT_TRUE(WaitForSearchEnd());
+        EXPECT_EQ(form->EntryCount(), c.found);
+        EXPECT_EQ(form->FoundThisStep, c.found);
+        EXPECT_EQ(form->EntryPath(0), tree / "a.eps");
+        EXPECT_TRUE(form->CnvButton->isEnabled());
+        EXPECT_FALSE(form->SearchButton->isVisible());
+        EXPECT_EQ(toolkit::ScreenCursor(), toolkit::Cursor::Default);
+    }
+}
+
+TEST_F(SearchCommandTest, ClosingTheWindowDuringASearchEndsTheSearchFirst)
+{
+    for (int i = 0; i < 200; ++i)
+        tree.Write("deep/" + std::to_string(i) + "/f.eps", "x");
+    form->show();
+    AnswerPicker(tree.Path());
+    form->Directories1Click();
+    ASSERT_NE(form->SearchWorker, nullptr);
+    form->close();
+    // The close came back only once the search had ended and restored the window.
+    EXPECT_EQ(toolkit::TThread::LiveCount(), 0);
+    EXPECT_EQ(form->SearchWorker, nullptr);
+    EXPECT_TRUE(form->CnvButton->isEnabled());
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(SearchCommandTest, StopAsksTheSearchToEnd)
+{
+    for (int i = 0; i < 200; ++i)
+        tree.Write("deep/" + std::to_string(i) + "/f.eps", "x");
+    form->show();
+    AnswerPicker(tree.Path());
+    form->Directories1Click();
+    ASSERT_NE(form->SearchWorker, nullptr);
+    QSignalSpy stops(form->SearchButton, &QPushButton::clicked);
+    QTest::keyClick(form.get(), Qt::Key_Escape);   // presses the visible Stop
+    EXPECT_EQ(stops.count(), 1);
+    ASSERT_TRUE(WaitForSearchEnd());
+    EXPECT_TRUE(form->CnvButton->isEnabled());
+    EXPECT_FALSE(form->SearchButton->isVisible());
+}
+
+// The Convert command with the real progress dialog and Ghostscript.
+class ConvertCommandTest : public MainFormTest {
+protected:
+    void SetUp() override
+    {
+        MainFormTest::SetUp();
+        cnvForm = std::make_unique<TCnvForm>();
+        CnvForm = cnvForm.get();
+        toolkit::SetBeepHook([this] { ++beeps; });
+    }
+    void TearDown() override
+    {
+        toolkit::TThread::WaitForAll();
+        toolkit::SetBeepHook({});
+        CnvForm = nullptr;
+        cnvForm.reset();
+        MainFormTest::TearDown();
+    }
+    std::string Figure(const std::string& name) const
+    {
+        return dir.Write(name, "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 20 110 70\n%%EndComments\n"
+                               "newpath 10 20 moveto 110 70 lineto stroke\nshowpage\n");
+    }
+    void List(const std::vector<std::string>& paths)
+    {
+        for (const std::string& p : paths)
+            form->AddFile(p);
+        form->RefreshListInfo();
+    }
+
+    testutil::TempDir dir;
+    std::unique_ptr<TCnvForm> cnvForm;
+    int beeps = 0;
+};
+
+TEST_F(ConvertCommandTest, EmptyListDoesNothingAndShowsNothing)
+{
+    ScriptedDialogs dialogs;
+    form->chkConfirm->setChecked(true);
+    form->ConvertAll();
+    EXPECT_EQ(beeps, 0);
+    EXPECT_EQ(toolkit::TThread::LiveCount(), 0);
+}
+
+TEST_F(ConvertCommandTest, AGhostscriptThatCannotStartStopsTheCommandWithItsMessage)
+{
+    List({Figure("a.eps"), Figure("b.eps")});
+    form->SetEntryChecked(1, true);
+    Settings.GsOnPath = false;
+    Settings.GsExecutable = dir / "no-such-gs";
+    form->chkConfirm->setChecked(true);
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage(MsgKind::Confirmation, "Convert 2 files?", MsgResult::No)
+        .ExpectMessage(MsgKind::Confirmation, "Convert 2 files?", MsgResult::Yes)
+        .ExpectMessage(MsgKind::Error,
+                       "Error: Execution of gs failed!\r"
+                       "\r"
+                       "Common cure:\r"
+                       "   Check if there is a path to the gs declared in the $PATH variable!\r"
+                       "or better:\r"
+                       "   Configure the vellora!",
+                       MsgResult::Ok);
+    form->ConvertAll();
+    form->ConvertAll();
+    EXPECT_EQ(Names().size(), 2u);
+    EXPECT_TRUE(form->EntryChecked(1));
+    EXPECT_FALSE(platform::FileExists(dir / "a.pdf"));
+    EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(ConvertCommandTest, RunLeavesExactlyTheEntriesWithoutAPdfAndBeeps)
+{
+    ASSERT_TRUE(ProbeGsOnPath());
+    Settings.GsOnPath = true;
+    const std::string a = Figure("a.eps"), b = Figure("b.eps");
+    const std::string missing = dir / "missing.eps";
+    const std::string nobox = dir.Write("nobox.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%EndComments\nshowpage\n");
+    dir.Write("nobox.pdf", "made before the run");
+    List({a, missing, nobox, b});
+    form->SetEntryChecked(1, true);   // marks from before the run do not survive it
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage(MsgKind::Error, "Cannot open the file:\r\r" + missing, MsgResult::Ok)
+        .ExpectMessage(MsgKind::Error, "Cannot find bounding box in the file:\r\r" + nobox, MsgResult::Ok);
+    form->ConvertAll();
+    ASSERT_EQ(form->EntryCount(), 1);
+    EXPECT_EQ(form->EntryPath(0), missing);
+    EXPECT_FALSE(form->EntryChecked(0));
+    EXPECT_EQ(form->SelectedIndex(), 0);
+    EXPECT_EQ(Found(), "1");
+    EXPECT_EQ(testutil::ReadFile(dir / "a.pdf").substr(0, 5), "%PDF-");
+    EXPECT_EQ(testutil::ReadFile(dir / "b.pdf").substr(0, 5), "%PDF-");
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(form->CnvButton->isEnabled());
+}
+
+TEST_F(ConvertCommandTest, ExitWhenDoneClosesTheWindowWithoutAQuestion)
+{
+    Settings.GsOnPath = true;
+    List({Figure("a.eps")});
+    form->show();
+    form->chkBeep->setChecked(false);
+    form->chkConfirm->setChecked(true);
+    form->chkExit->setChecked(true);
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage(MsgKind::Confirmation, "Convert 1 files?", MsgResult::Yes);
+    form->ConvertAll();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->EntryCount(), 0);
+    EXPECT_EQ(beeps, 0);
+}
+
+// Cancels the run as soon as the progress dialog is up.
+void CancelWhenShown()
+{
+    auto* timer = new QTimer(CnvForm);
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+        if (!CnvForm->isVisible())
+            return;
+        timer->deleteLater();
+        timer->stop();
+        CnvForm->Button1->click();
+    });
+    timer->start(1);
+}
+
+TEST_F(ConvertCommandTest, ConvertAfterACancelWaitsForTheFinishingRunThenConvertsAll)
+{
+    Settings.GsOnPath = true;
+    std::vector<std::string> figures;
+    for (int i = 0; i < 6; ++i)
+        figures.push_back(Figure("f" + std::to_string(i) + ".eps"));
+    List(figures);
+    CancelWhenShown();
+    form->ConvertAll();
+    form->ConvertAll();                 // may begin while the cancelled worker still runs
+    EXPECT_EQ(form->EntryCount(), 0);
+    EXPECT_FALSE(CnvForm->Running);
+    for (const std::string& f : figures)
+        EXPECT_TRUE(platform::FileExists(platform::ChangeFileExt(f, ".pdf"))) << f;
+}
+
+TEST_F(ConvertCommandTest, ClosingTheWindowAfterACancelLetsTheRunFinishItsFile)
+{
+    Settings.GsOnPath = true;
+    std::vector<std::string> figures;
+    for (int i = 0; i < 6; ++i)
+        figures.push_back(Figure("f" + std::to_string(i) + ".eps"));
+    List(figures);
+    form->show();
+    CancelWhenShown();
+    form->ConvertAll();
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(CnvForm->Running);
+    EXPECT_EQ(toolkit::TThread::LiveCount(), 0);
+    // Nothing half-done is left behind: only the figures and their finished PDFs.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        const std::string name = entry.path().filename().string();
+        const bool figureOrPdf = name.size() > 4 && (name.substr(name.size() - 4) == ".eps" ||
+                                                     name.substr(name.size() - 4) == ".pdf");
+        EXPECT_TRUE(figureOrPdf) << name;
+        if (name.substr(name.size() - 4) == ".pdf")
+            EXPECT_EQ(testutil::ReadFile(entry.path().string()).substr(0, 5), "%PDF-") << name;
     }
 }
 

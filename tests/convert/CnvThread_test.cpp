@@ -4,10 +4,15 @@
 #include "convert/CnvThread.h"
 #include "convert/Convert.h"
 #include "platform/Platform.h"
+#include "tests/convert/GsGate.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "toolkit/Desktop.h"
 #include "tests/support/TempDir.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QProgressBar>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -104,20 +109,214 @@ private:
     TSettings saved_;
 };
 
-TEST_F(Conversion, TurnsAnEpsIntoAPdfCroppedToItsBox)
+struct FigureCase {
+    const char* fixture;
+    const char* pageSize;
+    // Points of the page (72 dpi, from the top left) and the colour each must have.
+    std::vector<std::pair<std::pair<int, int>, Rgb>> probes;
+};
+
+// Every kind of figure comes out as a page of exactly its box with the figure in place.
+TEST_F(Conversion, FiguresBecomePagesOfExactlyTheirBox)
 {
-    const std::string eps = dir_.Write("half red.eps", Fixture("halfred.eps"));
-    Run({eps});
-    const std::string pdf = dir_ / "half red.pdf";
-    ASSERT_TRUE(platform::FileExists(pdf));
-    EXPECT_EQ("200 x 150", PageSize(pdf));
-    const Rendered page(pdf);
-    ASSERT_EQ(200, page.width);
-    EXPECT_TRUE(Near({255, 0, 0}, page.At(50, 75)));
-    EXPECT_TRUE(Near({255, 255, 255}, page.At(150, 75)));
+    const Rgb red{255, 0, 0}, white{255, 255, 255};
+    const FigureCase cases[] = {
+        {"halfred.eps", "200 x 150", {{{50, 75}, red}, {{150, 75}, white}, {{195, 5}, white}, {{5, 145}, red}}},
+        {"dospreview.eps", "200 x 150", {{{50, 75}, red}, {{150, 75}, white}}},
+        {"atend.eps", "200 x 150", {{{50, 75}, red}, {{150, 75}, white}}},
+        // Binary image data with CR and LF bytes: any change to them shifts the pixels.
+        {"binimage.eps", "40 x 10", {{{5, 5}, {13, 10, 13}}, {{15, 5}, {10, 10, 10}}, {{25, 5}, {255, 13, 13}},
+                                     {{35, 5}, {0, 13, 10}}}},
+    };
+    std::vector<std::string> files;
+    for (const FigureCase& c : cases)
+        files.push_back(dir_.Write(c.fixture, Fixture(c.fixture)));
+    Run(files);
+    for (const FigureCase& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const std::string pdf = platform::ChangeFileExt(dir_ / c.fixture, ".pdf");
+        ASSERT_TRUE(platform::FileExists(pdf));
+        EXPECT_EQ(c.pageSize, PageSize(pdf));
+        const Rendered page(pdf);
+        for (const auto& [at, colour] : c.probes) {
+            const Rgb got = page.At(at.first, at.second);
+            EXPECT_TRUE(Near(colour, got)) << "at " << at.first << "," << at.second << ": " << got.r << " "
+                                           << got.g << " " << got.b;
+        }
+        EXPECT_EQ(Fixture(c.fixture), ReadFile(dir_ / c.fixture)) << "the EPS is only read";
+    }
     EXPECT_FALSE(platform::PathExists(dir_ / "vellora.tmp-of-eps"));
-    EXPECT_FALSE(platform::PathExists(dir_ / "half-red.pdf"));
-    EXPECT_EQ(Fixture("halfred.eps"), ReadFile(eps)) << "the EPS is only read";
+}
+
+// Names that need quoting on a command line, and an executable whose path has a space.
+TEST_F(Conversion, AwkwardNamesAndExecutablePath)
+{
+    const std::string gsDir = dir_.MakeDir("Ghost Script");
+    ASSERT_EQ(0, symlink("/usr/bin/gs", (gsDir + "/gs").c_str()));
+    Settings.GsExecutable = gsDir + "/gs";
+    const std::string folder = dir_.MakeDir("my figures");
+    const char* names[] = {"half red.eps", "100%d done.eps", "it's \"quoted\" $HOME.eps", "Grüße – ½.eps",
+                           "-dash.eps"};
+    std::vector<std::string> files;
+    for (const char* name : names)
+        files.push_back(folder + "/" + name);
+    for (const std::string& f : files)
+        testutil::WriteFile(f, Fixture("halfred.eps"));
+    Run(files);
+    for (const std::string& f : files) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ("200 x 150", PageSize(platform::ChangeFileExt(f, ".pdf")));
+    }
+    const std::string listing = Shell("ls -A " + platform::QuoteArgument(folder) + " | wc -l");
+    EXPECT_EQ(std::to_string(2 * files.size()) + "\n", listing) << "nothing but the EPS files and their PDFs";
+}
+
+TEST(GsCommandLine, SafeOptionsFirstAndEveryNameQuoted)
+{
+    const TSettings saved = Settings;
+    Settings.GsOnPath = false;
+    Settings.GsExecutable = "/opt/Ghost Script/gs";
+    Settings.GsParameters = "-q -sDEVICE=pdfwrite -dAutoRotatePages=/All";
+    EXPECT_EQ("'/opt/Ghost Script/gs' -dSAFER -dAutoRotatePages=/None -q -sDEVICE=pdfwrite -dAutoRotatePages=/All "
+              "'-sOutputFile=/f/a 100%%d.pdf' -f /f/vellora.tmp-of-eps",
+              TCnvThread::GsCommandLine("/f/a 100%d.pdf", "/f/vellora.tmp-of-eps"));
+    Settings.GsOnPath = true;
+    EXPECT_EQ("gs -dSAFER -dAutoRotatePages=/None -q -sDEVICE=pdfwrite -dAutoRotatePages=/All "
+              "-sOutputFile=/f/plot-1.pdf -f /f/vellora.tmp-of-eps",
+              TCnvThread::GsCommandLine("/f/plot-1.pdf", "/f/vellora.tmp-of-eps"));
+    EXPECT_EQ("plot-1-.eps", SpacesToDashes("plot 1 .eps"));
+    Settings = saved;
+}
+
+TEST_F(Conversion, ReadOnlyEpsWithPreserveOnAndOff)
+{
+    for (bool preserve : {true, false}) {
+        SCOPED_TRACE(preserve ? "preserve" : "do not preserve");
+        Settings.PreserveAttributes = preserve;
+        const std::string eps = dir_.Write(preserve ? "kept.eps" : "plain.eps", Fixture("halfred.eps"));
+        ASSERT_EQ(0, chmod(eps.c_str(), 0444));
+        const uint32_t before = platform::GetFileAttributes(eps);
+        Run({eps});
+        const std::string pdf = platform::ChangeFileExt(eps, ".pdf");
+        EXPECT_EQ("200 x 150", PageSize(pdf));
+        EXPECT_EQ(preserve ? before : platform::faArchive, platform::GetFileAttributes(pdf));
+        EXPECT_EQ(before, platform::GetFileAttributes(eps)) << "the EPS keeps its attributes";
+        struct stat st;
+        ASSERT_EQ(0, stat(eps.c_str(), &st));
+        EXPECT_EQ(0444u, st.st_mode & 0777u);
+    }
+}
+
+// A good run replaces an earlier PDF (even a read-only one); a failing one leaves it alone, and
+// a file holding the working name of another figure is never touched.
+TEST_F(Conversion, EarlierPdfReplacedOnlyByAGoodRun)
+{
+    const std::string good = dir_.Write("fig.eps", Fixture("halfred.eps"));
+    const std::string bad = dir_.Write("bad.eps", Fixture("broken.eps"));
+    const std::string spaced = dir_.Write("a b.eps", Fixture("halfred.eps"));
+    dir_.Write("fig.pdf", "old fig");
+    chmod((dir_ / "fig.pdf").c_str(), 0444);
+    dir_.Write("bad.pdf", "old bad");
+    dir_.Write("a-b.pdf", "the PDF of a-b.eps");
+    dialogs_.ExpectMessage(MsgKind::Error, "Ghostscript could not convert the file:\r\r" + bad, MsgResult::Ok);
+    Run({good, bad, spaced});
+    EXPECT_EQ("200 x 150", PageSize(dir_ / "fig.pdf"));
+    EXPECT_EQ("old bad", ReadFile(dir_ / "bad.pdf"));
+    EXPECT_EQ("200 x 150", PageSize(dir_ / "a b.pdf"));
+    EXPECT_EQ("the PDF of a-b.eps", ReadFile(dir_ / "a-b.pdf"));
+    const std::string listing = Shell("ls -A " + platform::QuoteArgument(dir_.Path()));
+    EXPECT_EQ("a b.eps\na b.pdf\na-b.pdf\nbad.eps\nbad.pdf\nfig.eps\nfig.pdf\n", listing);
+}
+
+// Each failure gives its one message while the run goes on; the dialog shows where it is.
+TEST_F(Conversion, EachFailureOneMessageAndTheRunGoesOn)
+{
+    const std::string first = dir_.Write("first.eps", Fixture("halfred.eps"));
+    const std::string missing = dir_ / "missing.eps";
+    const std::string nobox = dir_.Write("nobox.eps", Fixture("nobox.eps"));
+    const std::string broken = dir_.Write("broken.eps", Fixture("broken.eps"));
+    const std::string big = dir_.Write("huge.eps", "");
+    ASSERT_EQ(0, truncate(big.c_str(), 2147483648LL));
+    const std::string last = dir_.Write("last.eps", Fixture("halfred.eps"));
+    std::vector<std::string> seen;
+    auto look = [&] {
+        std::string ticks;
+        for (int i = 0; i < 3; ++i)
+            ticks += form_->CheckListBox1->item(i)->checkState() == Qt::Checked ? 'x' : '-';
+        seen.push_back(form_->Edit1->text().toStdString() + " " + ticks + " " +
+                       std::to_string(form_->CheckListBox1->currentRow()) + " " +
+                       form_->labStatus->text().toStdString());
+    };
+    dialogs_.ExpectMessage(MsgKind::Error, "Cannot open the file:\r\r" + missing, MsgResult::Ok, look)
+        .ExpectMessage(MsgKind::Error, "Cannot find bounding box in the file:\r\r" + nobox, MsgResult::Ok, look)
+        .ExpectMessage(MsgKind::Error, "Ghostscript could not convert the file:\r\r" + broken, MsgResult::Ok, look)
+        .ExpectMessage(MsgKind::Error, "File size must be less than 2Gb!", MsgResult::Ok, look);
+    Run({first, missing, nobox, broken, big, last});
+    const std::vector<std::string> expected = {
+        missing + " --- 0 1 file(s) converted out of 6",
+        nobox + " --- 0 1 file(s) converted out of 6",
+        broken + " xx- 1 1 file(s) converted out of 6",
+        big + " --- 0 1 file(s) converted out of 6",
+    };
+    EXPECT_EQ(expected, seen);
+    EXPECT_TRUE(platform::FileExists(dir_ / "first.pdf"));
+    EXPECT_TRUE(platform::FileExists(dir_ / "last.pdf"));
+    for (const char* none : {"missing.pdf", "nobox.pdf", "broken.pdf", "huge.pdf", "vellora.tmp-of-eps"})
+        EXPECT_FALSE(platform::PathExists(dir_ / none)) << none;
+}
+
+// Cancel while Ghostscript runs: it finishes, its output and the temporary file go, the files
+// before keep their PDFs and the rest are not touched.
+TEST_F(Conversion, CancelWhileGhostscriptRuns)
+{
+    testutil::GsGate gate;
+    const std::string before = dir_.Write("before.eps", Fixture("halfred.eps"));
+    Run({before});
+    ASSERT_TRUE(platform::FileExists(dir_ / "before.pdf"));
+
+    Settings.GsExecutable = gate.Executable();
+    const std::string during = dir_.Write("during.eps", Fixture("halfred.eps"));
+    const std::string after = dir_.Write("after.eps", Fixture("halfred.eps"));
+    bool hiddenAtOnce = false;
+    const auto timer = gate.WhenStarted([&] {
+        form_->Button1->click();
+        hiddenAtOnce = !form_->isVisible() && form_->Running;
+    });
+    form_->FileList = {during, after};
+    form_->ShowModal();
+    EXPECT_TRUE(hiddenAtOnce);
+    EXPECT_TRUE(form_->Running) << "the current file is still being finished";
+    EXPECT_EQ(toolkit::Cursor::Default, toolkit::ScreenCursor());
+    gate.Open();
+    form_->WaitForRun();
+    EXPECT_FALSE(form_->Running);
+    const std::string listing = Shell("ls -A " + platform::QuoteArgument(dir_.Path()));
+    EXPECT_EQ("after.eps\nbefore.eps\nbefore.pdf\nduring.eps\n", listing);
+}
+
+TEST_F(Conversion, EightFilesGiveTheGaugeSequence)
+{
+    std::vector<std::string> files;
+    for (int i = 1; i <= 8; ++i)
+        files.push_back(dir_.Write("f" + std::to_string(i) + ".eps", Fixture("halfred.eps")));
+    std::vector<int> values;
+    QObject::connect(form_->Gauge, &QProgressBar::valueChanged, [&](int v) { values.push_back(v); });
+    Run(files);
+    // Each start resets the gauge to 0 before it shows the start value; the run's end resets it.
+    const std::vector<int> expected = {12, 0, 12, 25, 0, 25, 38, 0, 38, 50, 0, 50, 62, 0, 62, 75,
+                                       0, 75, 88, 0, 88, 100, 0};
+    EXPECT_EQ(expected, values);
+    for (int i = 1; i <= 8; ++i)
+        EXPECT_TRUE(platform::FileExists(dir_ / ("f" + std::to_string(i) + ".pdf")));
+}
+
+TEST_F(Conversion, EmptyListEndsAtOnce)
+{
+    Run({});
+    EXPECT_FALSE(form_->Running);
+    EXPECT_FALSE(form_->isVisible());
+    EXPECT_EQ(toolkit::Cursor::Default, toolkit::ScreenCursor());
+    EXPECT_EQ("", Shell("ls -A " + platform::QuoteArgument(dir_.Path())));
 }
 
 }  // namespace

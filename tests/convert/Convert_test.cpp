@@ -1,0 +1,198 @@
+// The progress dialog on the offscreen platform: its design, its states, Cancel by the button,
+// Esc, Enter and the frame, and a show while the last run is still finishing.
+#include "app/utils.h"
+#include "convert/CnvThread.h"
+#include "convert/Convert.h"
+#include "tests/convert/GsGate.h"
+#include "tests/support/TempDir.h"
+#include "toolkit/Desktop.h"
+#include "toolkit/Thread.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using testutil::ReadFile;
+using testutil::TempDir;
+
+namespace {
+
+const std::string kHalfRed = ReadFile(std::string(VELLORA_TEST_DATA) + "/convert/halfred.eps");
+
+std::vector<std::string> Ticks(const TCnvForm& form)
+{
+    std::vector<std::string> ticks;
+    for (int i = 0; i < form.CheckListBox1->count(); ++i)
+        ticks.push_back(form.CheckListBox1->item(i)->text().toStdString() +
+                        (form.CheckListBox1->item(i)->checkState() == Qt::Checked ? " x" : " -"));
+    return ticks;
+}
+
+void ExpectResetState(const TCnvForm& form)
+{
+    EXPECT_EQ("", form.Edit1->text().toStdString());
+    EXPECT_EQ(std::vector<std::string>({"Creating temporary eps file -", "Converting -", "Done -"}), Ticks(form));
+    EXPECT_TRUE(form.CheckListBox1->selectedItems().isEmpty());
+    EXPECT_EQ(0, form.Gauge->value());
+    EXPECT_EQ("0 file(s) converted out of 0", form.labStatus->text().toStdString());
+}
+
+class Dialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_ = Settings;
+        Settings.GsOnPath = false;
+        Settings.GsExecutable = gate_.Executable();
+    }
+    void TearDown() override
+    {
+        gate_.Open();
+        form_.WaitForRun();
+        Settings = saved_;
+    }
+    TempDir dir_;
+    testutil::GsGate gate_;
+    TCnvForm form_;
+
+private:
+    TSettings saved_;
+};
+
+TEST_F(Dialog, DesignedControls)
+{
+    EXPECT_EQ("Converting ...", form_.windowTitle().toStdString());
+    EXPECT_EQ(QSize(402, 123), form_.size());
+    EXPECT_FALSE(form_.Running);
+    EXPECT_FALSE(form_.Cancelled);
+    EXPECT_TRUE(form_.FileList.empty());
+    EXPECT_EQ(QRect(32, 4, 361, 21), form_.Edit1->geometry());
+    EXPECT_TRUE(form_.Edit1->isReadOnly());
+    EXPECT_EQ("Edit1", form_.Edit1->text().toStdString());
+    EXPECT_EQ(QRect(32, 40, 153, 45), form_.CheckListBox1->geometry());
+    EXPECT_FALSE(form_.CheckListBox1->isEnabled());
+    EXPECT_EQ(Qt::NoFocus, form_.CheckListBox1->focusPolicy());
+    EXPECT_EQ(QRect(288, 48, 107, 25), form_.Button1->geometry());
+    EXPECT_EQ("&Cancel", form_.Button1->text().toStdString());
+    EXPECT_TRUE(form_.Button1->isDefault());
+    EXPECT_EQ(form_.Button1, form_.CancelButton());
+    EXPECT_EQ(QRect(0, 97, 402, 26), form_.Panel1->geometry());
+    EXPECT_EQ(form_.Panel1, form_.Gauge->parentWidget());
+    EXPECT_EQ(QRect(198, 4, 200, 18), form_.Gauge->geometry());
+    EXPECT_EQ(0, form_.Gauge->minimum());
+    EXPECT_EQ(100, form_.Gauge->maximum());
+    EXPECT_EQ(QPoint(5, 5), form_.labStatus->pos());
+    EXPECT_EQ(form_.Panel1, form_.labStatus->parentWidget());
+    EXPECT_EQ("0 file(s) converted out of 0", form_.labStatus->text().toStdString());
+    EXPECT_EQ(form_.labStatus->sizeHint().width(), form_.labStatus->width()) << "the caption is not clipped";
+    EXPECT_EQ(std::vector<std::string>({"Creating temporary eps file -", "Converting -", "Done -"}), Ticks(form_));
+}
+
+// A show sets the designed width again, a run ends in the reset state, and the dialog shows
+// that state at the next show until the new run's first file comes.
+TEST_F(Dialog, RunEndsInTheResetStateShownAtTheNextShow)
+{
+    Settings.GsExecutable = "/usr/bin/gs";
+    form_.FileList = {dir_.Write("a.eps", kHalfRed)};
+    form_.ShowModal();
+    EXPECT_FALSE(form_.Running);
+    EXPECT_FALSE(form_.isVisible());
+    EXPECT_EQ(403, form_.width());
+    EXPECT_EQ(QRect(0, 97, 403, 26), form_.Panel1->geometry());
+    EXPECT_EQ(199, form_.Gauge->x()) << "the gauge keeps to the right edge";
+    EXPECT_EQ(toolkit::Cursor::Default, toolkit::ScreenCursor());
+    ExpectResetState(form_);
+    EXPECT_TRUE(platform::FileExists(dir_ / "a.pdf"));
+
+    // The next show, held at its first Ghostscript: the dialog shows the first file's start.
+    Settings.GsExecutable = gate_.Executable();
+    form_.FileList = {dir_.Write("b.eps", kHalfRed)};
+    std::vector<std::string> during;
+    toolkit::Cursor cursorDuring = toolkit::Cursor::Default;
+    const auto timer = gate_.WhenStarted([&] {
+        during = Ticks(form_);
+        during.push_back(form_.Edit1->text().toStdString());
+        during.push_back(form_.labStatus->text().toStdString());
+        cursorDuring = toolkit::ScreenCursor();
+        gate_.Open();
+    });
+    form_.ShowModal();
+    const std::vector<std::string> expected = {"Creating temporary eps file x", "Converting -", "Done -",
+                                               dir_ / "b.eps", "0 file(s) converted out of 1"};
+    EXPECT_EQ(expected, during);
+    EXPECT_EQ(toolkit::Cursor::AppStart, cursorDuring);
+    ExpectResetState(form_);
+}
+
+struct CancelWay {
+    const char* name;
+    std::function<void(TCnvForm&)> act;
+};
+
+// Esc, Enter and the frame all cancel as the button does: the dialog goes at once, the current
+// file is finished without its PDF, and the next file is not started.
+TEST(DialogCancel, EscEnterFrameAndButton)
+{
+    const CancelWay ways[] = {
+        {"button", [](TCnvForm& f) { f.Button1->click(); }},
+        {"Esc", [](TCnvForm& f) { QTest::keyClick(&f, Qt::Key_Escape); }},
+        {"Enter", [](TCnvForm& f) { QTest::keyClick(&f, Qt::Key_Return); }},
+        {"frame", [](TCnvForm& f) { f.close(); }},
+    };
+    const TSettings saved = Settings;
+    for (const CancelWay& way : ways) {
+        SCOPED_TRACE(way.name);
+        TempDir dir;
+        testutil::GsGate gate;
+        Settings.GsOnPath = false;
+        Settings.GsExecutable = gate.Executable();
+        TCnvForm form;
+        form.FileList = {dir.Write("one.eps", kHalfRed), dir.Write("two.eps", kHalfRed)};
+        const auto timer = gate.WhenStarted([&] { way.act(form); });
+        form.ShowModal();
+        EXPECT_TRUE(form.Cancelled);
+        EXPECT_TRUE(form.Running);
+        EXPECT_FALSE(form.isVisible());
+        gate.Open();
+        form.WaitForRun();
+        EXPECT_FALSE(form.Running);
+        EXPECT_FALSE(platform::PathExists(dir / "one.pdf"));
+        EXPECT_FALSE(platform::PathExists(dir / "two.pdf"));
+        EXPECT_FALSE(platform::PathExists(dir / "vellora.tmp-of-eps"));
+    }
+    Settings = saved;
+}
+
+// A show while the last run is still finishing starts no second worker; the running one closes
+// the dialog when it ends.
+TEST_F(Dialog, ShowWhileRunningStartsNothing)
+{
+    form_.FileList = {dir_.Write("one.eps", kHalfRed), dir_.Write("two.eps", kHalfRed)};
+    const auto timer = gate_.WhenStarted([&] { form_.Button1->click(); });
+    form_.ShowModal();
+    ASSERT_TRUE(form_.Running);
+    TCnvThread* const first = form_.Worker;
+    bool sameWorker = false, shown = false;
+    int live = 0;
+    QTimer::singleShot(0, [&] {
+        sameWorker = form_.Worker == first;
+        shown = form_.isVisible();
+        live = toolkit::TThread::LiveCount();
+        gate_.Open();
+    });
+    form_.ShowModal();
+    EXPECT_TRUE(sameWorker);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(1, live);
+    EXPECT_FALSE(form_.Running);
+    EXPECT_FALSE(form_.isVisible());
+    EXPECT_FALSE(platform::PathExists(dir_ / "two.pdf"));
+}
+
+}  // namespace

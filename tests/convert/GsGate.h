@@ -1,0 +1,51 @@
+// A stand-in Ghostscript for tests that act while a conversion runs: a script that marks that it
+// was started, waits until the test opens the gate, then runs the real gs.
+#pragma once
+
+#include "platform/Platform.h"
+#include "tests/support/TempDir.h"
+
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+namespace testutil {
+
+class GsGate {
+public:
+    GsGate()
+    {
+        // The wait is bounded so that a broken test cannot leave it hanging.
+        executable_ = dir_.Write("gate gs", "#!/bin/sh\ntouch '" + Started() + "'\ni=0\n"
+                                            "while [ ! -e '" + (dir_ / "go") + "' ] && [ $i -lt 600 ]; do "
+                                            "sleep 0.02; i=$((i+1)); done\nexec /usr/bin/gs \"$@\"\n");
+        chmod(executable_.c_str(), 0755);
+    }
+    const std::string& Executable() const { return executable_; }
+    std::string Started() const { return dir_ / "started"; }
+    void Open() const { WriteFile(dir_ / "go", ""); }
+    // Runs action on the user-interface thread, from its event loop, once Ghostscript has been
+    // started. Keep the timer alive while waiting.
+    std::unique_ptr<QTimer> WhenStarted(std::function<void()> action) const
+    {
+        auto timer = std::make_unique<QTimer>();
+        QTimer* t = timer.get();
+        QObject::connect(t, &QTimer::timeout, [this, t, action] {
+            if (platform::PathExists(Started())) {
+                t->stop();
+                action();
+            }
+        });
+        t->start(5);
+        return timer;
+    }
+
+private:
+    TempDir dir_;
+    std::string executable_;
+};
+
+}  // namespace testutil
