@@ -213,6 +213,12 @@ bool ParseBox(const std::string (&texts)[4], int32_t (&box)[4])
 // break or the end of the section. atSectionEnd says whether n is that end.
 bool TrailerBoxAt(const char* d, size_t n, size_t p, bool atSectionEnd, int32_t (&box)[4])
 {
+    // Only so many bytes from the keyword count, on either route, so that where the streamed
+    // route's reads fall never changes which comment is taken.
+    if (n > p + kTrailerLineLimit) {
+        n = p + kTrailerLineLimit;
+        atSectionEnd = false;
+    }
     size_t c = p + kKeywordLength;
     while (c < n && d[c] == ' ')
         ++c;
