@@ -4,6 +4,8 @@
 #include "app/FileList.h"
 #include "app/ProgramIcon.h"
 #include "app/utils.h"
+#include "config/Configuration.h"
+#include "convert/Convert.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
 #include "search/FindIt.h"
@@ -99,17 +101,21 @@ TMainForm::TMainForm(QWidget* parent)
     OpenDialog.Options.fileMustExist = true;
     OpenDialog.Options.pathMustExist = true;
 
-    // FormCreate
-    FileCount = 0;
-    IncludeSubdirs = true;
-    FirstShow = true;
-    Settings.GsOnPath = ProbeGsOnPath();
-    Settings.ConfigPath = Settings.AppDir + "vellora.config";
-    setMinimumSize(MinimumWidth(), 350);
-
+    FormCreate();
     move(61, 23);
     resize(410, 394);
     FormResize();
+}
+
+void TMainForm::FormCreate()
+{
+    FileCount = 0;
+    IncludeSubdirs = true;
+    FirstShow = true;
+    // Once per run; the window shows only after the probe has returned.
+    Settings.GsOnPath = ProbeGsOnPath();
+    Settings.ConfigPath = Settings.AppDir + "vellora.config";
+    setMinimumSize(MinimumWidth(), 350);
 }
 
 TMainForm::~TMainForm()
@@ -385,6 +391,7 @@ void TMainForm::ClearFileList()
 void TMainForm::DropConvertedFiles()
 {
     StatusBar->showMessage("Checking for the converted files!");
+    StatusBar->repaint();   // a long list takes a moment; the user sees what is going on
     files_->SetCheckedFromFirst(FileCount, [](const std::string& path) {
         return platform::FileExists(platform::ChangeFileExt(path, ".pdf"));
     });
@@ -395,9 +402,46 @@ void TMainForm::DropConvertedFiles()
     StatusBar->clearMessage();
 }
 
+std::string TMainForm::GsStartErrorText()
+{
+    const std::string program = platform::kGsExecutableName;
+    const std::string lines[] = {
+        "Error: Execution of " + platform::ChangeFileExt(program, "") + " failed!",
+        "",
+        "Common cure:",
+        "   Check if there is a path to the " + program + " declared in the " + platform::kSearchPathVariable +
+            " variable!",
+        "or better:",
+        "   Configure the vellora!",
+    };
+    std::string text = lines[0];
+    for (size_t i = 1; i < std::size(lines); ++i)
+        text += "\r" + lines[i];
+    return text;
+}
+
 void TMainForm::ConvertAll()
 {
-    // The conversion run comes with the progress dialog.
+    if (FileCount <= 0)
+        return;
+    if (Settings.AskConfirmations && !toolkit::Confirm("Convert " + std::to_string(FileCount) + " files?"))
+        return;
+    if (!Settings.GsOnPath && !ProbeGsExecutable(Settings.GsExecutable)) {
+        toolkit::MessageDlg(toolkit::MsgKind::Error, GsStartErrorText());
+        return;
+    }
+    // A cancelled run may still be finishing its file and reading the dialog's list.
+    CnvForm->WaitForRun();
+    CnvForm->FileList.clear();
+    CnvForm->FileList.reserve(static_cast<size_t>(FileCount));
+    for (int i = 0; i < FileCount; ++i)
+        CnvForm->FileList.push_back(files_->Path(i));
+    CnvForm->ShowModal();
+    DropConvertedFiles();
+    if (Settings.BeepWhenDone)
+        toolkit::Beep();
+    if (Settings.ExitWhenDone)
+        close();
 }
 
 // ---- Search, configuration and help commands -----------------------------------------------
@@ -429,14 +473,20 @@ void TMainForm::SearchButtonClick()
 
 void TMainForm::New1Click()
 {
+    ConfigForm->SetNewMode(true);
+    ConfigForm->ShowModal();
 }
 
 void TMainForm::Open1Click()
 {
+    ConfigForm->SetOpenMode(true);
+    ConfigForm->ShowModal();
 }
 
 void TMainForm::View1Click()
 {
+    ConfigForm->SetViewMode(true);
+    ConfigForm->ShowModal();
 }
 
 void TMainForm::Help2Click()
@@ -502,11 +552,24 @@ void TMainForm::FormShow()
     resize(shown.width() + 1, shown.height());
     resize(shown);
     FormResize();
+    LoadStartConfiguration();
     chkBeep->setChecked(Settings.BeepWhenDone);
     chkExit->setChecked(Settings.ExitWhenDone);
     chkFound->setChecked(Settings.ShowFindingResults);
     chkConfirm->setChecked(Settings.AskConfirmations);
     FirstShow = false;
+}
+
+void TMainForm::LoadStartConfiguration()
+{
+    if (platform::FileExists(Settings.ConfigPath) && LoadConfig(Settings.ConfigPath)) {
+        ConfigForm->Edit1->setText(toolkit::ToQt(Settings.GsParameters));
+        ConfigForm->Edit2->setText(toolkit::PathToQt(Settings.GsExecutable));
+        return;
+    }
+    // No usable configuration: the user makes one before working.
+    ConfigForm->SetNewMode(true);
+    ConfigForm->ShowModal();
 }
 
 bool TMainForm::FormClose()
@@ -524,6 +587,9 @@ void TMainForm::EndWorkers()
         SearchWorker->Terminate();
     if (FindItForm && FindItForm->Running)
         FindItForm->StopButtonClick();
+    // A run is cancelled like the Cancel button does: the current file is finished properly.
+    if (CnvForm && CnvForm->Running)
+        CnvForm->CancelRun();
     toolkit::TThread::WaitForAll();
 }
 

@@ -35,6 +35,8 @@ public:
     void RemoveCheckedFiles();
     void ClearFileList();
     void ConvertAll();
+    // The message of a Convert whose Ghostscript cannot be started.
+    static std::string GsStartErrorText();
     void DropConvertedFiles();
     void Directories1Click();
     void Icludesubdirectories1Click();
@@ -106,9 +108,11 @@ public:
     toolkit::TFileDialog OpenDialog;
 
 protected:
+    void FormCreate();
     void FormShow();
     void FormResize();
     bool FormClose();
+    void LoadStartConfiguration();
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -2,6 +2,8 @@
 #include "app/About.h"
 #include "app/main.h"
 #include "app/utils.h"
+#include "config/Configuration.h"
+#include "convert/Convert.h"
 #include "search/FindIt.h"
 #include "search/selectdir.h"
 #include "toolkit/Form.h"
@@ -49,7 +51,9 @@ int main(int argc, char* argv[])
     // any dialog exists; its first show after all of them.
     Window<TMainForm> mainForm(MainForm);
     Window<TDirForm> dirForm(DirForm);
+    Window<TConfigForm> configForm(ConfigForm);
     Window<TAboutBox> aboutBox(AboutBox);
+    Window<TCnvForm> cnvForm(CnvForm);
     Window<TFindItForm> findItForm(FindItForm);
 
     MainForm->show();

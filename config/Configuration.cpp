@@ -3,6 +3,7 @@
 #include "app/utils.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
+#include "search/FindIt.h"
 #include "toolkit/Text.h"
 
 #include <QAction>
@@ -312,6 +313,9 @@ void TConfigForm::FindExecutable()
 {
     if (Settings.AskConfirmations && !toolkit::Confirm("Search for GhostScript?"))
         return;
+    // On success the locator itself puts the found path into Edit2 and Settings.
+    if (FindItForm)
+        FindItForm->ShowModal();
 }
 
 void TConfigForm::OpenConfigFile()

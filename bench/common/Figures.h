@@ -19,6 +19,9 @@ inline void Print(const std::string& name, double value, const std::string& unit
 // Runs the registered benchmarks and returns each one's real time per iteration in seconds.
 class Collector : public benchmark::ConsoleReporter {
 public:
+    // Without colours: the reporter's closing escape would otherwise stand before the first
+    // figure line on the same line, and bench/run would miss that figure.
+    Collector() : ConsoleReporter(OO_None) {}
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);

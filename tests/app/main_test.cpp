@@ -4,6 +4,8 @@
 #include "app/FileList.h"
 #include "app/main.h"
 #include "app/utils.h"
+#include "platform/Platform.h"
+#include "convert/Convert.h"
 #include "search/selectdir.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
@@ -31,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <filesystem>
 #include <random>
 
 using testutil::ScriptedDialogs;
@@ -728,6 +731,172 @@ TEST_F(SearchCommandTest, StopAsksTheSearchToEnd)
     ASSERT_TRUE(WaitForSearchEnd());
     EXPECT_TRUE(form->CnvButton->isEnabled());
     EXPECT_FALSE(form->SearchButton->isVisible());
+}
+
+// The Convert command with the real progress dialog and Ghostscript.
+class ConvertCommandTest : public MainFormTest {
+protected:
+    void SetUp() override
+    {
+        MainFormTest::SetUp();
+        cnvForm = std::make_unique<TCnvForm>();
+        CnvForm = cnvForm.get();
+        toolkit::SetBeepHook([this] { ++beeps; });
+    }
+    void TearDown() override
+    {
+        toolkit::TThread::WaitForAll();
+        toolkit::SetBeepHook({});
+        CnvForm = nullptr;
+        cnvForm.reset();
+        MainFormTest::TearDown();
+    }
+    std::string Figure(const std::string& name) const
+    {
+        return dir.Write(name, "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 20 110 70\n%%EndComments\n"
+                               "newpath 10 20 moveto 110 70 lineto stroke\nshowpage\n");
+    }
+    void List(const std::vector<std::string>& paths)
+    {
+        for (const std::string& p : paths)
+            form->AddFile(p);
+        form->RefreshListInfo();
+    }
+
+    testutil::TempDir dir;
+    std::unique_ptr<TCnvForm> cnvForm;
+    int beeps = 0;
+};
+
+TEST_F(ConvertCommandTest, EmptyListDoesNothingAndShowsNothing)
+{
+    ScriptedDialogs dialogs;
+    form->chkConfirm->setChecked(true);
+    form->ConvertAll();
+    EXPECT_EQ(beeps, 0);
+    EXPECT_EQ(toolkit::TThread::LiveCount(), 0);
+}
+
+TEST_F(ConvertCommandTest, AGhostscriptThatCannotStartStopsTheCommandWithItsMessage)
+{
+    List({Figure("a.eps"), Figure("b.eps")});
+    form->SetEntryChecked(1, true);
+    Settings.GsOnPath = false;
+    Settings.GsExecutable = dir / "no-such-gs";
+    form->chkConfirm->setChecked(true);
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage(MsgKind::Confirmation, "Convert 2 files?", MsgResult::No)
+        .ExpectMessage(MsgKind::Confirmation, "Convert 2 files?", MsgResult::Yes)
+        .ExpectMessage(MsgKind::Error,
+                       "Error: Execution of gs failed!\r"
+                       "\r"
+                       "Common cure:\r"
+                       "   Check if there is a path to the gs declared in the $PATH variable!\r"
+                       "or better:\r"
+                       "   Configure the vellora!",
+                       MsgResult::Ok);
+    form->ConvertAll();
+    form->ConvertAll();
+    EXPECT_EQ(Names().size(), 2u);
+    EXPECT_TRUE(form->EntryChecked(1));
+    EXPECT_FALSE(platform::FileExists(dir / "a.pdf"));
+    EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(ConvertCommandTest, RunLeavesExactlyTheEntriesWithoutAPdfAndBeeps)
+{
+    ASSERT_TRUE(ProbeGsOnPath());
+    Settings.GsOnPath = true;
+    const std::string a = Figure("a.eps"), b = Figure("b.eps");
+    const std::string missing = dir / "missing.eps";
+    const std::string nobox = dir.Write("nobox.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%EndComments\nshowpage\n");
+    dir.Write("nobox.pdf", "made before the run");
+    List({a, missing, nobox, b});
+    form->SetEntryChecked(1, true);   // marks from before the run do not survive it
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage(MsgKind::Error, "Cannot open the file:\r\r" + missing, MsgResult::Ok)
+        .ExpectMessage(MsgKind::Error, "Cannot find bounding box in the file:\r\r" + nobox, MsgResult::Ok);
+    form->ConvertAll();
+    ASSERT_EQ(form->EntryCount(), 1);
+    EXPECT_EQ(form->EntryPath(0), missing);
+    EXPECT_FALSE(form->EntryChecked(0));
+    EXPECT_EQ(form->SelectedIndex(), 0);
+    EXPECT_EQ(Found(), "1");
+    EXPECT_EQ(testutil::ReadFile(dir / "a.pdf").substr(0, 5), "%PDF-");
+    EXPECT_EQ(testutil::ReadFile(dir / "b.pdf").substr(0, 5), "%PDF-");
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(form->CnvButton->isEnabled());
+}
+
+TEST_F(ConvertCommandTest, ExitWhenDoneClosesTheWindowWithoutAQuestion)
+{
+    Settings.GsOnPath = true;
+    List({Figure("a.eps")});
+    form->show();
+    form->chkBeep->setChecked(false);
+    form->chkConfirm->setChecked(true);
+    form->chkExit->setChecked(true);
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage(MsgKind::Confirmation, "Convert 1 files?", MsgResult::Yes);
+    form->ConvertAll();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->EntryCount(), 0);
+    EXPECT_EQ(beeps, 0);
+}
+
+// Cancels the run as soon as the progress dialog is up.
+void CancelWhenShown()
+{
+    auto* timer = new QTimer(CnvForm);
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+        if (!CnvForm->isVisible())
+            return;
+        timer->deleteLater();
+        timer->stop();
+        CnvForm->Button1->click();
+    });
+    timer->start(1);
+}
+
+TEST_F(ConvertCommandTest, ConvertAfterACancelWaitsForTheFinishingRunThenConvertsAll)
+{
+    Settings.GsOnPath = true;
+    std::vector<std::string> figures;
+    for (int i = 0; i < 6; ++i)
+        figures.push_back(Figure("f" + std::to_string(i) + ".eps"));
+    List(figures);
+    CancelWhenShown();
+    form->ConvertAll();
+    form->ConvertAll();                 // may begin while the cancelled worker still runs
+    EXPECT_EQ(form->EntryCount(), 0);
+    EXPECT_FALSE(CnvForm->Running);
+    for (const std::string& f : figures)
+        EXPECT_TRUE(platform::FileExists(platform::ChangeFileExt(f, ".pdf"))) << f;
+}
+
+TEST_F(ConvertCommandTest, ClosingTheWindowAfterACancelLetsTheRunFinishItsFile)
+{
+    Settings.GsOnPath = true;
+    std::vector<std::string> figures;
+    for (int i = 0; i < 6; ++i)
+        figures.push_back(Figure("f" + std::to_string(i) + ".eps"));
+    List(figures);
+    form->show();
+    CancelWhenShown();
+    form->ConvertAll();
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(CnvForm->Running);
+    EXPECT_EQ(toolkit::TThread::LiveCount(), 0);
+    // Nothing half-done is left behind: only the figures and their finished PDFs.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        const std::string name = entry.path().filename().string();
+        const bool figureOrPdf = name.size() > 4 && (name.substr(name.size() - 4) == ".eps" ||
+                                                     name.substr(name.size() - 4) == ".pdf");
+        EXPECT_TRUE(figureOrPdf) << name;
+        if (name.substr(name.size() - 4) == ".pdf")
+            EXPECT_EQ(testutil::ReadFile(entry.path().string()).substr(0, 5), "%PDF-") << name;
+    }
 }
 
 }  // namespace

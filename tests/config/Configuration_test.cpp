@@ -1,6 +1,7 @@
 // The configuration dialog, offscreen, with scripted message boxes and file dialogs.
 #include "app/utils.h"
 #include "config/Configuration.h"
+#include "search/FindIt.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
 
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 using testutil::ScriptedDialogs;
@@ -43,6 +45,7 @@ protected:
     void TearDown() override
     {
         ConfigForm = nullptr;
+        FindItForm = nullptr;
         Settings = saved_;
     }
 
@@ -306,16 +309,31 @@ TEST_F(ConfigDialog, ShowingAgainAfterCancelShowsSettings)
     });
 }
 
-TEST_F(ConfigDialog, FindWithConfirmationsAndNoDoesNothing)
+TEST_F(ConfigDialog, AcceptAfterASuccessfulSearchChecksTheFoundExecutable)
 {
+    // A drive holding a working gs deep down; the configured one is bad.
+    const std::string found = dir_.MakeDir("drive/opt/ghost") + "/gs";
+    std::filesystem::copy_file(kGoodGs, found);
+    Settings.GsExecutable = dir_ / "missing/gs";
     Settings.AskConfirmations = true;
+    TFindItForm locator;
+    locator.ListFixedDrives = [&] { return std::vector<std::string>{dir_ / "drive"}; };
+    FindItForm = &locator;
+
     ScriptedDialogs script;
-    script.ExpectMessage(MsgKind::Confirmation, "Search for GhostScript?", MsgResult::No);
+    script.ExpectMessage(MsgKind::Confirmation, "Search for GhostScript?", MsgResult::No)
+        .ExpectMessage(MsgKind::Confirmation, "Search for GhostScript?", MsgResult::Yes);
     form_.SetNewMode(true);
-    form_.show();
-    form_.ButtonFindIt->click();
-    EXPECT_EQ(kGoodGs, form_.Edit2->text().toStdString());
-    form_.ButtonClose->click();
+    RunModal([&] {
+        form_.ButtonFindIt->click();
+        EXPECT_FALSE(locator.isVisible()) << "No: no search";
+        EXPECT_EQ(dir_ / "missing/gs", form_.Edit2->text().toStdString());
+        form_.mFindIt->trigger();   // returns when the search has ended and its dialog closed
+        EXPECT_EQ(found, form_.Edit2->text().toStdString());
+        EXPECT_EQ(found, Settings.GsExecutable);
+        form_.ButtonAccept->click();   // no box: the found executable starts
+    });
+    EXPECT_EQ(found, Settings.GsExecutable);
 }
 
 // ---- Layout -------------------------------------------------------------------------------------

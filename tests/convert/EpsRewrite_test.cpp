@@ -130,6 +130,11 @@ std::vector<Case> Cases()
         {"the box line's text runs past the window to its LF",
          "%!PS\r\n" + kFiller.substr(11) + "\r\n" + box + " " + std::string(30, 'j') + "\nrest\n", kOk,
          "%!PS\r\n" + kFiller.substr(11) + "\r\n" + l1234 + std::string(30, 'j') + "\r\nrest\n" + kEnd},
+        {"deferred box: a later comment within 4096 bytes of its keyword is taken",
+         "%%BoundingBox: (atend)\nA\n%%BoundingBox:" + std::string(4000, ' ') + "1 2 3 4\n", kOk,
+         l1234 + "\r\nA\n%%BoundingBox:" + std::string(4000, ' ') + "1 2 3 4\n" + kEnd},
+        {"deferred box: a longer one is not, on either route",
+         "%%BoundingBox: (atend)\nA\n%%BoundingBox:" + std::string(5000, ' ') + "1 2 3 4\n", kCorruptBox, ""},
     };
 }
 

@@ -1,0 +1,156 @@
+// Start-up and the program's end offscreen: the probe and the configuration path at creation,
+// the first show's configuration check, and a close that ends a running search first.
+#include "app/main.h"
+#include "app/utils.h"
+#include "config/Configuration.h"
+#include "search/selectdir.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TempDir.h"
+#include "toolkit/Text.h"
+#include "toolkit/Thread.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Runs whileShown as soon as dialog is up, then lets the test go on.
+class WhenShown {
+public:
+    WhenShown(QWidget* dialog, std::function<void()> whileShown)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this, dialog, whileShown] {
+            if (!dialog->isVisible())
+                return;
+            timer_.stop();
+            ++shown;
+            whileShown();
+        });
+        timer_.start(5);
+    }
+    int shown = 0;
+
+private:
+    QTimer timer_;
+};
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedSettings_ = Settings;
+        savedDir_ = std::filesystem::current_path();
+        QApplication::setQuitOnLastWindowClosed(false);
+        Settings.AppDir = appDir.Path() + "/";
+        configForm = std::make_unique<TConfigForm>();
+        ConfigForm = configForm.get();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        ConfigForm = nullptr;
+        configForm.reset();
+        std::filesystem::current_path(savedDir_);
+        Settings = savedSettings_;
+    }
+    // Creates the main window, shows it and waits until its first show has done its work.
+    void Start()
+    {
+        form = std::make_unique<TMainForm>();
+        MainForm = form.get();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->FirstShow; }, 5000));
+    }
+
+    testutil::TempDir appDir;
+    std::unique_ptr<TConfigForm> configForm;
+    std::unique_ptr<TMainForm> form;
+
+private:
+    TSettings savedSettings_;
+    std::filesystem::path savedDir_;
+};
+
+TEST_F(StartupTest, CreationProbesGhostscriptAndPlacesTheConfigurationBesideTheProgram)
+{
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    for (const char* searchPath : {"/nonexistent", path.c_str()}) {
+        setenv("PATH", searchPath, 1);
+        Settings.GsOnPath = !Settings.GsOnPath;
+        TMainForm probed;
+        EXPECT_EQ(Settings.GsOnPath, searchPath == path) << searchPath;
+        EXPECT_EQ(Settings.ConfigPath, appDir.Path() + "/vellora.config");
+        EXPECT_EQ(probed.FileCount, 0);
+        EXPECT_TRUE(probed.IncludeSubdirs);
+        EXPECT_TRUE(probed.FirstShow);
+    }
+    setenv("PATH", path.c_str(), 1);
+}
+
+TEST_F(StartupTest, EmptyProgramFolderOpensTheNewConfigurationFirst)
+{
+    bool newMode = false, modal = false, boxesSetYet = true;
+    Settings.ExitWhenDone = true;   // set before the boxes follow the settings
+    WhenShown dialog(ConfigForm, [&] {
+        newMode = ConfigForm->NewMode;
+        modal = QApplication::activeModalWidget() == ConfigForm;
+        boxesSetYet = form->chkExit->isChecked();
+        ConfigForm->ButtonClose->click();
+    });
+    Start();
+    EXPECT_EQ(dialog.shown, 1);
+    EXPECT_TRUE(newMode);
+    EXPECT_TRUE(modal);
+    EXPECT_FALSE(boxesSetYet);
+    EXPECT_TRUE(form->chkExit->isChecked());
+    EXPECT_TRUE(form->chkBeep->isChecked());
+    EXPECT_FALSE(form->chkFound->isChecked());
+    EXPECT_FALSE(form->chkConfirm->isChecked());
+    EXPECT_TRUE(form->chkAttributes->isChecked());
+    // A later show checks nothing again.
+    form->hide();
+    form->show();
+    QTest::qWait(30);
+    EXPECT_EQ(dialog.shown, 1);
+}
+
+TEST_F(StartupTest, HeaderOnlyFileLoadsTheDefaultsWithoutADialog)
+{
+    appDir.Write("vellora.config", "[vellora]\r\n");
+    Settings.GsParameters = "-from-an-earlier-run";
+    Settings.AskConfirmations = true;
+    WhenShown dialog(ConfigForm, [] { ConfigForm->ButtonClose->click(); });
+    Start();
+    EXPECT_EQ(dialog.shown, 0);
+    EXPECT_EQ(Settings.GsParameters, kDefaultGsParameters);
+    EXPECT_EQ(toolkit::FromQt(ConfigForm->Edit1->text()), kDefaultGsParameters);
+    EXPECT_EQ(toolkit::FromQt(ConfigForm->Edit2->text()), Settings.GsExecutable);
+    EXPECT_TRUE(form->chkConfirm->isChecked());
+}
+
+TEST_F(StartupTest, TheProgramFoldersFileIsUsedWhateverTheWorkingDirectory)
+{
+    testutil::TempDir elsewhere;
+    elsewhere.Write("vellora.config", "[vellora]\r\nparameters=-dFromTheWorkingDirectory\r\n");
+    appDir.Write("vellora.config", "[vellora]\r\nparameters=-dFromTheProgramFolder\r\nghostscript=/opt/gs\r\n");
+    std::filesystem::current_path(elsewhere.Path());
+    WhenShown dialog(ConfigForm, [] { ConfigForm->ButtonClose->click(); });
+    Start();
+    EXPECT_EQ(dialog.shown, 0);
+    EXPECT_EQ(Settings.GsParameters, "-dFromTheProgramFolder");
+    EXPECT_EQ(Settings.GsExecutable, "/opt/gs");
+    EXPECT_EQ(toolkit::FromQt(ConfigForm->Edit2->text()), "/opt/gs");
+}
+
+}  // namespace

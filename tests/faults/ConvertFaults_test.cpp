@@ -1,0 +1,342 @@
+// Conversion runs meeting real faults: a file system that fills up or takes no writes, EPS files
+// that vanish or cannot be read, two runs in one folder at once, and a run killed midway. In
+// every case the user's files stay as they were, except the PDF a good conversion writes.
+#include "app/utils.h"
+#include "convert/Convert.h"
+#include "platform/Platform.h"
+#include "tests/faults/FaultSupport.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <thread>
+
+using testutil::ReadFile;
+using testutil::Shell;
+using toolkit::MsgKind;
+using toolkit::MsgResult;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kDriver = VELLORA_CONVERT_DRIVER;
+const std::string kEarlierPdf = "%PDF-1.4\n% the PDF of an earlier run\n%%EOF\n";
+
+std::string Q(const std::string& s)
+{
+    return platform::QuoteArgument(s);
+}
+
+// The progress dialog run over files as the main window runs it, the settings put back after.
+class ConvertFaults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_ = Settings;
+        Settings.GsOnPath = ProbeGsOnPath();
+        form_ = std::make_unique<TCnvForm>();
+    }
+    void TearDown() override
+    {
+        form_->WaitForRun();
+        Settings = saved_;
+    }
+    void Run(const std::vector<std::string>& files)
+    {
+        form_->FileList = files;
+        form_->ShowModal();
+        form_->WaitForRun();
+    }
+    void NeedMount()
+    {
+        if (const std::string why = faults::WhyNoMount(); !why.empty())
+            GTEST_SKIP() << why;
+    }
+
+    std::unique_ptr<TCnvForm> form_;
+    testutil::ScriptedDialogs dialogs_;
+
+private:
+    TSettings saved_;
+};
+
+std::string Message(const char* text, const std::string& path)
+{
+    return std::string(text) + "\r\r" + path;
+}
+
+}  // namespace
+
+TEST_F(ConvertFaults, DiskFillingUpLeavesTheEarlierPdfAndNoStrayFiles)
+{
+    NeedMount();
+    const struct {
+        const char* what;
+        const char* size;
+        std::string eps;
+        const char* message;     // the message's text before the path
+        bool namesTemp;          // the path is the temporary EPS's (else the EPS's)
+    } cases[] = {
+        {"temporary EPS, whole file", "256k", faults::PaddedEps(160 * 1024), "Cannot write the file:", true},
+        {"temporary EPS, streamed", "1600k", faults::PaddedEps(1100 * 1024), "Cannot write the file:", true},
+        {"PDF", "256k", faults::EpsWithLargePdf(60000), "Ghostscript could not convert the file:", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        faults::Tmpfs fs(c.size);
+        ASSERT_TRUE(fs.Mounted());
+        const std::string eps = fs / "fig.eps", pdf = fs / "fig.pdf";
+        testutil::WriteFile(eps, c.eps);
+        testutil::WriteFile(pdf, kEarlierPdf);
+        dialogs_.ExpectMessage(MsgKind::Error, Message(c.message, c.namesTemp ? fs / "vellora.tmp-of-eps" : eps),
+                               MsgResult::Ok);
+        Run({eps});
+        EXPECT_EQ(0u, dialogs_.Pending());
+        EXPECT_EQ(kEarlierPdf, ReadFile(pdf));
+        EXPECT_EQ(c.eps, ReadFile(eps));
+        EXPECT_EQ("fig.eps fig.pdf", faults::ListFolder(fs.Path()));
+    }
+}
+
+TEST_F(ConvertFaults, ReadOnlyOutputFolderChangesNothing)
+{
+    NeedMount();
+    const struct {
+        const char* what;
+        std::string eps;
+        const char* message;
+    } cases[] = {
+        {"whole file", faults::SimpleEps(10, 20, 100, 50), "Cannot write the file:"},
+        {"streamed", faults::PaddedEps(1100 * 1024), "Cannot create temporary file:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        faults::Tmpfs fs("4m");
+        ASSERT_TRUE(fs.Mounted());
+        testutil::WriteFile(fs / "fig.eps", c.eps);
+        testutil::WriteFile(fs / "fig.pdf", kEarlierPdf);
+        fs.RemountReadOnly();
+        dialogs_.ExpectMessage(MsgKind::Error, Message(c.message, fs / "vellora.tmp-of-eps"), MsgResult::Ok);
+        Run({fs / "fig.eps"});
+        EXPECT_EQ(0u, dialogs_.Pending());
+        EXPECT_EQ(kEarlierPdf, ReadFile(fs / "fig.pdf"));
+        EXPECT_EQ("fig.eps fig.pdf", faults::ListFolder(fs.Path()));
+    }
+}
+
+TEST_F(ConvertFaults, EpsVanishingOrUnreadableAfterListing)
+{
+    testutil::TempDir dir;
+    const std::string a = dir.Write("a.eps", faults::SimpleEps(0, 0, 60, 40));
+    const std::string gone = dir.Write("gone.eps", faults::SimpleEps(0, 0, 10, 10));
+    const std::string folder = dir.Write("folder.eps", faults::SimpleEps(0, 0, 10, 10));
+    const std::string late = dir.Write("late.eps", faults::SimpleEps(0, 0, 10, 10));
+    const std::string c = dir.Write("c.eps", faults::SimpleEps(5, 5, 30, 20));
+    // Listed, then gone; or replaced by a folder of the same name; or removed while the run
+    // reports the first of them.
+    fs::remove(gone);
+    fs::remove(folder);
+    fs::create_directory(folder);
+    dialogs_.ExpectMessage(MsgKind::Error, Message("Cannot open the file:", gone), MsgResult::Ok,
+                           [&] { fs::remove(late); });
+    dialogs_.ExpectMessage(MsgKind::Error, Message("Cannot open the file:", folder), MsgResult::Ok);
+    dialogs_.ExpectMessage(MsgKind::Error, Message("Cannot open the file:", late), MsgResult::Ok);
+    Run({a, gone, folder, late, c});
+    EXPECT_EQ(0u, dialogs_.Pending());
+    EXPECT_EQ("60 x 40", faults::PdfPageSize(dir / "a.pdf"));
+    EXPECT_EQ("30 x 20", faults::PdfPageSize(dir / "c.pdf"));
+    EXPECT_EQ("a.eps a.pdf c.eps c.pdf folder.eps", faults::ListFolder(dir.Path()));
+}
+
+// Root reads and writes everything, so the run is made as user nobody by the driver program:
+// one file it may not read, one folder it may not write.
+TEST(ConvertFaultsAsNobody, UnreadableEpsAndFolderWithoutWriteAccess)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "switching to user nobody needs root";
+    testutil::TempDir dir;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    const std::string open = dir.MakeDir("open"), locked = dir.MakeDir("locked");
+    const std::string ok = dir.Write("open/ok.eps", faults::SimpleEps(0, 0, 70, 30));
+    const std::string secret = dir.Write("open/secret.eps", faults::SimpleEps(0, 0, 10, 10));
+    const std::string fixed = dir.Write("locked/fixed.eps", faults::SimpleEps(0, 0, 10, 10));
+    testutil::WriteFile(dir / "locked/fixed.pdf", kEarlierPdf);
+    ASSERT_EQ(0, chmod(open.c_str(), 0777));
+    ASSERT_EQ(0, chmod(secret.c_str(), 0));
+    ASSERT_EQ(0, chmod(locked.c_str(), 0755));
+    int rc = -1;
+    const std::string out = Shell("cd / && runuser -u nobody -- " + Q(kDriver) + " " + Q(ok) + " " + Q(secret) + " " +
+                                      Q(fixed) + " 2>/dev/null",
+                                  &rc);
+    if (out.find("started") == std::string::npos)
+        GTEST_SKIP() << "cannot run a step as user nobody here";
+    EXPECT_EQ("started\nmessage: Cannot open the file:||" + secret + "\nmessage: Cannot write the file:||" +
+                  dir.Path() + "/locked/vellora.tmp-of-eps\ndone 2\n",
+              out);
+    EXPECT_EQ("70 x 30", faults::PdfPageSize(dir / "open/ok.pdf"));
+    EXPECT_EQ(kEarlierPdf, ReadFile(dir / "locked/fixed.pdf"));
+    EXPECT_EQ("ok.eps ok.pdf secret.eps", faults::ListFolder(open));
+    EXPECT_EQ("fixed.eps fixed.pdf", faults::ListFolder(locked));
+}
+
+namespace {
+
+struct Figure {
+    std::string name;
+    int left, bottom, width, height;
+};
+
+std::vector<Figure> Figures(int count)
+{
+    std::vector<Figure> figures;
+    for (int i = 0; i < count; ++i)
+        figures.push_back({(i % 3 == 0 ? "fig " : "fig") + std::to_string(i), 10 * i - 20, 5 * i, 40 + 13 * i, 30 + 7 * i});
+    return figures;
+}
+
+std::string Size(const Figure& f)
+{
+    return std::to_string(f.width) + " x " + std::to_string(f.height);
+}
+
+}  // namespace
+
+TEST(ConvertFaultsTwoProcesses, TwoRunsOverTheSameFolderAtOnce)
+{
+    testutil::TempDir dir;
+    std::string args;
+    std::set<std::string> expected;
+    const std::vector<Figure> figures = Figures(10);
+    for (const Figure& f : figures) {
+        args += " " + Q(dir.Write(f.name + ".eps", faults::SimpleEps(f.left, f.bottom, f.width, f.height)));
+        expected.insert(f.name + ".eps");
+        expected.insert(f.name + ".pdf");
+    }
+    testutil::TempDir logs;
+    Shell(Q(kDriver) + args + " >" + Q(logs / "1") + " 2>/dev/null & " + Q(kDriver) + args + " >" + Q(logs / "2") +
+          " 2>/dev/null & wait");
+    EXPECT_EQ("started\ndone 0\n", ReadFile(logs / "1"));
+    EXPECT_EQ("started\ndone 0\n", ReadFile(logs / "2"));
+    for (const Figure& f : figures)
+        EXPECT_EQ(Size(f), faults::PdfPageSize(dir / (f.name + ".pdf"))) << f.name;
+    std::string names;
+    for (const auto& n : expected)
+        names += (names.empty() ? "" : " ") + n;
+    EXPECT_EQ(names, faults::ListFolder(dir.Path()));
+}
+
+namespace {
+
+// The processes whose parent is pid, with their command lines (words joined by blanks).
+std::vector<std::pair<pid_t, std::string>> ChildrenOf(pid_t pid)
+{
+    std::vector<std::pair<pid_t, std::string>> children;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string stat = ReadFile(e.path() / "stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2 || ppid != pid || state == 'Z')
+            continue;
+        std::string cmd = ReadFile(e.path() / "cmdline");
+        for (char& ch : cmd)
+            if (ch == '\0')
+                ch = ' ';
+        children.emplace_back(std::stoi(name), cmd);
+    }
+    return children;
+}
+
+bool Alive(pid_t pid)
+{
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] != 'Z';
+}
+
+template <class Pred>
+bool WaitFor(Pred pred, int seconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(ConvertFaultsKilled, KilledDuringAConversion)
+{
+    testutil::TempDir dir;
+    const std::string first = dir.Write("first.eps", faults::SimpleEps(0, 0, 50, 40));
+    const std::string slowEps = faults::SlowEps(5);
+    const std::string slow = dir.Write("slow.eps", slowEps);
+    const std::string last = dir.Write("last.eps", faults::SimpleEps(0, 0, 20, 10));
+    testutil::WriteFile(dir / "slow.pdf", kEarlierPdf);
+    const std::string files = " " + Q(first) + " " + Q(slow) + " " + Q(last);
+
+    const std::string pidText = Shell(Q(kDriver) + files + " >" + Q(dir / "log") + " 2>&1 & echo $!");
+    const pid_t driver = std::stoi(pidText);
+    pid_t gs = 0;
+    // Ghostscript is at work on the slow figure: the first PDF is done and a child writes slow's.
+    const bool busy = WaitFor(
+        [&] {
+            if (!platform::FileExists(dir / "first.pdf"))
+                return false;
+            for (const auto& [pid, cmd] : ChildrenOf(driver))
+                if (cmd.find("slow") != std::string::npos)
+                    gs = pid;
+            return gs != 0;
+        },
+        60);
+    kill(driver, SIGKILL);
+    ASSERT_TRUE(busy) << ReadFile(dir / "log");
+    EXPECT_TRUE(WaitFor([&] { return !Alive(gs); }, 10)) << "Ghostscript outlived the program";
+    fs::remove(dir / "log");
+
+    EXPECT_EQ(slowEps, ReadFile(slow));
+    EXPECT_EQ(kEarlierPdf, ReadFile(dir / "slow.pdf"));
+    EXPECT_EQ("50 x 40", faults::PdfPageSize(dir / "first.pdf"));
+    const std::set<std::string> mine = {"first.eps", "first.pdf", "slow.eps", "slow.pdf", "last.eps"};
+    // At most the temporary EPS and the working PDF are left.
+    const std::regex leftover(R"(vellora(~\d+)?\.tmp-of-eps|slow~\d+\.pdf)");
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.Path())) {
+        const std::string name = e.path().filename().string();
+        if (!mine.count(name)) {
+            EXPECT_TRUE(std::regex_match(name, leftover)) << name;
+            left.insert(name);
+        }
+    }
+    EXPECT_LE(left.size(), 2u);
+
+    // The next run in that folder is not disturbed by what was left.
+    int rc = -1;
+    EXPECT_EQ("started\ndone 0\n", Shell(Q(kDriver) + files + " 2>/dev/null", &rc));
+    EXPECT_EQ("100 x 50", faults::PdfPageSize(dir / "slow.pdf"));
+    EXPECT_EQ("20 x 10", faults::PdfPageSize(dir / "last.pdf"));
+    EXPECT_EQ(slowEps, ReadFile(slow));
+    for (const auto& e : fs::directory_iterator(dir.Path())) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(mine.count(name) || left.count(name) || name == "last.pdf") << "new stray file " << name;
+    }
+}

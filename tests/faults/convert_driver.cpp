@@ -1,0 +1,58 @@
+// A conversion run without the main window, for the fault tests that need a whole process:
+// convert_driver EPS... shows the progress dialog offscreen over the files, prints every
+// message box as one line "message: TEXT" (CR shown as "|") and answers it, then "done N".
+#include "app/utils.h"
+#include "convert/Convert.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/Form.h"
+#include "toolkit/Thread.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+class PrintedDialogs : public toolkit::DialogProvider {
+public:
+    int count = 0;
+    toolkit::MsgResult ShowMessage(const toolkit::MessageRequest& request) override
+    {
+        std::string text = request.text;
+        for (char& c : text)
+            if (c == '\r')
+                c = '|';
+        std::printf("message: %s\n", text.c_str());
+        std::fflush(stdout);
+        ++count;
+        return request.buttons == toolkit::MsgButtons::YesNo ? toolkit::MsgResult::Yes : toolkit::MsgResult::Ok;
+    }
+    bool RunFileDialog(const toolkit::FileDialogOptions&, std::vector<std::string>&) override { return false; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    toolkit::ApplyDesignFont();
+    PrintedDialogs dialogs;
+    toolkit::SetDialogProvider(&dialogs);
+    Settings.GsOnPath = ProbeGsOnPath();
+
+    TCnvForm form;
+    CnvForm = &form;
+    for (int i = 1; i < argc; ++i)
+        form.FileList.push_back(argv[i]);
+    std::printf("started\n");
+    std::fflush(stdout);
+    form.ShowModal();
+    form.WaitForRun();
+    toolkit::TThread::WaitForAll();
+    std::printf("done %d\n", dialogs.count);
+    toolkit::SetDialogProvider(nullptr);
+    return 0;
+}
