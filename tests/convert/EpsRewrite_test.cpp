@@ -192,8 +192,8 @@ TEST(EpsRewrite, TakenTemporaryNameGivesAFreeVariant)
     }
 }
 
-// A full disk: the whole-file route reports that it cannot write the temporary file; on the
-// streamed route a failed write is unexpected. Either way the file made is the caller's to delete.
+// A full disk: both routes report that the temporary file cannot be written; the file made
+// is the caller's to delete.
 TEST(EpsRewrite, FullDiskWhileWritingTheTemporaryFile)
 {
     TempDir dir;
@@ -202,7 +202,7 @@ TEST(EpsRewrite, FullDiskWhileWritingTheTemporaryFile)
     testutil::Tmpfs tmpfs(full, "64k");
     if (!tmpfs.Mounted())
         GTEST_SKIP() << "mounting a tmpfs needs root";
-    const std::pair<Route, int> routes[] = {{Route::WholeFile, cnv::kCannotWriteTemp}, {Route::Streamed, cnv::kUnexpected}};
+    const std::pair<Route, int> routes[] = {{Route::WholeFile, cnv::kCannotWriteTemp}, {Route::Streamed, cnv::kCannotWriteTemp}};
     for (const auto& [route, code] : routes) {
         TEpsRewrite rewrite({});
         EXPECT_EQ(code, rewrite.Prepare(eps, full + "/vellora.tmp-of-eps", route));
