@@ -224,7 +224,7 @@ void TCnvThread::ShowFileStart()
     Dialog->ResetDialog();
     SelectStep(Dialog->CheckListBox1, 0);
     Dialog->Edit1->setText(toolkit::PathToQt(EpsPath));
-    Dialog->Gauge->setValue(Percent(FileIndex - 1, FileTotal));
+    Dialog->ShowProgress(Percent(FileIndex - 1, FileTotal));
     ShowStatus();
 }
 
@@ -243,7 +243,7 @@ void TCnvThread::ShowFileDone()
 {
     Tick(Dialog->CheckListBox1, 2);
     SelectStep(Dialog->CheckListBox1, -1);
-    Dialog->Gauge->setValue(Percent(FileIndex, FileTotal));
+    Dialog->ShowProgress(Percent(FileIndex, FileTotal));
     ShowStatus();
 }
 

@@ -103,9 +103,18 @@ void TCnvForm::ResetDialog()
     CheckListBox1->setCurrentRow(-1);
     for (int i = 0; i < CheckListBox1->count(); ++i)
         CheckListBox1->item(i)->setCheckState(Qt::Unchecked);
-    Gauge->setValue(0);
+    ShowProgress(0);
     labStatus->setText(kNoStatus);
     update();
+}
+
+void TCnvForm::ShowProgress(int percent)
+{
+    // The bar would repaint at once on every change; with its updates held, the repaint joins
+    // the rest of the step's changes in one paint from the event loop.
+    Gauge->setUpdatesEnabled(false);
+    Gauge->setValue(percent);
+    Gauge->setUpdatesEnabled(true);
 }
 
 void TCnvForm::CancelRun()

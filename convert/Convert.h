@@ -26,6 +26,7 @@ public:
     std::vector<std::string> FileList;     // filled before ShowModal(); not changed while Running
 
     void ResetDialog();
+    void ShowProgress(int percent);        // the gauge's value, painted with the step's other changes
     void CancelRun();                      // what Cancel does
     void WaitForRun();                     // while Running: serve the worker's calls until it ended
 

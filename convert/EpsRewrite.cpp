@@ -427,7 +427,8 @@ private:
         return true;
     }
 
-    // A cancel keeps what has been read so far.
+    // A cancel keeps what has been read so far. The section's length is known, so no read is
+    // spent on finding its end.
     void ReadSection(const TSection& section, std::string& data)
     {
         in_.Seek(section.offset);
@@ -440,7 +441,7 @@ private:
             const size_t got = in_.Read(data.data() + old, want);
             data.resize(old + got);
             remaining -= static_cast<int64_t>(got);
-            if (got == 0 || Cancelled())
+            if (got == 0 || remaining == 0 || Cancelled())
                 break;
         }
     }
@@ -455,7 +456,7 @@ private:
             const size_t got = in_.Read(buffer.data(), want);
             remaining -= static_cast<int64_t>(got);
             headEnd.Pass(buffer.data(), got, write);
-            if (got == 0 || Cancelled())
+            if (got == 0 || remaining == 0 || Cancelled())
                 break;
         }
     }
