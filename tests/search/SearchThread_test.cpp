@@ -46,6 +46,11 @@ protected:
     }
     void TearDown() override
     {
+        {
+            // A search a failed case left running ends here; a box it shows fails, never blocks.
+            ScriptedDialogs unexpected;
+            toolkit::TThread::WaitForAll();
+        }
         MainForm = nullptr;
         form.reset();
         Settings = savedSettings_;
