@@ -57,7 +57,7 @@ protected:
     }
 
     // Starts a search the way the Directory command does and serves it until it has ended.
-    void Search(const std::string& dir, std::chrono::milliseconds interval = TSearchThread(nullptr, "").HandOverInterval)
+    void Search(const std::string& dir, std::chrono::milliseconds interval = TSearchThread::kHandOverInterval)
     {
         form->SearchDir = dir;
         form->LockForSearch();
