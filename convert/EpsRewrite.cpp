@@ -19,6 +19,12 @@ struct Unexpected : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The temporary EPS could not be written (a full disk, most often): the user is told which
+// file, as on the whole-file path, rather than of an unexpected error.
+struct TempNotWritten : Unexpected {
+    using Unexpected::Unexpected;
+};
+
 constexpr char kKeyword[] = "%%boundingbox:";
 constexpr size_t kKeywordLength = 14;
 constexpr char kDeferred[] = "(atend)";
@@ -207,6 +213,12 @@ bool ParseBox(const std::string (&texts)[4], int32_t (&box)[4])
 // break or the end of the section. atSectionEnd says whether n is that end.
 bool TrailerBoxAt(const char* d, size_t n, size_t p, bool atSectionEnd, int32_t (&box)[4])
 {
+    // Only so many bytes from the keyword count, on either route, so that where the streamed
+    // route's reads fall never changes which comment is taken.
+    if (n > p + kTrailerLineLimit) {
+        n = p + kTrailerLineLimit;
+        atSectionEnd = false;
+    }
     size_t c = p + kKeywordLength;
     while (c < n && d[c] == ' ')
         ++c;
@@ -366,7 +378,7 @@ public:
             return kCannotCreateStreamedTemp;
         auto write = [&](const char* p, size_t n) {
             if (!out.Write(p, n))
-                throw Unexpected("write");
+                throw TempNotWritten("write");
         };
         Sync();
         in_.Seek(section.offset);
@@ -393,7 +405,7 @@ public:
         }
         Sync();
         if (!out.Close() && code == kOk)
-            throw Unexpected("write");
+            throw TempNotWritten("write");
         return code;
     }
 
@@ -520,6 +532,8 @@ int TEpsRewrite::Prepare(const std::string& epsPath, const std::string& wantedTe
         const bool whole = route == Route::WholeFile ||
                            (route == Route::BySize && section.length <= kWholeFileLimit);
         return whole ? impl.WholeFile(section) : impl.Streamed(section);
+    } catch (const TempNotWritten&) {
+        return kCannotWriteTemp;
     } catch (const std::exception&) {
         return kUnexpected;
     }

@@ -111,9 +111,12 @@ int ScanHeaderBox(std::string_view w, size_t cursor, Box& box, size_t& rest)
 }
 
 // A trailer's box: four numbers separated by spaces, the fourth ending at a space, a line break
-// or the end of the section.
-bool ScanTrailerBox(std::string_view s, size_t cursor, Box& box)
+// or the end of the section, all within the first 4096 bytes from its keyword.
+bool ScanTrailerBox(std::string_view section, size_t keyword, Box& box)
 {
+    const std::string_view s = section.substr(0, keyword + 4096);
+    const bool endIsSectionEnd = s.size() == section.size();
+    size_t cursor = keyword + kKeyword.size();
     std::string texts[4];
     for (int i = 0; i < 4; ++i) {
         while (cursor < s.size() && s[cursor] == ' ')
@@ -123,7 +126,7 @@ bool ScanTrailerBox(std::string_view s, size_t cursor, Box& box)
         const size_t start = cursor;
         while (cursor < s.size() && s[cursor] != ' ' && !(i == 3 && IsBreak(s[cursor])))
             ++cursor;
-        if (i < 3 && cursor >= s.size())
+        if (cursor >= s.size() && (i < 3 || !endIsSectionEnd))
             return false;
         texts[i] = std::string(s.substr(start, cursor - start));
     }
@@ -190,7 +193,7 @@ Expected Model(std::string_view file, bool streamed)
         for (size_t at = FindKeyword(section, cursor); at != std::string_view::npos;
              at = FindKeyword(section, at + 1)) {
             Box candidate;
-            if (ScanTrailerBox(section, at + kKeyword.size(), candidate)) {
+            if (ScanTrailerBox(section, at, candidate)) {
                 box = candidate;
                 found = true;
             }

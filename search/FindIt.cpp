@@ -101,7 +101,7 @@ void TFindItForm::FillDriveList()
     const int columnWidth = drives.empty() ? DriveListBox->width() : DriveListBox->width() / static_cast<int>(drives.size());
     for (const std::string& root : drives) {
         auto* item = new QListWidgetItem(toolkit::PathToQt(root), DriveListBox);
-        item->setFlags(Qt::ItemIsUserCheckable);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
         item->setSizeHint(QSize(columnWidth, kDriveItemHeight));
         item->setData(Qt::UserRole, QByteArray(root.data(), static_cast<qsizetype>(root.size())));

@@ -2,6 +2,7 @@
 #include "app/utils.h"
 #include "convert/EpsRewrite.h"
 #include "platform/Platform.h"
+#include "tests/convert/Tmpfs.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,11 @@ std::vector<Case> Cases()
         {"the box line's text runs past the window to its LF",
          "%!PS\r\n" + kFiller.substr(11) + "\r\n" + box + " " + std::string(30, 'j') + "\nrest\n", kOk,
          "%!PS\r\n" + kFiller.substr(11) + "\r\n" + l1234 + std::string(30, 'j') + "\r\nrest\n" + kEnd},
+        {"deferred box: a later comment within 4096 bytes of its keyword is taken",
+         "%%BoundingBox: (atend)\nA\n%%BoundingBox:" + std::string(4000, ' ') + "1 2 3 4\n", kOk,
+         l1234 + "\r\nA\n%%BoundingBox:" + std::string(4000, ' ') + "1 2 3 4\n" + kEnd},
+        {"deferred box: a longer one is not, on either route",
+         "%%BoundingBox: (atend)\nA\n%%BoundingBox:" + std::string(5000, ' ') + "1 2 3 4\n", kCorruptBox, ""},
     };
 }
 
@@ -182,6 +188,26 @@ TEST(EpsRewrite, TakenTemporaryNameGivesAFreeVariant)
         EXPECT_EQ(dir / "vellora~3.tmp-of-eps", rewrite.TempEpsPath());
         EXPECT_EQ("a user's file", ReadFile(dir / "vellora.tmp-of-eps"));
         EXPECT_EQ("another", ReadFile(dir / "vellora~2.tmp-of-eps"));
+        platform::DeleteFile(rewrite.TempEpsPath());
+    }
+}
+
+// A full disk: both routes report that the temporary file cannot be written; the file made
+// is the caller's to delete.
+TEST(EpsRewrite, FullDiskWhileWritingTheTemporaryFile)
+{
+    TempDir dir;
+    const std::string eps = dir.Write("in.eps", "%%BoundingBox: 1 2 3 4\n" + std::string(200000, 'x'));
+    const std::string full = dir.MakeDir("full");
+    testutil::Tmpfs tmpfs(full, "64k");
+    if (!tmpfs.Mounted())
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    const std::pair<Route, int> routes[] = {{Route::WholeFile, cnv::kCannotWriteTemp}, {Route::Streamed, cnv::kCannotWriteTemp}};
+    for (const auto& [route, code] : routes) {
+        TEpsRewrite rewrite({});
+        EXPECT_EQ(code, rewrite.Prepare(eps, full + "/vellora.tmp-of-eps", route));
+        EXPECT_TRUE(rewrite.CreatedTemp());
+        EXPECT_EQ(full + "/vellora.tmp-of-eps", rewrite.TempEpsPath());
         platform::DeleteFile(rewrite.TempEpsPath());
     }
 }

@@ -88,8 +88,7 @@ TEST_F(ConvertFaults, DiskFillingUpLeavesTheEarlierPdfAndNoStrayFiles)
         bool namesTemp;          // the path is the temporary EPS's (else the EPS's)
     } cases[] = {
         {"temporary EPS, whole file", "256k", faults::PaddedEps(160 * 1024), "Cannot write the file:", true},
-        {"temporary EPS, streamed", "1600k", faults::PaddedEps(1100 * 1024),
-         "Unexpected error while converting the file:", false},
+        {"temporary EPS, streamed", "1600k", faults::PaddedEps(1100 * 1024), "Cannot write the file:", true},
         {"PDF", "256k", faults::EpsWithLargePdf(60000), "Ghostscript could not convert the file:", false},
     };
     for (const auto& c : cases) {

@@ -1,8 +1,16 @@
 // Folders that vanish while the EPS search walks them: the walk goes on with what is left,
 // silently, and still finds every file that stays.
+#include "app/main.h"
+#include "app/utils.h"
 #include "search/EpsWalk.h"
+#include "search/SearchThread.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
+#include "toolkit/Text.h"
 
+#include <QApplication>
+#include <QPushButton>
+#include <QStatusBar>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,4 +108,63 @@ TEST(SearchFaults, FoldersVanishingDuringTheWalk)
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end())) << "a folder entered twice";
     }
+}
+
+// The same through the main window's search: folders removed while the window shows the search
+// entering them. The search ends as usual, silently, with what was still there.
+TEST(SearchFaults, FoldersVanishingDuringAMainWindowSearch)
+{
+    const TSettings saved = Settings;
+    QApplication::setQuitOnLastWindowClosed(false);
+    const struct {
+        const char* what;
+        bool removeRoot;
+    } cases[] = {{"the folder just entered and the next one", false}, {"the root of the search", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir temp;
+        const std::string root = temp.MakeDir("root");
+        temp.Write("root/top.eps", "%!PS\n");
+        for (const char* branch : {"a", "b", "c"})
+            for (const char* f : {"1.eps", "sub/2.eps"})
+                temp.Write(std::string("root/") + branch + "/" + f, "%!PS\n");
+        const std::vector<std::string> order = BranchOrder(root);
+        ASSERT_EQ(3u, order.size());
+
+        auto form = std::make_unique<TMainForm>();
+        form->FirstShow = false;
+        MainForm = form.get();
+        testutil::ScriptedDialogs dialogs;   // no message is expected
+        bool removed = false;
+        const std::string trigger = c.removeRoot ? root : root + "/" + order[0];
+        QObject::connect(form->StatusBar, &QStatusBar::messageChanged, form.get(), [&](const QString& text) {
+            if (removed || toolkit::PathFromQt(text) != trigger)
+                return;
+            removed = true;
+            fs::remove_all(trigger);
+            if (!c.removeRoot)
+                fs::remove_all(root + "/" + order[1]);
+        });
+        form->SearchDir = root;
+        form->LockForSearch();
+        auto* worker = new TSearchThread(form.get(), root);
+        worker->HandOverInterval = std::chrono::milliseconds(0);
+        form->SearchWorker = worker;
+        worker->Start();
+        toolkit::TThread::WaitForAll();
+
+        ASSERT_TRUE(removed);
+        std::set<std::string> listed;
+        for (int i = 0; i < form->EntryCount(); ++i)
+            listed.insert(form->EntryPath(i));
+        std::set<std::string> expected;
+        if (!c.removeRoot)
+            expected = {root + "/top.eps", root + "/" + order[2] + "/1.eps", root + "/" + order[2] + "/sub/2.eps"};
+        EXPECT_EQ(expected, listed);
+        EXPECT_EQ(nullptr, form->SearchWorker);
+        EXPECT_TRUE(form->CnvButton->isEnabled());
+        EXPECT_TRUE(form->StatusBar->currentMessage().isEmpty());
+        MainForm = nullptr;
+    }
+    Settings = saved;
 }

@@ -5,6 +5,7 @@
 #include "convert/Convert.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Form.h"
+#include "toolkit/Thread.h"
 
 #include <QApplication>
 
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     form.ShowModal();
     form.WaitForRun();
+    toolkit::TThread::WaitForAll();
     std::printf("done %d\n", dialogs.count);
     toolkit::SetDialogProvider(nullptr);
     return 0;

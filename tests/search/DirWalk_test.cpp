@@ -171,6 +171,18 @@ TEST(EpsWalk, StopDuringALargeFolderKeepsItsFilesAndNothingAfter)
     EXPECT_EQ(expectedFiles, walk.files);
 }
 
+TEST(EpsWalk, PathsBeyondTheOldLimitAreHandedOverWhole)
+{
+    TempDir temp;
+    const std::string name(120, 'n');
+    const std::string rel = "root/" + name + "/" + name + "/" + name + "/" + name + ".eps";
+    const std::string path = temp.Write(rel, "x");
+    ASSERT_GT(path.size(), 260u);
+    RecordingEpsWalk walk;
+    walk.SearchDirectory(temp / "root");
+    EXPECT_EQ(std::vector<std::string>{path}, walk.files);
+}
+
 TEST(EpsWalk, TheRootKeepsItsDelimiter)
 {
     const std::string name = "vellora-walk-" + std::to_string(getpid()) + ".eps";

@@ -1,5 +1,6 @@
 // The main of every test binary: a Qt application on the offscreen platform and the designed font.
 #include "toolkit/Form.h"
+#include "toolkit/Thread.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -13,5 +14,9 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     toolkit::ApplyDesignFont();
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // End as the program ends: a worker whose end step has run is deleted only by the event
+    // loop, which the last test may not have run again.
+    toolkit::TThread::WaitForAll();
+    return result;
 }
