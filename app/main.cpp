@@ -391,6 +391,7 @@ void TMainForm::ClearFileList()
 void TMainForm::DropConvertedFiles()
 {
     StatusBar->showMessage("Checking for the converted files!");
+    StatusBar->repaint();   // a long list takes a moment; the user sees what is going on
     files_->SetCheckedFromFirst(FileCount, [](const std::string& path) {
         return platform::FileExists(platform::ChangeFileExt(path, ".pdf"));
     });

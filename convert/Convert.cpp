@@ -34,6 +34,15 @@ TCnvForm::TCnvForm(QWidget* parent)
     setFixedSize(kClientWidth, kClientHeight);
 }
 
+TCnvForm::~TCnvForm()
+{
+    // The worker reads the list and writes the controls until its end step has run.
+    if (Running) {
+        Cancelled = true;
+        WaitForRun();
+    }
+}
+
 void TCnvForm::CreateControls()
 {
     Button1 = new QPushButton("&Cancel", this);
@@ -96,7 +105,7 @@ void TCnvForm::ResetDialog()
         CheckListBox1->item(i)->setCheckState(Qt::Unchecked);
     Gauge->setValue(0);
     labStatus->setText(kNoStatus);
-    repaint();
+    update();
 }
 
 void TCnvForm::CancelRun()

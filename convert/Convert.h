@@ -18,6 +18,7 @@ class TCnvThread;
 class TCnvForm : public toolkit::TDialog {
 public:
     explicit TCnvForm(QWidget* parent = nullptr);
+    ~TCnvForm() override;   // a run still going is cancelled and waited for first
 
     bool Running = false;                  // user-interface thread only
     std::atomic<bool> Cancelled{false};

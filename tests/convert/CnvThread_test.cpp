@@ -5,6 +5,7 @@
 #include "convert/Convert.h"
 #include "platform/Platform.h"
 #include "tests/convert/GsGate.h"
+#include "tests/convert/Tmpfs.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "toolkit/Desktop.h"
 #include "tests/support/TempDir.h"
@@ -263,6 +264,36 @@ TEST_F(Conversion, EachFailureOneMessageAndTheRunGoesOn)
     EXPECT_TRUE(platform::FileExists(dir_ / "last.pdf"));
     for (const char* none : {"missing.pdf", "nobox.pdf", "broken.pdf", "huge.pdf", "vellora.tmp-of-eps"})
         EXPECT_FALSE(platform::PathExists(dir_ / none)) << none;
+}
+
+// A folder that takes no new files: the temporary EPS cannot be made, on either route, and
+// the message names it; nothing else is reported for those files.
+TEST_F(Conversion, FolderWithoutRoomForTheTemporaryFile)
+{
+    const std::string folder = dir_.MakeDir("read only");
+    testutil::Tmpfs tmpfs(folder, "4m");
+    if (!tmpfs.Mounted())
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    const std::string small = folder + "/small.eps";
+    const std::string big = folder + "/big.eps";
+    testutil::WriteFile(small, Fixture("halfred.eps"));
+    testutil::WriteFile(big, Fixture("halfred.eps") + std::string(1100000, '%'));
+    tmpfs.MakeReadOnly();
+    dialogs_.ExpectMessage(MsgKind::Error, "Cannot write the file:\r\r" + folder + "/vellora.tmp-of-eps", MsgResult::Ok)
+        .ExpectMessage(MsgKind::Error, "Cannot create temporary file:\r\r" + folder + "/vellora.tmp-of-eps",
+                       MsgResult::Ok);
+    Run({small, big});
+    EXPECT_EQ("big.eps\nsmall.eps\n", Shell("ls -A " + platform::QuoteArgument(folder)));
+}
+
+// A file whose name already ends in ".pdf" would be its own PDF: it is refused, not replaced.
+TEST_F(Conversion, InputNamedLikeItsPdfIsNotOverwritten)
+{
+    const std::string odd = dir_.Write("figure.pdf", Fixture("halfred.eps"));
+    dialogs_.ExpectMessage(MsgKind::Error, "Cannot write the file:\r\r" + odd, MsgResult::Ok);
+    Run({odd});
+    EXPECT_EQ(Fixture("halfred.eps"), ReadFile(odd));
+    EXPECT_EQ("figure.pdf\n", Shell("ls -A " + platform::QuoteArgument(dir_.Path())));
 }
 
 // Cancel while Ghostscript runs: it finishes, its output and the temporary file go, the files

@@ -2,6 +2,7 @@
 #include "app/utils.h"
 #include "convert/EpsRewrite.h"
 #include "platform/Platform.h"
+#include "tests/convert/Tmpfs.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +188,26 @@ TEST(EpsRewrite, TakenTemporaryNameGivesAFreeVariant)
         EXPECT_EQ(dir / "vellora~3.tmp-of-eps", rewrite.TempEpsPath());
         EXPECT_EQ("a user's file", ReadFile(dir / "vellora.tmp-of-eps"));
         EXPECT_EQ("another", ReadFile(dir / "vellora~2.tmp-of-eps"));
+        platform::DeleteFile(rewrite.TempEpsPath());
+    }
+}
+
+// A full disk: both routes report that the temporary file cannot be written; the file made
+// is the caller's to delete.
+TEST(EpsRewrite, FullDiskWhileWritingTheTemporaryFile)
+{
+    TempDir dir;
+    const std::string eps = dir.Write("in.eps", "%%BoundingBox: 1 2 3 4\n" + std::string(200000, 'x'));
+    const std::string full = dir.MakeDir("full");
+    testutil::Tmpfs tmpfs(full, "64k");
+    if (!tmpfs.Mounted())
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    const std::pair<Route, int> routes[] = {{Route::WholeFile, cnv::kCannotWriteTemp}, {Route::Streamed, cnv::kCannotWriteTemp}};
+    for (const auto& [route, code] : routes) {
+        TEpsRewrite rewrite({});
+        EXPECT_EQ(code, rewrite.Prepare(eps, full + "/vellora.tmp-of-eps", route));
+        EXPECT_TRUE(rewrite.CreatedTemp());
+        EXPECT_EQ(full + "/vellora.tmp-of-eps", rewrite.TempEpsPath());
         platform::DeleteFile(rewrite.TempEpsPath());
     }
 }
