@@ -608,6 +608,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    Closing = true;
     EndWorkers();
     event->accept();
 }

@@ -64,6 +64,7 @@ public:
     int FoundThisStep = 0;
     bool IncludeSubdirs = true;
     bool FirstShow = true;
+    bool Closing = false;      // the window is going: workers are being stopped
     std::string SearchDir;
     TSearchThread* SearchWorker = nullptr;
 

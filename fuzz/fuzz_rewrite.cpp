@@ -2,7 +2,8 @@
 // streamed path (with a small read size, so chunk edges fall everywhere). Each result is checked
 // against a model of the rewrite written apart from it: the same code, and on success exactly
 // the normalised text before the keyword, the three new lines, the rest of the box line, every
-// later byte of the PostScript section unchanged, and "grestore" CR LF. The EPS stays as it was.
+// later byte of the PostScript section unchanged, and "grestore" CR LF. A whole-file read that is
+// cancelled rewrites what it read. The EPS stays as it was.
 #include "app/utils.h"
 #include "convert/EpsRewrite.h"
 
@@ -168,7 +169,8 @@ uint32_t Le32(std::string_view f, size_t at)
     return v;
 }
 
-Expected Model(std::string_view file, bool streamed)
+// kept: how much of the section a cancelled whole-file read holds (npos: all of it).
+Expected Model(std::string_view file, bool streamed, size_t kept = std::string_view::npos)
 {
     std::string_view section = file;
     if (file.substr(0, 4) == "\xC5\xD0\xD3\xC6") {
@@ -179,6 +181,7 @@ Expected Model(std::string_view file, bool streamed)
             return {cnv::kNoPostScript, {}};
         section = file.substr(offset, length);
     }
+    section = section.substr(0, kept);
     const std::string_view searched = streamed ? section.substr(0, TEpsRewrite::kWindow) : section;
     const size_t keyword = FindKeyword(searched, 0);
     if (keyword == std::string_view::npos)
@@ -239,18 +242,20 @@ const std::string& WorkDir()
     std::abort();
 }
 
-void Check(const std::string& eps, std::string_view file, TEpsRewrite::Route route, size_t chunk)
+// cancelled: the cancel flag is up from the start (a whole-file read then keeps its first chunk).
+void Check(const std::string& eps, std::string_view file, TEpsRewrite::Route route, size_t chunk,
+           bool cancelled = false)
 {
     const bool streamed = route == TEpsRewrite::Route::Streamed;
-    const char* name = streamed ? "streamed" : "whole-file";
-    TEpsRewrite rewrite({[] {}, [] { return false; }}, chunk);
+    const char* name = cancelled ? "cancelled whole-file" : streamed ? "streamed" : "whole-file";
+    TEpsRewrite rewrite({[] {}, [cancelled] { return cancelled; }}, chunk);
     const int code = rewrite.Prepare(eps, WorkDir() + "/vellora.tmp-of-eps", route);
     const std::string temp = rewrite.TempEpsPath();
     const std::string output = rewrite.CreatedTemp() ? ReadAll(temp) : std::string();
     if (rewrite.CreatedTemp())
         std::filesystem::remove(temp);
 
-    const Expected expected = Model(file, streamed);
+    const Expected expected = Model(file, streamed, cancelled ? chunk : std::string_view::npos);
     if (code != expected.code)
         Fail(name, "code " + std::to_string(code) + ", expected " + std::to_string(expected.code));
     if (code == cnv::kOk && output != expected.output) {
@@ -280,5 +285,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(eps, file, TEpsRewrite::Route::WholeFile, TEpsRewrite::kChunk);
     // Read sizes from 1 byte up: the window, the line breaks and the trailer meet chunk edges.
     Check(eps, file, TEpsRewrite::Route::Streamed, 1 + size % 1500);
+    Check(eps, file, TEpsRewrite::Route::WholeFile, 1 + size % 97, true);
     return 0;
 }

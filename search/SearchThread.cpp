@@ -80,7 +80,8 @@ void TSearchThread::FinishSearch()
     MainForm->UnlockAfterSearch();
     MainForm->StatusBar->clearMessage();
     MainForm->FoundThisStep = handedOver_;
-    if (MainForm->chkFound->isChecked()) {
+    // A search stopped because the program is ending has nothing left to report to.
+    if (MainForm->chkFound->isChecked() && !MainForm->Closing) {
         if (MainForm->FoundThisStep > 0)
             toolkit::MessageDlg(toolkit::MsgKind::Information,
                                 "Number of files found at this step: " + std::to_string(MainForm->FoundThisStep));

@@ -21,7 +21,8 @@ public:
     TMainForm* MainForm;       // not owned
     // How long found files and the directory entered may wait before the window shows them.
     // Each hand-over costs a synchronous call; zero makes one for every directory and file.
-    std::chrono::milliseconds HandOverInterval{5};
+    static constexpr std::chrono::milliseconds kHandOverInterval{5};
+    std::chrono::milliseconds HandOverInterval = kHandOverInterval;
 
 protected:
     void Execute() override;

@@ -706,6 +706,8 @@ TEST_F(SearchCommandTest, ClosingTheWindowDuringASearchEndsTheSearchFirst)
     for (int i = 0; i < 200; ++i)
         tree.Write("deep/" + std::to_string(i) + "/f.eps", "x");
     form->show();
+    form->chkFound->setChecked(true);
+    ScriptedDialogs dialogs;   // a program that is ending reports no finding results
     AnswerPicker(tree.Path());
     form->Directories1Click();
     ASSERT_NE(form->SearchWorker, nullptr);

@@ -1,6 +1,7 @@
 // The Ghostscript locator, offscreen, with its drive list pointed at test folders: the drive row,
 // the first match winning, what is not found, Stop, and closing by the frame.
 #include "search/FindIt.h"
+#include "search/GSThread.h"
 #include "app/utils.h"
 #include "config/Configuration.h"
 #include "platform/Platform.h"
@@ -44,7 +45,11 @@ protected:
     }
     void TearDown() override
     {
-        toolkit::TThread::WaitForAll();
+        {
+            // A search a failed case left running ends here; a box it shows fails, never blocks.
+            ScriptedDialogs unexpected;
+            toolkit::TThread::WaitForAll();
+        }
         form.reset();
         ConfigForm = nullptr;
         config.reset();
@@ -203,4 +208,33 @@ TEST_F(FindItTest, ClosingByTheFrameStopsTheSearchAndHandsOverOnce)
     ExpectOutcome("");
     EXPECT_EQ(1u, dialogs.Messages().size());
     EXPECT_FALSE(form->isVisible());
+}
+
+// Shown again while its search still runs (the dialog was hidden without closing): no second
+// search starts, the running one stops, and its end closes the dialog with one report.
+TEST_F(FindItTest, ShowingItAgainDuringASearchOnlyStopsIt)
+{
+    for (const char* d : {"A", "B"})
+        drives.push_back(temp.MakeDir(d));
+    Executable("A/deep/gs");
+    Executable("B/gs");
+    TGSThread* first = nullptr;
+    bool again = false;
+    QObject::connect(form->Edit1, &QLineEdit::textChanged, form.get(), [&](const QString& t) {
+        if (t.isEmpty() || again)
+            return;
+        again = true;
+        first = form->Searcher;
+        form->hide();
+        form->show();
+        EXPECT_EQ(first, form->Searcher) << "no second search";
+    });
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage(MsgKind::Information, kNotFound, MsgResult::Ok);
+    form->show();
+    toolkit::TThread::WaitForAll();
+    EXPECT_TRUE(again);
+    EXPECT_FALSE(form->isVisible());
+    toolkit::SetScreenCursor(toolkit::Cursor::Default);   // a modal show would have restored it
+    ExpectOutcome("");
 }

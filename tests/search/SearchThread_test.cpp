@@ -46,13 +46,18 @@ protected:
     }
     void TearDown() override
     {
+        {
+            // A search a failed case left running ends here; a box it shows fails, never blocks.
+            ScriptedDialogs unexpected;
+            toolkit::TThread::WaitForAll();
+        }
         MainForm = nullptr;
         form.reset();
         Settings = savedSettings_;
     }
 
     // Starts a search the way the Directory command does and serves it until it has ended.
-    void Search(const std::string& dir, std::chrono::milliseconds interval = TSearchThread(nullptr, "").HandOverInterval)
+    void Search(const std::string& dir, std::chrono::milliseconds interval = TSearchThread::kHandOverInterval)
     {
         form->SearchDir = dir;
         form->LockForSearch();
