@@ -24,21 +24,6 @@ const char* const kPdfExt = ".pdf";
 // user's own options come later and may still override the rotation.
 const char* const kFixedGsOptions = " -dSAFER -dAutoRotatePages=/None ";
 
-// Deletes a file this run created, unless it was handed on.
-class TOwnedFile {
-public:
-    ~TOwnedFile()
-    {
-        if (!path_.empty())
-            platform::DeleteFile(path_);
-    }
-    void Own(const std::string& path) { path_ = path; }
-    void Release() { path_.clear(); }
-
-private:
-    std::string path_;
-};
-
 // Ghostscript reads "%d" in an output name as a page-number template.
 std::string DoublePercents(const std::string& path)
 {
@@ -62,6 +47,24 @@ std::string SpacesToDashes(const std::string& name)
     }
     return out;
 }
+
+// Deletes a file this run created, unless it was handed on.
+class TCnvThread::TOwnedFile {
+public:
+    TOwnedFile() = default;
+    TOwnedFile(const TOwnedFile&) = delete;
+    TOwnedFile& operator=(const TOwnedFile&) = delete;
+    ~TOwnedFile()
+    {
+        if (!path_.empty())
+            platform::DeleteFile(path_);
+    }
+    void Own(const std::string& path) { path_ = path; }
+    void Release() { path_.clear(); }
+
+private:
+    std::string path_;
+};
 
 TCnvThread::TCnvThread(TCnvForm* dialog)
     : Dialog(dialog)
@@ -133,45 +136,25 @@ void TCnvThread::ConvertFile()
     SavedAttributes = platform::GetFileAttributes(EpsPath);
     TOwnedFile temp, work;
     try {
-        bool ready = false;
-        if (!Cancelled()) {
-            bool created = false;
-            ready = RewriteEps(created);
-            if (created)
-                temp.Own(TempEpsPath);
-        }
-        if (!ready || Cancelled())
+        if (Cancelled() || !RewriteEps(temp) || Cancelled())
             return;
         Synchronize([this] { ShowRewriteDone(); });
-        const std::string reserved = PdfPath == EpsPath ? std::string() : TEpsRewrite::ReserveFreeName(WorkPdfPath);
-        if (reserved.empty())
-            return Report(cnv::kCannotWritePdf);
-        WorkPdfPath = reserved;
-        work.Own(WorkPdfPath);
-        const int exitCode = RunAndWait(GsCommandLine(WorkPdfPath, TempEpsPath), 0);
-        Synchronize([this] { ShowGsDone(); });
-        if (Cancelled())
-            return;
-        if (exitCode != 0 || platform::FileSize(WorkPdfPath) <= 0)
-            return Report(cnv::kGsFailed);
-        if (!platform::RenameReplacing(WorkPdfPath, PdfPath))
-            return Report(cnv::kCannotWritePdf);
-        work.Release();
-        ++ConvertedCount;
-        const bool keep = Settings.PreserveAttributes && SavedAttributes != platform::faInvalid;
-        platform::SetFileAttributes(PdfPath, keep ? SavedAttributes : platform::faArchive);
-    } catch (const std::exception&) {
+        int exitCode = -1;
+        if (RunGhostscript(work, exitCode) && !Cancelled())
+            CommitPdf(work, exitCode);
+    } catch (...) {   // whatever broke, this file is reported and the run goes on
         Report(cnv::kUnexpected);
     }
 }
 
-bool TCnvThread::RewriteEps(bool& tempCreated)
+bool TCnvThread::RewriteEps(TOwnedFile& temp)
 {
     EpsSize = FileSizeOf(EpsPath);
     TEpsRewrite rewrite({[] { Synchronize([] {}); }, [this] { return Cancelled(); }});
     const int code = rewrite.Prepare(EpsPath, TempEpsPath);
     TempEpsPath = rewrite.TempEpsPath();
-    tempCreated = rewrite.CreatedTemp();
+    if (rewrite.CreatedTemp())
+        temp.Own(TempEpsPath);
     BoxLeft = rewrite.BoxLeft;
     BoxBottom = rewrite.BoxBottom;
     BoxRight = rewrite.BoxRight;
@@ -179,6 +162,35 @@ bool TCnvThread::RewriteEps(bool& tempCreated)
     if (code != cnv::kOk)
         Report(code);
     return code == cnv::kOk;
+}
+
+// Ghostscript writes only under a name reserved for it, so that it never overwrites a file.
+bool TCnvThread::RunGhostscript(TOwnedFile& work, int& exitCode)
+{
+    // An input already named like its PDF would be replaced by it.
+    const std::string reserved = PdfPath == EpsPath ? std::string() : TEpsRewrite::ReserveFreeName(WorkPdfPath);
+    if (reserved.empty()) {
+        Report(cnv::kCannotWritePdf);
+        return false;
+    }
+    WorkPdfPath = reserved;
+    work.Own(WorkPdfPath);
+    exitCode = RunAndWait(GsCommandLine(WorkPdfPath, TempEpsPath), 0);
+    Synchronize([this] { ShowGsDone(); });
+    return true;
+}
+
+// Only a good PDF replaces an earlier one, and in one step.
+void TCnvThread::CommitPdf(TOwnedFile& work, int exitCode)
+{
+    if (exitCode != 0 || platform::FileSize(WorkPdfPath) <= 0)
+        return Report(cnv::kGsFailed);
+    if (!platform::RenameReplacing(WorkPdfPath, PdfPath))
+        return Report(cnv::kCannotWritePdf);
+    work.Release();
+    ++ConvertedCount;
+    const bool keep = Settings.PreserveAttributes && SavedAttributes != platform::faInvalid;
+    platform::SetFileAttributes(PdfPath, keep ? SavedAttributes : platform::faArchive);
 }
 
 void TCnvThread::Report(int code)

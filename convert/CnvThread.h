@@ -39,11 +39,13 @@ protected:
     void Finish() override { FinishRun(); }
 
 private:
+    class TOwnedFile;
+
     void ConvertFile();
     void WorkOutNames();
-    bool RewriteEps(bool& tempCreated);
-    void RunGhostscript();
-    void CommitPdf();
+    bool RewriteEps(TOwnedFile& temp);
+    bool RunGhostscript(TOwnedFile& work, int& exitCode);
+    void CommitPdf(TOwnedFile& work, int exitCode);
     void Report(int code);
 
     // The steps run on the user-interface thread.
