@@ -189,6 +189,32 @@ TEST(GsCommandLine, SafeOptionsFirstAndEveryNameQuoted)
     Settings = saved;
 }
 
+// The texts the user reads, each naming the file it is about.
+TEST(ErrorMessages, EveryCode)
+{
+    TCnvThread worker(nullptr);
+    worker.EpsPath = "/f/plot 1.eps";
+    worker.PdfPath = "/f/plot 1.pdf";
+    worker.TempEpsPath = "/f/vellora.tmp-of-eps";
+    const std::pair<int, std::string> table[] = {
+        {0, ""},
+        {-1, "File size must be less than 2Gb!"},
+        {-2, "Cannot create temporary file:\r\r/f/vellora.tmp-of-eps"},
+        {-3, "Cannot open the file:\r\r/f/plot 1.eps"},
+        {-4, "Cannot find bounding box in the file:\r\r/f/plot 1.eps"},
+        {-5, "Corrupted bounding box in the file:\r\r/f/plot 1.eps"},
+        {-6, "Cannot write the file:\r\r/f/vellora.tmp-of-eps"},
+        {-7, "Ghostscript could not convert the file:\r\r/f/plot 1.eps"},
+        {-8, "Cannot write the file:\r\r/f/plot 1.pdf"},
+        {-9, "Cannot find the PostScript section in the file:\r\r/f/plot 1.eps"},
+        {-10, "Unexpected error while converting the file:\r\r/f/plot 1.eps"},
+        {-11, "Undocumented error"},
+        {7, "Undocumented error"},
+    };
+    for (const auto& [code, text] : table)
+        EXPECT_EQ(text, worker.ErrorMessage(code)) << code;
+}
+
 TEST_F(Conversion, ReadOnlyEpsWithPreserveOnAndOff)
 {
     for (bool preserve : {true, false}) {
