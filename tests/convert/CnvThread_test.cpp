@@ -161,6 +161,9 @@ TEST_F(Conversion, AwkwardNamesAndExecutablePath)
     std::vector<std::string> files;
     for (const char* name : names)
         files.push_back(folder + "/" + name);
+    // A command line far longer than 512 characters is passed on whole.
+    files.push_back(dir_.MakeDir("my figures/" + std::string(150, 'd') + "/" + std::string(150, 'e')) + "/deep.eps");
+    ASSERT_GT(TCnvThread::GsCommandLine(files.back(), files.back()).size(), 700u);
     for (const std::string& f : files)
         testutil::WriteFile(f, Fixture("halfred.eps"));
     Run(files);
@@ -169,7 +172,8 @@ TEST_F(Conversion, AwkwardNamesAndExecutablePath)
         EXPECT_EQ("200 x 150", PageSize(platform::ChangeFileExt(f, ".pdf")));
     }
     const std::string listing = Shell("ls -A " + platform::QuoteArgument(folder) + " | wc -l");
-    EXPECT_EQ(std::to_string(2 * files.size()) + "\n", listing) << "nothing but the EPS files and their PDFs";
+    EXPECT_EQ(std::to_string(2 * (files.size() - 1) + 1) + "\n", listing)
+        << "nothing but the EPS files, their PDFs and the deep folder";
 }
 
 TEST(GsCommandLine, SafeOptionsFirstAndEveryNameQuoted)
