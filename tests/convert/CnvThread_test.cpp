@@ -47,6 +47,17 @@ std::string PageSize(const std::string& pdf)
     return info.substr(start, info.find(" pts", start) - start);
 }
 
+// The page's rotation in degrees, as pdfinfo reads it.
+std::string PageRotation(const std::string& pdf)
+{
+    const std::string info = Shell("pdfinfo " + platform::QuoteArgument(pdf) + " 2>/dev/null");
+    const size_t at = info.find("Page rot:");
+    if (at == std::string::npos)
+        return "none";
+    const size_t start = info.find_first_not_of(' ', at + 9);
+    return info.substr(start, info.find('\n', start) - start);
+}
+
 struct Rgb {
     int r, g, b;
 };
@@ -128,6 +139,8 @@ TEST_F(Conversion, FiguresBecomePagesOfExactlyTheirBox)
         // Binary image data with CR and LF bytes: any change to them shifts the pixels.
         {"binimage.eps", "40 x 10", {{{5, 5}, {13, 10, 13}}, {{15, 5}, {10, 10, 10}}, {{25, 5}, {255, 13, 13}},
                                      {{35, 5}, {0, 13, 10}}}},
+        // Text running up the page: Ghostscript would turn the page unless told not to.
+        {"sideways.eps", "200 x 100", {{{2, 50}, white}}},
     };
     std::vector<std::string> files;
     for (const FigureCase& c : cases)
@@ -138,6 +151,7 @@ TEST_F(Conversion, FiguresBecomePagesOfExactlyTheirBox)
         const std::string pdf = platform::ChangeFileExt(dir_ / c.fixture, ".pdf");
         ASSERT_TRUE(platform::FileExists(pdf));
         EXPECT_EQ(c.pageSize, PageSize(pdf));
+        EXPECT_EQ("0", PageRotation(pdf)) << "the figure keeps its orientation";
         const Rendered page(pdf);
         for (const auto& [at, colour] : c.probes) {
             const Rgb got = page.At(at.first, at.second);
