@@ -1,5 +1,4 @@
 #include "convert/Convert.h"
-
 #include "convert/CnvThread.h"
 #include "toolkit/Desktop.h"
 
@@ -10,6 +9,9 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+
+#include <algorithm>
 
 TCnvForm* CnvForm = nullptr;
 
@@ -43,6 +45,21 @@ TCnvForm::~TCnvForm()
     }
 }
 
+namespace {
+
+// The steps' captions are never cut: like a label, the list grows to its widest caption.
+void FitSteps(QListWidget* list)
+{
+    int widest = 0;
+    for (const char* step : kSteps)
+        widest = std::max(widest, list->fontMetrics().horizontalAdvance(QString(step)));
+    const int needed = list->style()->pixelMetric(QStyle::PM_IndicatorWidth) + widest + 12 + 2 * list->frameWidth();
+    if (needed > list->width())
+        list->resize(needed, list->height());
+}
+
+}  // namespace
+
 void TCnvForm::CreateControls()
 {
     Button1 = new QPushButton("&Cancel", this);
@@ -61,6 +78,7 @@ void TCnvForm::CreateControls()
         item->setCheckState(Qt::Unchecked);
         item->setSizeHint(QSize(0, 13));
     }
+    FitSteps(CheckListBox1);
 
     Panel1 = new QFrame(this);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QStyle>
 #include <gtest/gtest.h>
 
 using testutil::ReadFile;
@@ -75,7 +76,15 @@ TEST_F(Dialog, DesignedControls)
     EXPECT_EQ(QRect(32, 4, 361, 21), form_.Edit1->geometry());
     EXPECT_TRUE(form_.Edit1->isReadOnly());
     EXPECT_EQ("Edit1", form_.Edit1->text().toStdString());
-    EXPECT_EQ(QRect(32, 40, 153, 45), form_.CheckListBox1->geometry());
+    // The list keeps its place and height and grows only as far as its widest step needs.
+    const QRect steps = form_.CheckListBox1->geometry();
+    EXPECT_EQ(QRect(32, 40, steps.width(), 45), steps);
+    EXPECT_GE(steps.width(), 153);
+    EXPECT_LT(steps.right(), form_.Button1->x());
+    const int caption = form_.CheckListBox1->fontMetrics().horizontalAdvance("Creating temporary eps file") +
+                        form_.CheckListBox1->style()->pixelMetric(QStyle::PM_IndicatorWidth);
+    EXPECT_GE(form_.CheckListBox1->visualItemRect(form_.CheckListBox1->item(0)).width(), caption)
+        << "the first step's caption is not cut";
     EXPECT_FALSE(form_.CheckListBox1->isEnabled());
     EXPECT_EQ(Qt::NoFocus, form_.CheckListBox1->focusPolicy());
     EXPECT_EQ(QRect(288, 48, 107, 25), form_.Button1->geometry());
