@@ -9,9 +9,6 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStyle>
-
-#include <algorithm>
 
 TCnvForm* CnvForm = nullptr;
 
@@ -47,13 +44,11 @@ TCnvForm::~TCnvForm()
 
 namespace {
 
-// The steps' captions are never cut: like a label, the list grows to its widest caption.
+// The steps' captions are never cut: like a label, the list grows to its widest caption, as
+// the style lays out a check box and text.
 void FitSteps(QListWidget* list)
 {
-    int widest = 0;
-    for (const char* step : kSteps)
-        widest = std::max(widest, list->fontMetrics().horizontalAdvance(QString(step)));
-    const int needed = list->style()->pixelMetric(QStyle::PM_IndicatorWidth) + widest + 12 + 2 * list->frameWidth();
+    const int needed = list->sizeHintForColumn(0) + 2 * list->frameWidth();
     if (needed > list->width())
         list->resize(needed, list->height());
 }
@@ -76,9 +71,10 @@ void TCnvForm::CreateControls()
         auto* item = new QListWidgetItem(step, CheckListBox1);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
-        item->setSizeHint(QSize(0, 13));
     }
     FitSteps(CheckListBox1);
+    for (int i = 0; i < CheckListBox1->count(); ++i)
+        CheckListBox1->item(i)->setSizeHint(QSize(0, 13));
 
     Panel1 = new QFrame(this);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);

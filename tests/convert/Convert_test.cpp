@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QStyle>
 #include <gtest/gtest.h>
 
 using testutil::ReadFile;
@@ -81,10 +80,11 @@ TEST_F(Dialog, DesignedControls)
     EXPECT_EQ(QRect(32, 40, steps.width(), 45), steps);
     EXPECT_GE(steps.width(), 153);
     EXPECT_LT(steps.right(), form_.Button1->x());
-    const int caption = form_.CheckListBox1->fontMetrics().horizontalAdvance("Creating temporary eps file") +
-                        form_.CheckListBox1->style()->pixelMetric(QStyle::PM_IndicatorWidth);
-    EXPECT_GE(form_.CheckListBox1->visualItemRect(form_.CheckListBox1->item(0)).width(), caption)
-        << "the first step's caption is not cut";
+    QListWidget natural;   // the same steps laid out at their natural width
+    for (int i = 0; i < form_.CheckListBox1->count(); ++i)
+        (new QListWidgetItem(form_.CheckListBox1->item(i)->text(), &natural))->setCheckState(Qt::Unchecked);
+    EXPECT_GE(form_.CheckListBox1->contentsRect().width(), natural.sizeHintForColumn(0))
+        << "no step's caption is cut";
     EXPECT_FALSE(form_.CheckListBox1->isEnabled());
     EXPECT_EQ(Qt::NoFocus, form_.CheckListBox1->focusPolicy());
     EXPECT_EQ(QRect(288, 48, 107, 25), form_.Button1->geometry());
