@@ -154,9 +154,11 @@ int RunProcess(const std::string& commandLine)
         return -1;
     }
     const pid_t parent = getpid();
-    const pid_t child = fork();
+    // vfork: the child borrows this process's memory until exec instead of copying its page
+    // tables, which in a large windowed process is most of what starting a program costs.
+    const pid_t child = vfork();
     if (child == 0) {
-        // Only async-signal-safe calls from here to exec.
+        // Only plain system calls from here to exec: the memory is the parent's.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent)
             _exit(127);

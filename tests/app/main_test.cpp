@@ -896,8 +896,9 @@ TEST_F(ConvertCommandTest, ClosingTheWindowAfterACancelLetsTheRunFinishItsFile)
         const bool figureOrPdf = name.size() > 4 && (name.substr(name.size() - 4) == ".eps" ||
                                                      name.substr(name.size() - 4) == ".pdf");
         EXPECT_TRUE(figureOrPdf) << name;
-        if (name.substr(name.size() - 4) == ".pdf")
+        if (name.substr(name.size() - 4) == ".pdf") {
             EXPECT_EQ(testutil::ReadFile(entry.path().string()).substr(0, 5), "%PDF-") << name;
+        }
     }
 }
 
