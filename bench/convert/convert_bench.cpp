@@ -6,6 +6,7 @@
 #include "convert/Convert.h"
 #include "convert/EpsRewrite.h"
 #include "platform/Platform.h"
+#include "tests/support/Headless.h"
 #include "toolkit/Form.h"
 #include "toolkit/Thread.h"
 
@@ -225,8 +226,7 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--rewrite-child") == 0)
         return RewriteChild(argc, argv);
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    testutil::UseOffscreenPlatformUnlessSet();
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     toolkit::ApplyDesignFont();

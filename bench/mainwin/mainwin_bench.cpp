@@ -3,6 +3,7 @@
 #include "app/main.h"
 #include "bench/common/Figures.h"
 #include "platform/Platform.h"
+#include "tests/support/Headless.h"
 #include "toolkit/Form.h"
 
 #include <QApplication>
@@ -51,8 +52,7 @@ double Best(int rounds, const std::function<void(TMainForm&)>& setUp, const std:
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    testutil::UseOffscreenPlatformUnlessSet();
     QApplication app(argc, argv);
     toolkit::ApplyDesignFont();
 

@@ -5,6 +5,7 @@
 #include "bench/common/Figures.h"
 #include "platform/Platform.h"
 #include "search/SearchThread.h"
+#include "tests/support/Headless.h"
 #include "toolkit/Form.h"
 #include "toolkit/Thread.h"
 
@@ -105,8 +106,7 @@ double Median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    testutil::UseOffscreenPlatformUnlessSet();
     QApplication app(argc, argv);
     toolkit::ApplyDesignFont();
 

@@ -3,6 +3,7 @@
 // message box as one line "message: TEXT" (CR shown as "|") and answers it, then "done N".
 #include "app/utils.h"
 #include "convert/Convert.h"
+#include "tests/support/Headless.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Form.h"
 #include "toolkit/Thread.h"
@@ -35,8 +36,7 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    testutil::UseOffscreenPlatformUnlessSet();
     QApplication app(argc, argv);
     toolkit::ApplyDesignFont();
     PrintedDialogs dialogs;

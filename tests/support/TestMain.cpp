@@ -1,16 +1,15 @@
 // The main of every test binary: a Qt application on the offscreen platform and the designed font.
+#include "tests/support/Headless.h"
 #include "toolkit/Form.h"
 #include "toolkit/Thread.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    testutil::UseOffscreenPlatformUnlessSet();
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     toolkit::ApplyDesignFont();
