@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-
 int main(int argc, char** argv)
 {
     testutil::UseOffscreenPlatformUnlessSet();
