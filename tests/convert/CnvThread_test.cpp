@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "tests/convert/GsGate.h"
 #include "tests/convert/Tmpfs.h"
+#include "tests/support/ConversionRun.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "toolkit/Desktop.h"
 #include "tests/support/TempDir.h"
@@ -92,33 +93,16 @@ bool Near(Rgb a, Rgb b)
 }
 
 // Runs the dialog over files as the main window does, the settings put back afterwards.
-class Conversion : public ::testing::Test {
+class Conversion : public testutil::ConversionRun {
 protected:
     void SetUp() override
     {
-        saved_ = Settings;
+        ConversionRun::SetUp();
         Settings.GsOnPath = false;
         Settings.GsExecutable = "/usr/bin/gs";
-        form_ = std::make_unique<TCnvForm>();
-    }
-    void TearDown() override
-    {
-        form_->WaitForRun();
-        Settings = saved_;
-    }
-    void Run(const std::vector<std::string>& files)
-    {
-        form_->FileList = files;
-        form_->ShowModal();
-        form_->WaitForRun();
     }
 
     TempDir dir_;
-    std::unique_ptr<TCnvForm> form_;
-    testutil::ScriptedDialogs dialogs_;
-
-private:
-    TSettings saved_;
 };
 
 struct FigureCase {

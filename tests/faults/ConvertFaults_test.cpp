@@ -5,6 +5,7 @@
 #include "convert/Convert.h"
 #include "platform/Platform.h"
 #include "tests/faults/FaultSupport.h"
+#include "tests/support/ConversionRun.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
 
@@ -37,37 +38,19 @@ std::string Q(const std::string& s)
     return platform::QuoteArgument(s);
 }
 
-// The progress dialog run over files as the main window runs it, the settings put back after.
-class ConvertFaults : public ::testing::Test {
+// Runs as the main window starts them, with Ghostscript found as at start-up.
+class ConvertFaults : public testutil::ConversionRun {
 protected:
     void SetUp() override
     {
-        saved_ = Settings;
+        ConversionRun::SetUp();
         Settings.GsOnPath = ProbeGsOnPath();
-        form_ = std::make_unique<TCnvForm>();
-    }
-    void TearDown() override
-    {
-        form_->WaitForRun();
-        Settings = saved_;
-    }
-    void Run(const std::vector<std::string>& files)
-    {
-        form_->FileList = files;
-        form_->ShowModal();
-        form_->WaitForRun();
     }
     void NeedMount()
     {
         if (const std::string why = faults::WhyNoMount(); !why.empty())
             GTEST_SKIP() << why;
     }
-
-    std::unique_ptr<TCnvForm> form_;
-    testutil::ScriptedDialogs dialogs_;
-
-private:
-    TSettings saved_;
 };
 
 std::string Message(const char* text, const std::string& path)
