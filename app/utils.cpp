@@ -19,7 +19,8 @@ TSettings Settings;
 
 namespace {
 
-const char* const kProbeOptions = " -q -dNOPAUSE -dBATCH";
+// No display device: on a desktop the default one would flash a window at every probe.
+const char* const kProbeOptions = " -q -dNODISPLAY -dNOPAUSE -dBATCH";
 
 const char* const kConfigSection = "vellora";
 const char* const kParametersKey = "parameters";

@@ -55,6 +55,23 @@ TEST(Probes, TellWhetherGhostscriptStarts)
     setenv("PATH", path.c_str(), 1);
 }
 
+TEST(Probes, OpenNoDisplayAndSucceedWithTheRealGhostscript)
+{
+    // A program that records the words it was started with.
+    testutil::TempDir dir;
+    const std::string recorder = dir.Write("record", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n");
+    ASSERT_EQ(0, chmod(recorder.c_str(), 0755));
+    ASSERT_TRUE(ProbeGsExecutable(recorder));
+    EXPECT_EQ("-q\n-dNODISPLAY\n-dNOPAUSE\n-dBATCH\n", testutil::ReadFile(recorder + ".args"));
+    // Without a display device Ghostscript also ends cleanly where there is no display at all.
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    unsetenv("DISPLAY");
+    EXPECT_EQ(0, RunAndWait("/usr/bin/gs -q -dNODISPLAY -dNOPAUSE -dBATCH", 0));
+    if (display)
+        setenv("DISPLAY", saved.c_str(), 1);
+}
+
 TEST(RunAndWait, GivesTheExitCode)
 {
     EXPECT_EQ(3, RunAndWait("/bin/sh -c 'exit 3'", 0));
