@@ -29,7 +29,8 @@ constexpr int kGap = 16;
 
 std::string ExecutableNotFoundText()
 {
-    return std::string("GhostScript can not be found!\r\rSearch for ") + platform::kGsExecutableName +
+    // The program's name without its extension, where the system has one.
+    return "GhostScript can not be found!\r\rSearch for " + platform::ChangeFileExt(platform::kGsExecutableName, "") +
            " again!";
 }
 
@@ -136,7 +137,7 @@ void TConfigForm::CreateControls()
 {
     Client = new QWidget(this);
     Label1 = MakeLabel(Client, "GhostScript parameters:", 8, 8, 137, 13, true);
-    Label2 = MakeLabel(Client, platform::kGsExecutableName, 8, 32, 45, 13);
+    Label2 = MakeLabel(Client, platform::ChangeFileExt(platform::kGsExecutableName, ""), 8, 32, 45, 13);
     Edit1 = MakeEdit(Client, kDefaultGsParameters, 64, 28, 409, 21);
     ButtonDefault = MakeButton(Client, "Default", 488, 28, 55, 21);
     Label4 = MakeLabel(Client, "Input and output file names are added automatically !!!", 285, 8, 255, 13);

@@ -29,7 +29,10 @@ constexpr char kKeyword[] = "%%boundingbox:";
 constexpr size_t kKeywordLength = 14;
 constexpr char kDeferred[] = "(atend)";
 constexpr size_t kDeferredLength = 7;
+// "grestore" always stands on a line of its own: glued to a last line without a line break
+// ("showpage" becoming "showpagegrestore") it would break the figure.
 constexpr char kCloseLine[] = "grestore\r\n";
+constexpr char kLineBreak[] = "\r\n";
 constexpr unsigned char kDosMagic[4] = {0xC5, 0xD0, 0xD3, 0xC6};
 // A trailer's box line longer than this is not taken for one.
 constexpr size_t kTrailerLineLimit = 4096;
@@ -365,6 +368,8 @@ public:
         auto append = [&](const char* p, size_t n) { output.append(p, n); };
         headEnd.Pass(data.data() + line.remainder, data.size() - line.remainder, append);
         headEnd.End(append);
+        if (!IsBreak(output.back()))
+            output += kLineBreak;
         output += kCloseLine;
         return WriteTemp(output);
     }
@@ -376,9 +381,12 @@ public:
         TOutput out;
         if (!out.Open(owner_.tempPath_))
             return kCannotCreateStreamedTemp;
+        char last = '\n';
         auto write = [&](const char* p, size_t n) {
             if (!out.Write(p, n))
                 throw TempNotWritten("write");
+            if (n > 0)
+                last = p[n - 1];
         };
         Sync();
         in_.Seek(section.offset);
@@ -401,6 +409,8 @@ public:
             in_.Seek(section.offset + static_cast<int64_t>(window.size()));
             CopyRest(section.length - static_cast<int64_t>(window.size()), headEnd, write);
             headEnd.End(write);
+            if (!IsBreak(last))
+                write(kLineBreak, std::strlen(kLineBreak));
             write(kCloseLine, std::strlen(kCloseLine));
         }
         Sync();
@@ -467,7 +477,8 @@ private:
     {
         const int64_t end = section.offset + section.length;
         std::vector<char> buffer;
-        for (int64_t below = end; below > from;) {
+        // A cancel ends the look-up like a box that is not there.
+        for (int64_t below = end; below > from && !Cancelled();) {
             const int64_t start = std::max(from, below - static_cast<int64_t>(owner_.chunk_));
             const int64_t readEnd = std::min(end, below + static_cast<int64_t>(kTrailerLineLimit));
             buffer.resize(static_cast<size_t>(readEnd - start));
@@ -524,7 +535,8 @@ int TEpsRewrite::Prepare(const std::string& epsPath, const std::string& wantedTe
         if (size >= kSizeLimit)
             return kTooLarge;
         TInput in;
-        if (!platform::FileExists(epsPath) || !in.Open(epsPath))
+        // Only a regular file: opening a pipe or a device named like a figure could block for good.
+        if (!platform::IsRegularFile(epsPath) || !in.Open(epsPath))
             return kCannotOpen;
         Impl impl(*this, in);
         TSection section;

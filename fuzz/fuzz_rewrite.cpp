@@ -214,8 +214,11 @@ Expected Model(std::string_view file, bool streamed, size_t kept = std::string_v
     size_t headEnd = PastLineBreak(section, rest);
     if (headEnd == std::string_view::npos)
         headEnd = section.size();
-    return {cnv::kOk, Normalise(section.substr(0, keyword)) + lines + Normalise(section.substr(rest, headEnd - rest)) +
-                          std::string(section.substr(headEnd)) + "grestore\r\n"};
+    std::string text = Normalise(section.substr(0, keyword)) + lines + Normalise(section.substr(rest, headEnd - rest)) +
+                       std::string(section.substr(headEnd));
+    if (text.back() != '\r' && text.back() != '\n')
+        text += "\r\n";   // "grestore" is never glued to a last line
+    return {cnv::kOk, text + "grestore\r\n"};
 }
 
 std::string ReadAll(const std::string& path)

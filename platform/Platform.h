@@ -109,6 +109,7 @@ std::string FullPathName(const std::string& path);      // absolute against the 
 std::string CurrentDirectory();
 int64_t FileSize(const std::string& path);              // -1 when nothing matches
 bool FileExists(const std::string& path);               // a file, not a directory
+bool IsRegularFile(const std::string& path);            // a plain file: no directory, pipe or device
 bool DirectoryExists(const std::string& path);
 bool PathExists(const std::string& path);               // anything, a dangling link included
 bool DeleteFile(const std::string& path);

@@ -9,6 +9,8 @@ extern const char* const kGsExecutableName;
 extern const char* const kDefaultGsExecutable;
 // The system's name as the main window's caption shows it ("VELLORA for <name> v3.0").
 extern const char* const kSystemName;
+// What the Ghostscript locator says when it found nothing.
+extern const char* const kGsNotFoundText;
 // The environment variable that holds the program search path, as users know it.
 extern const char* const kSearchPathVariable;
 // The executable file dialog: filter, default extension, initial file name and folder.

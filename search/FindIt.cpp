@@ -2,6 +2,7 @@
 #include "app/utils.h"
 #include "config/Configuration.h"
 #include "platform/Platform.h"
+#include "platform/SystemNames.h"
 #include "search/GSThread.h"
 #include "toolkit/Desktop.h"
 #include "toolkit/Dialogs.h"
@@ -88,7 +89,7 @@ bool TFindItForm::FormClose()
             ConfigForm->Edit2->setText(toolkit::PathToQt(GsPath));
         Settings.GsExecutable = GsPath;
     } else {
-        toolkit::MessageDlg(toolkit::MsgKind::Information, "Cannot find the GhostScripr's executable file (gs)!");
+        toolkit::MessageDlg(toolkit::MsgKind::Information, platform::kGsNotFoundText);
     }
     return true;
 }

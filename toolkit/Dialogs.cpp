@@ -44,6 +44,7 @@ public:
     {
         QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(ToQt(request.title));
+        box.setTextFormat(Qt::PlainText);   // a file name is shown as it is, never as markup
         box.setText(ToQt(request.text));
         box.setIcon(request.kind == MsgKind::Confirmation ? QMessageBox::Question
                     : request.kind == MsgKind::Error      ? QMessageBox::Critical

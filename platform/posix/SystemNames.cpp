@@ -5,6 +5,7 @@ namespace platform {
 const char* const kGsExecutableName = "gs";
 const char* const kDefaultGsExecutable = "/usr/bin/gs";
 const char* const kSystemName = "Linux";
+const char* const kGsNotFoundText = "Cannot find the GhostScripr's executable file (gs)!";
 const char* const kSearchPathVariable = "$PATH";
 const char* const kExecutableFilter = "Executable file (*)|*";
 const char* const kExecutableDefaultExt = "";

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using testutil::ReadFile;
 using testutil::TempDir;
 
@@ -72,7 +74,7 @@ std::vector<Case> Cases()
         {"zero box", "%%BoundingBox: 0 0 0 0\n", kOk, Lines("0", "0", "0", "0") + "\r\n" + kEnd},
         {"reversed box", "%%BoundingBox: 540 702 72 90\n", kOk, Lines("468", "612", "-540", "-702") + "\r\n" + kEnd},
         {"no space after the colon, runs of spaces", "%%BoundingBox:72   90  540    702\r\nX", kOk,
-         Lines("468", "612", "-72", "-90") + "\r\nX" + kEnd},
+         Lines("468", "612", "-72", "-90") + "\r\nX\r\n" + kEnd},
         {"keyword in small letters", "%%boundingbox: 1 2 3 4\n", kOk, l1234 + "\r\n" + kEnd},
         {"keyword in capitals", "%%BOUNDINGBOX: 1 2 3 4\n", kOk, l1234 + "\r\n" + kEnd},
         {"high-resolution box is not the keyword",
@@ -80,12 +82,13 @@ std::vector<Case> Cases()
          "%%HiResBoundingBox: 1.5 2 3 4\r\n" + l1234 + "\r\n" + kEnd},
         {"second box comment copied", box + "\n%%Trailer\n%%BoundingBox: 9 9 9 9\n", kOk,
          l1234 + "\r\n%%Trailer\n%%BoundingBox: 9 9 9 9\n" + kEnd},
-        {"trailing spaces dropped", box + "   \r\nX", kOk, l1234 + "\r\nX" + kEnd},
+        {"trailing spaces dropped", box + "   \r\nX\n", kOk, l1234 + "\r\nX\n" + kEnd},
         {"text behind the fourth number", box + " junk\nX\n", kOk, l1234 + "junk\r\nX\n" + kEnd},
         {"lone CR as the last byte", box + "\r", kOk, l1234 + "\r\n" + kEnd},
-        {"no final line break", box + "\r\n%%EOF", kOk, l1234 + "\r\n%%EOF" + kEnd},
+        {"no final line break: grestore still on a line of its own", box + "\r\nshowpage", kOk,
+         l1234 + "\r\nshowpage\r\n" + kEnd},
         {"binary bytes behind the box line untouched", box + std::string("\nbin\r\x00\n\r\r\n\xff\r", 11),
-         kOk, l1234 + std::string("\r\nbin\r\x00\n\r\r\n\xff\r", 12) + kEnd},
+         kOk, l1234 + std::string("\r\nbin\r\x00\n\r\r\n\xff", 12) + "\r\n" + kEnd},
         {"bytes before the keyword are normalised", std::string("\x01\r\x02\n", 4) + box + "\r\n", kOk,
          "\x01\r\n\x02\r\n" + l1234 + "\r\n" + kEnd},
         {"tab between numbers", "%%BoundingBox: 72\t90 540 702 9\r\n", kCorruptBox, ""},
@@ -102,7 +105,7 @@ std::vector<Case> Cases()
          "%!PS\r\n" + Lines("20", "40", "-5", "-6") + "\r\n" + kDeferredBody + "%%BoundingBox: 5 6 25 46\n%%EOF\n" + kEnd},
         {"deferred box: spaces, the last good comment, one at the very end",
          "%%BoundingBox:  (atend)  \r\nA\n%%BoundingBox: 1 1 2 2\n%%BoundingBox: 0 0 10 10", kOk,
-         Lines("10", "10", "0", "0") + "\r\nA\n%%BoundingBox: 1 1 2 2\n%%BoundingBox: 0 0 10 10" + kEnd},
+         Lines("10", "10", "0", "0") + "\r\nA\n%%BoundingBox: 1 1 2 2\n%%BoundingBox: 0 0 10 10\r\n" + kEnd},
         {"deferred box: a broken later comment is passed over",
          "%%BoundingBox: (atend)\nA\n%%BoundingBox: 1 1 3 3\n%%BoundingBox: 1 x 2 2\n%%BoundingBox: 1 2\n", kOk,
          Lines("2", "2", "-1", "-1") + "\r\nA\n%%BoundingBox: 1 1 3 3\n%%BoundingBox: 1 x 2 2\n%%BoundingBox: 1 2\n" + kEnd},
@@ -224,8 +227,8 @@ TEST(EpsRewrite, CancelKeepsWhatWasReadAndStillCloses)
     const std::string lines = "%!PS\r\n" + Lines("2", "2", "-1", "-2") + "\r\nA";
     // Whole file: one 29-byte chunk is read. Streamed: the 1024-byte window, then one chunk.
     const Expect expects[] = {
-        {Route::WholeFile, 29, lines + kEnd},
-        {Route::Streamed, 100, lines + std::string(1024 - 29 + 100, 'z') + kEnd},
+        {Route::WholeFile, 29, lines + "\r\n" + kEnd},
+        {Route::Streamed, 100, lines + std::string(1024 - 29 + 100, 'z') + "\r\n" + kEnd},
     };
     for (const Expect& e : expects) {
         TempDir dir;
@@ -252,6 +255,7 @@ TEST(EpsRewrite, LargeFilesStreamInBoundedChunks)
     std::string body;
     for (int i = 0; body.size() < 3 * 1048576; ++i)
         body += "line " + std::to_string(i) + (i % 3 ? "\n" : "\r") + std::string(1, static_cast<char>(i & 0xFF));
+    body += "\n";
     const std::string box = "%%BoundingBox: 1 2 3 4";
     const std::string l1234 = Lines("2", "2", "-1", "-2");
     struct Big {
@@ -277,6 +281,27 @@ TEST(EpsRewrite, LargeFilesStreamInBoundedChunks)
     }
 }
 
+// Only regular files are read: a pipe named like a figure would block the open for good.
+TEST(EpsRewrite, APipeNamedLikeAFigureIsNotOpened)
+{
+    TempDir dir;
+    ASSERT_EQ(0, mkfifo((dir / "pipe.eps").c_str(), 0644));
+    TEpsRewrite rewrite({});
+    EXPECT_EQ(cnv::kCannotOpen, rewrite.Prepare(dir / "pipe.eps", dir / "t.eps"));
+    EXPECT_FALSE(rewrite.CreatedTemp());
+}
+
+// The look-up of a deferred box reads the file backwards; a cancel ends it after one chunk.
+TEST(EpsRewrite, CancelEndsTheDeferredBoxLookUp)
+{
+    TempDir dir;
+    const std::string eps = dir.Write("in.eps", "%%BoundingBox: (atend)\n" + std::string(100000, 'q'));
+    int syncs = 0;
+    TEpsRewrite rewrite({[&] { ++syncs; }, [] { return true; }}, 1000);
+    EXPECT_EQ(cnv::kCorruptBox, rewrite.Prepare(eps, dir / "t.eps", Route::Streamed));
+    EXPECT_LE(syncs, 4) << "not the whole file read back to front";
+}
+
 TEST(EpsRewrite, DeferredBoxSearchCrossesChunksBackwards)
 {
     TempDir dir;
@@ -285,7 +310,7 @@ TEST(EpsRewrite, DeferredBoxSearchCrossesChunksBackwards)
     const std::string eps = dir.Write("in.eps", input);
     TEpsRewrite rewrite({}, 7);
     ASSERT_EQ(cnv::kOk, rewrite.Prepare(eps, dir / "t.eps", Route::Streamed));
-    EXPECT_TRUE(Lines("20", "20", "-10", "-20") + "\r\n" + input.substr(23) + kEnd == ReadFile(dir / "t.eps"));
+    EXPECT_TRUE(Lines("20", "20", "-10", "-20") + "\r\n" + input.substr(23) + "\r\n" + kEnd == ReadFile(dir / "t.eps"));
     EXPECT_EQ(10, rewrite.BoxLeft);
     EXPECT_EQ(40, rewrite.BoxTop);
 }
