@@ -21,6 +21,9 @@ namespace {
 
 // No display device: on a desktop the default one would flash a window at every probe.
 const char* const kProbeOptions = " -q -dNODISPLAY -dNOPAUSE -dBATCH";
+// Ghostscript ends at once with these options. Something still running after this long has
+// started all the same, and is ended rather than left to freeze the window that asked.
+constexpr int kProbeTimeLimitMs = 5000;
 
 const char* const kConfigSection = "vellora";
 const char* const kParametersKey = "parameters";
@@ -174,13 +177,13 @@ int RunAndWait(const std::string& commandLine, unsigned /*showWindow: no console
 
 bool ProbeGsOnPath()
 {
-    return RunAndWait(std::string(platform::kGsExecutableName) + kProbeOptions, 0) != -1;
+    return platform::RunProcess(std::string(platform::kGsExecutableName) + kProbeOptions, kProbeTimeLimitMs) != -1;
 }
 
 bool ProbeGsExecutable(const std::string& path)
 {
     // The path is one word, whatever it holds.
-    return RunAndWait(platform::QuoteArgument(path) + kProbeOptions, 0) != -1;
+    return platform::RunProcess(platform::QuoteArgument(path) + kProbeOptions, kProbeTimeLimitMs) != -1;
 }
 
 bool TryParseInt(const std::string& text, int32_t& value)

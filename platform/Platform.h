@@ -142,6 +142,8 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 std::string QuoteArgument(const std::string& word);
 // Starts a command line without a shell, input from the null device, output discarded, the child
 // ended when this program dies; waits for it and returns its exit code, -1 when it cannot start.
-int RunProcess(const std::string& commandLine);
+// With a time limit (milliseconds, -1 for none), a program still running then is ended and
+// reported as killed (128 + 9), not as a failure to start.
+int RunProcess(const std::string& commandLine, int timeLimitMs = -1);
 
 }  // namespace platform

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 
 namespace platform {
@@ -53,6 +55,24 @@ std::string ResolveProgram(const std::string& name)
         start = end + 1;
     }
     return {};
+}
+
+// Waits for the child, ending it once the time limit (if any) has passed.
+bool WaitForChild(pid_t child, int timeLimitMs, int& status)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMs);
+    for (;;) {
+        const pid_t done = waitpid(child, &status, timeLimitMs < 0 ? 0 : WNOHANG);
+        if (done == child)
+            return true;
+        if (done < 0 && errno != EINTR)
+            return false;
+        if (done == 0) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                kill(child, SIGKILL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
 }
 
 }  // namespace
@@ -133,7 +153,7 @@ std::string QuoteArgument(const std::string& word)
     return quoted + "'";
 }
 
-int RunProcess(const std::string& commandLine)
+int RunProcess(const std::string& commandLine, int timeLimitMs)
 {
     const std::vector<std::string> words = SplitCommandLine(commandLine);
     if (words.empty())
@@ -186,10 +206,8 @@ int RunProcess(const std::string& commandLine)
     } while (got < 0 && errno == EINTR);
     close(report[0]);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
+    if (!WaitForChild(child, timeLimitMs, status))
+        return -1;
     if (got > 0)
         return -1;
     if (WIFEXITED(status))

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,6 +71,16 @@ TEST(Probes, OpenNoDisplayAndSucceedWithTheRealGhostscript)
     EXPECT_EQ(0, RunAndWait("/usr/bin/gs -q -dNODISPLAY -dNOPAUSE -dBATCH", 0));
     if (display)
         setenv("DISPLAY", saved.c_str(), 1);
+}
+
+TEST(Probes, AProgramThatNeverEndsCountsAsStartedAndIsEnded)
+{
+    testutil::TempDir dir;
+    const std::string endless = dir.Write("endless", "#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 600\n");
+    ASSERT_EQ(0, chmod(endless.c_str(), 0755));
+    EXPECT_TRUE(ProbeGsExecutable(endless));
+    const pid_t pid = std::stoi(testutil::ReadFile(endless + ".pid"));
+    EXPECT_NE(0, kill(pid, 0)) << "the probed program was ended";
 }
 
 TEST(RunAndWait, GivesTheExitCode)
