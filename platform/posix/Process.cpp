@@ -11,8 +11,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <cstdlib>
+#include <thread>
 
 namespace platform {
 
