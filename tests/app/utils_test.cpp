@@ -7,7 +7,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <unistd.h>
 
 TEST(Settings, StartsWithTheDefaults)
@@ -40,8 +39,7 @@ TEST(Probes, TellWhetherGhostscriptStarts)
     // A folder with a space holding a link to the real executable.
     const std::string spaced = dir.MakeDir("Ghost Script");
     ASSERT_EQ(0, symlink("/usr/bin/gs", (spaced + "/gs").c_str()));
-    const std::string script = dir.Write("it's $x", "#!/bin/sh\nexit 7\n");
-    ASSERT_EQ(0, chmod(script.c_str(), 0755));
+    const std::string script = dir.WriteProgram("it's $x", "#!/bin/sh\nexit 7\n");
 
     EXPECT_TRUE(ProbeGsExecutable("/usr/bin/gs"));
     EXPECT_TRUE(ProbeGsExecutable(spaced + "/gs"));
@@ -60,8 +58,7 @@ TEST(Probes, OpenNoDisplayAndSucceedWithTheRealGhostscript)
 {
     // A program that records the words it was started with.
     testutil::TempDir dir;
-    const std::string recorder = dir.Write("record", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n");
-    ASSERT_EQ(0, chmod(recorder.c_str(), 0755));
+    const std::string recorder = dir.WriteProgram("record", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n");
     ASSERT_TRUE(ProbeGsExecutable(recorder));
     EXPECT_EQ("-q\n-dNODISPLAY\n-dNOPAUSE\n-dBATCH\n", testutil::ReadFile(recorder + ".args"));
     // Without a display device Ghostscript also ends cleanly where there is no display at all.
@@ -76,8 +73,7 @@ TEST(Probes, OpenNoDisplayAndSucceedWithTheRealGhostscript)
 TEST(Probes, AProgramThatNeverEndsCountsAsStartedAndIsEnded)
 {
     testutil::TempDir dir;
-    const std::string endless = dir.Write("endless", "#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 600\n");
-    ASSERT_EQ(0, chmod(endless.c_str(), 0755));
+    const std::string endless = dir.WriteProgram("endless", "#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 600\n");
     EXPECT_TRUE(ProbeGsExecutable(endless));
     const pid_t pid = std::stoi(testutil::ReadFile(endless + ".pid"));
     EXPECT_NE(0, kill(pid, 0)) << "the probed program was ended";

@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 
 namespace testutil {
 
@@ -19,10 +18,9 @@ public:
     GsGate()
     {
         // The wait is bounded so that a broken test cannot leave it hanging.
-        executable_ = dir_.Write("gate gs", "#!/bin/sh\ntouch '" + Started() + "'\ni=0\n"
+        executable_ = dir_.WriteProgram("gate gs", "#!/bin/sh\ntouch '" + Started() + "'\ni=0\n"
                                             "while [ ! -e '" + (dir_ / "go") + "' ] && [ $i -lt 600 ]; do "
                                             "sleep 0.02; i=$((i+1)); done\nexec /usr/bin/gs \"$@\"\n");
-        chmod(executable_.c_str(), 0755);
     }
     const std::string& Executable() const { return executable_; }
     std::string Started() const { return dir_ / "started"; }

@@ -313,7 +313,7 @@ TEST(GsWalk, TheRootComesFirstAndTheFirstMatchEndsTheWalk)
     TempDir temp;
     const std::string drive = temp.MakeDir("drive");
     for (const char* p : {"a/gs", "z/gs", "gs"})
-        ASSERT_EQ(0, chmod(temp.Write(std::string("drive/") + p, "x").c_str(), 0755));
+        temp.WriteProgram(std::string("drive/") + p, "x");
     RecordingGsWalk walk;
     walk.SearchDrive(drive + "/");
     EXPECT_EQ(std::vector<std::string>{drive + "/gs"}, walk.candidates);
@@ -331,7 +331,7 @@ TEST(GsWalk, PassesOverFoldersMarkedHiddenOrSystemLinksAndNonExecutables)
     const std::string drive = temp.MakeDir("drive");
     temp.MakeDir("drive/gs");   // a folder of that name is no candidate
     for (const char* p : {"hdir/gs", "sdir/gs", "elsewhere/gs"})
-        ASSERT_EQ(0, chmod(temp.Write(p[0] == 'e' ? p : std::string("drive/") + p, "x").c_str(), 0755));
+        temp.WriteProgram(p[0] == 'e' ? p : std::string("drive/") + p, "x");
     Attributes(drive + "/hdir", platform::faDirectory | platform::faHidden);
     Attributes(drive + "/sdir", platform::faDirectory | platform::faSysFile);
     Link(temp / "elsewhere", drive + "/linked");
@@ -360,7 +360,7 @@ TEST(GsWalk, StaysOnTheDrivesFileSystem)
         std::string path;
         ~Unmount() { testutil::Shell("umount '" + path + "'"); }
     } unmountLater{mountPoint};
-    ASSERT_EQ(0, chmod(temp.Write("drive/mounted/gs", "x").c_str(), 0755));
+    temp.WriteProgram("drive/mounted/gs", "x");
 
     RecordingGsWalk walk;
     walk.SearchDrive(drive);

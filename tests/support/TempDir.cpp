@@ -39,6 +39,15 @@ std::string TempDir::Write(const std::string& name, const std::string& bytes) co
     return path;
 }
 
+std::string TempDir::WriteProgram(const std::string& name, const std::string& bytes) const
+{
+    const std::string path = Write(name, bytes);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                           std::filesystem::perms::others_exec);
+    return path;
+}
+
 std::string TempDir::MakeDir(const std::string& name) const
 {
     const std::string path = *this / name;

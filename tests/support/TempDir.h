@@ -18,6 +18,8 @@ public:
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
     // Writes bytes to a file in the folder (creating sub-folders) and returns its path.
     std::string Write(const std::string& name, const std::string& bytes) const;
+    // The same, made executable: a script or a stand-in program for a test.
+    std::string WriteProgram(const std::string& name, const std::string& bytes) const;
     std::string MakeDir(const std::string& name) const;
 
 private:
