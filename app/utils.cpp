@@ -20,10 +20,17 @@ TSettings Settings;
 namespace {
 
 // No display device: on a desktop the default one would flash a window at every probe.
-const char* const kProbeOptions = " -q -dNODISPLAY -dNOPAUSE -dBATCH";
+const char* const kProbeOptions[] = {"-q", "-dNODISPLAY", "-dNOPAUSE", "-dBATCH"};
 // Ghostscript ends at once with these options. Something still running after this long has
 // started all the same, and is ended rather than left to freeze the window that asked.
 constexpr int kProbeTimeLimitMs = 5000;
+
+bool ProbeStarts(const std::string& program)
+{
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), std::begin(kProbeOptions), std::end(kProbeOptions));
+    return platform::RunProcess(words, kProbeTimeLimitMs) != -1;
+}
 
 const char* const kConfigSection = "vellora";
 const char* const kParametersKey = "parameters";
@@ -170,20 +177,23 @@ void InitAppDir()
     Settings.AppDir = platform::ExtractFilePath(platform::ExecutablePath());
 }
 
-int RunAndWait(const std::string& commandLine, unsigned /*showWindow: no console is ever shown here*/)
+int RunAndWait(const platform::LaunchOptions& launch, unsigned /*showWindow: no console is ever shown here*/,
+               const std::function<bool()>& stop)
 {
-    return platform::RunProcess(commandLine);
+    platform::Process process;
+    if (!process.Start(launch))
+        return -1;
+    return process.Wait(stop);
 }
 
 bool ProbeGsOnPath()
 {
-    return platform::RunProcess(std::string(platform::kGsExecutableName) + kProbeOptions, kProbeTimeLimitMs) != -1;
+    return ProbeStarts(platform::kGsExecutableName);
 }
 
 bool ProbeGsExecutable(const std::string& path)
 {
-    // The path is one word, whatever it holds.
-    return platform::RunProcess(platform::QuoteArgument(path) + kProbeOptions, kProbeTimeLimitMs) != -1;
+    return ProbeStarts(path);   // the path is one word, whatever it holds
 }
 
 bool TryParseInt(const std::string& text, int32_t& value)

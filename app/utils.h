@@ -2,8 +2,12 @@
 // probes, the configuration file, strict integer parsing and file sizes.
 #pragma once
 
+#include "platform/Platform.h"
+
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 // The built-in Ghostscript parameters (also the configuration file's default).
 extern const char* const kDefaultGsParameters;
@@ -29,8 +33,9 @@ extern TSettings Settings;
 // AppDir := the directory of the running program file, with its trailing delimiter.
 void InitAppDir();
 
-// Runs a command line hidden and waits for it; its exit code, or -1 when it cannot start.
-int RunAndWait(const std::string& commandLine, unsigned showWindow);
+// Runs a program hidden and waits for it; its exit code, or -1 when it cannot start. Once stop
+// says yes (it is asked while the program runs), the program is ended.
+int RunAndWait(const platform::LaunchOptions& launch, unsigned showWindow, const std::function<bool()>& stop = {});
 // True when Ghostscript starts by its bare name.
 bool ProbeGsOnPath();
 // True when the executable at path starts.

@@ -3,6 +3,9 @@
 #include "app/utils.h"
 #include "convert/Convert.h"
 #include "convert/EpsRewrite.h"
+#include "convert/GsCommand.h"
+#include "convert/PdfCheck.h"
+#include "convert/PdfCommit.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
 #include "toolkit/Desktop.h"
@@ -19,22 +22,10 @@
 namespace {
 
 const char* const kTempEpsName = "vellora.tmp-of-eps";
+// What Ghostscript writes, in the run's folder; the PDF beside the EPS is the program's copy.
+const char* const kGsOutputName = "vellora.tmp-of-pdf";
 const char* const kPdfExt = ".pdf";
-// Always safe mode (an EPS is a program) and never a page turned by the text's direction; the
-// user's own options come later and may still override the rotation.
-const char* const kFixedGsOptions = " -dSAFER -dAutoRotatePages=/None ";
-
-// Ghostscript reads "%d" in an output name as a page-number template.
-std::string DoublePercents(const std::string& path)
-{
-    std::string out;
-    for (char c : path) {
-        out += c;
-        if (c == '%')
-            out += '%';
-    }
-    return out;
-}
+const char* const kWorkFolderPrefix = "vellora-";
 
 }  // namespace
 
@@ -73,11 +64,7 @@ TCnvThread::TCnvThread(TCnvForm* dialog)
 
 std::string TCnvThread::GsCommandLine(const std::string& workPdfPath, const std::string& tempEpsPath)
 {
-    const std::string executable = Settings.GsOnPath ? std::string(platform::kGsExecutableName)
-                                                     : platform::QuoteArgument(Settings.GsExecutable);
-    return executable + kFixedGsOptions + Settings.GsParameters + " " +
-           platform::QuoteArgument("-sOutputFile=" + DoublePercents(workPdfPath)) + " -f " +
-           platform::QuoteArgument(tempEpsPath);
+    return gscommand::ConversionCommandLine(workPdfPath, tempEpsPath);
 }
 
 std::string TCnvThread::ErrorMessage(int code) const
@@ -108,6 +95,12 @@ void TCnvThread::Execute()
 {
     FileTotal = static_cast<int>(Dialog->FileList.size());
     ConvertedCount = 0;
+    if (FileTotal == 0)
+        return;
+    // Ghostscript reads and writes nothing but this folder, and never sees a user's path.
+    platform::RemoveAbandonedWorkFolders(kWorkFolderPrefix);
+    const platform::WorkFolder folder(kWorkFolderPrefix);
+    WorkDir = folder.Path();
     for (FileIndex = 1; FileIndex <= FileTotal; ++FileIndex) {
         EpsPath = Dialog->FileList[static_cast<size_t>(FileIndex - 1)];
         Synchronize([this] { ShowFileStart(); });
@@ -120,12 +113,10 @@ void TCnvThread::Execute()
 
 void TCnvThread::WorkOutNames()
 {
-    // Every name on the command line is quoted, so the folder is used as it is.
-    const std::string dir = platform::ExtractFilePath(EpsPath);
     PdfPath = platform::ChangeFileExt(EpsPath, kPdfExt);
-    WorkEpsName = dir + SpacesToDashes(platform::ExtractFileName(EpsPath));
-    WorkPdfPath = platform::ChangeFileExt(WorkEpsName, kPdfExt);
-    TempEpsPath = dir + kTempEpsName;
+    const std::string dir = WorkDir.empty() ? platform::TempDirectory() : WorkDir;
+    TempEpsPath = dir + platform::PathDelim + kTempEpsName;
+    WorkPdfPath = dir + platform::PathDelim + kGsOutputName;
 }
 
 // One file from its EPS to its PDF. The EPS is only read; what this file's steps created is
@@ -136,23 +127,39 @@ void TCnvThread::ConvertFile()
     SavedAttributes = platform::GetFileAttributes(EpsPath);
     TOwnedFile temp, work;
     try {
-        if (Cancelled() || !RewriteEps(temp) || Cancelled())
+        if (Cancelled())
             return;
+        if (WorkDir.empty()) {
+            TempEpsPath = platform::TempDirectory();   // the folder that takes no new file
+            return Report(cnv::kCannotWriteTemp);
+        }
+        platform::File eps = platform::OpenRegularFile(EpsPath);
+        EpsIdentity = eps.Identity();
+        if (eps.IsOpen() && !pdfcommit::MayReplace(PdfPath, EpsIdentity))
+            return Report(cnv::kCannotWritePdf);
+        if (!RewriteEps(eps, temp) || Cancelled())
+            return;
+        eps.Close();
         Synchronize([this] { ShowRewriteDone(); });
-        int exitCode = -1;
-        if (RunGhostscript(work, exitCode) && !Cancelled())
-            CommitPdf(work, exitCode);
+        work.Own(WorkPdfPath);
+        const int exitCode = RunGhostscript();
+        if (!Cancelled())
+            CommitPdf(exitCode);
     } catch (...) {   // whatever broke, this file is reported and the run goes on
         Report(cnv::kUnexpected);
     }
 }
 
-bool TCnvThread::RewriteEps(TOwnedFile& temp)
+bool TCnvThread::RewriteEps(platform::File& eps, TOwnedFile& temp)
 {
-    EpsSize = FileSizeOf(EpsPath);
+    EpsSize = eps.IsOpen() ? eps.Size() : FileSizeOf(EpsPath);
+    if (!eps.IsOpen()) {
+        // Only a regular file is read: a pipe or a device named like a figure could block for good.
+        Report(EpsSize >= TEpsRewrite::kSizeLimit ? cnv::kTooLarge : cnv::kCannotOpen);
+        return false;
+    }
     TEpsRewrite rewrite({[] { Synchronize([] {}); }, [this] { return Cancelled(); }});
-    const int code = rewrite.Prepare(EpsPath, TempEpsPath);
-    TempEpsPath = rewrite.TempEpsPath();
+    const int code = rewrite.Prepare(eps, TempEpsPath);
     if (rewrite.CreatedTemp())
         temp.Own(TempEpsPath);
     BoxLeft = rewrite.BoxLeft;
@@ -164,33 +171,27 @@ bool TCnvThread::RewriteEps(TOwnedFile& temp)
     return code == cnv::kOk;
 }
 
-// Ghostscript writes only under a name reserved for it, so that it never overwrites a file.
-bool TCnvThread::RunGhostscript(TOwnedFile& work, int& exitCode)
+// Ghostscript runs in the run's folder on the temporary EPS; a cancel ends it at once, since
+// that file's PDF is discarded anyway.
+int TCnvThread::RunGhostscript()
 {
-    // An input already named like its PDF would be replaced by it.
-    const std::string reserved = PdfPath == EpsPath ? std::string() : TEpsRewrite::ReserveFreeName(WorkPdfPath);
-    if (reserved.empty()) {
-        Report(cnv::kCannotWritePdf);
-        return false;
-    }
-    WorkPdfPath = reserved;
-    work.Own(WorkPdfPath);
-    exitCode = RunAndWait(GsCommandLine(WorkPdfPath, TempEpsPath), 0);
+    const platform::LaunchOptions launch =
+        gscommand::LaunchIn(WorkDir, gscommand::ConversionArguments(WorkPdfPath, TempEpsPath));
+    const int exitCode = RunAndWait(launch, 0, [this] { return Cancelled(); });
     Synchronize([this] { ShowGsDone(); });
-    return true;
+    return exitCode;
 }
 
-// Only a good PDF replaces an earlier one, and in one step.
-void TCnvThread::CommitPdf(TOwnedFile& work, int exitCode)
+// Only a complete PDF replaces an earlier one, and in one step.
+void TCnvThread::CommitPdf(int exitCode)
 {
-    if (exitCode != 0 || platform::FileSize(WorkPdfPath) <= 0)
+    platform::File pdf = exitCode == 0 ? platform::OpenRegularFile(WorkPdfPath) : platform::File();
+    if (!pdf.IsOpen() || !pdfcheck::IsComplete(pdf))
         return Report(cnv::kGsFailed);
-    if (!platform::RenameReplacing(WorkPdfPath, PdfPath))
-        return Report(cnv::kCannotWritePdf);
-    work.Release();
-    ++ConvertedCount;
     const bool keep = Settings.PreserveAttributes && SavedAttributes != platform::faInvalid;
-    platform::SetFileAttributes(PdfPath, keep ? SavedAttributes : platform::faArchive);
+    if (!pdfcommit::Commit(pdf, PdfPath, keep ? SavedAttributes : platform::faArchive, EpsIdentity))
+        return Report(cnv::kCannotWritePdf);
+    ++ConvertedCount;
 }
 
 void TCnvThread::Report(int code)

@@ -1,6 +1,7 @@
 // The conversion worker: turns every EPS of the progress dialog's list into a PDF beside it.
 #pragma once
 
+#include "platform/Platform.h"
 #include "toolkit/Thread.h"
 
 #include <cstdint>
@@ -28,11 +29,12 @@ public:
     int32_t BoxLeft = 0, BoxBottom = 0, BoxRight = 0, BoxTop = 0;
     std::string EpsPath;
     std::string PdfPath;
-    std::string WorkEpsName;
-    std::string WorkPdfPath;
-    std::string TempEpsPath;
+    std::string WorkPdfPath;   // what Ghostscript writes, in the run's own folder
+    std::string TempEpsPath;   // the rewritten EPS, in the same folder
+    std::string WorkDir;       // the run's folder; empty when none could be made
     TCnvForm* Dialog;
     uint32_t SavedAttributes = 0;
+    platform::FileIdentity EpsIdentity;
 
 protected:
     void Execute() override;
@@ -43,9 +45,9 @@ private:
 
     void ConvertFile();
     void WorkOutNames();
-    bool RewriteEps(TOwnedFile& temp);
-    bool RunGhostscript(TOwnedFile& work, int& exitCode);
-    void CommitPdf(TOwnedFile& work, int exitCode);
+    bool RewriteEps(platform::File& eps, TOwnedFile& temp);
+    int RunGhostscript();
+    void CommitPdf(int exitCode);
     void Report(int code);
 
     // The steps run on the user-interface thread.

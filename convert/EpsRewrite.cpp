@@ -4,7 +4,6 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -37,65 +36,46 @@ constexpr unsigned char kDosMagic[4] = {0xC5, 0xD0, 0xD3, 0xC6};
 // A trailer's box line longer than this is not taken for one.
 constexpr size_t kTrailerLineLimit = 4096;
 
+// The EPS as the rewrite reads it; the file stays its owner's to close.
 class TInput {
 public:
-    ~TInput() { Close(); }
-    bool Open(const std::string& path)
-    {
-        file_ = std::fopen(path.c_str(), "rb");
-        if (file_)
-            std::setvbuf(file_, nullptr, _IONBF, 0);   // reads are large; no second copy
-        return file_ != nullptr;
-    }
+    explicit TInput(platform::File& file) : file_(file) {}
     size_t Read(char* into, size_t count)
     {
-        const size_t got = count ? std::fread(into, 1, count, file_) : 0;
-        if (got < count && std::ferror(file_))
-            throw Unexpected("read");
+        size_t got = 0;
+        while (got < count) {
+            const int64_t n = file_.Read(into + got, count - got);
+            if (n < 0)
+                throw Unexpected("read");
+            if (n == 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
         return got;
     }
     void Seek(int64_t offset)
     {
-        if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0)
+        if (!file_.Seek(offset))
             throw Unexpected("seek");
     }
-    void Close()
-    {
-        if (file_)
-            std::fclose(file_);
-        file_ = nullptr;
-    }
-
 private:
-    std::FILE* file_ = nullptr;
+    platform::File& file_;
 };
 
 class TOutput {
 public:
-    ~TOutput()
-    {
-        if (file_)
-            std::fclose(file_);
-    }
-    // The file already exists: it was reserved under its name.
+    // A new file: nothing that stands under the name, a link least of all, is written to.
     bool Open(const std::string& path)
     {
-        file_ = std::fopen(path.c_str(), "r+b");
-        if (file_)
-            std::setvbuf(file_, nullptr, _IONBF, 0);
-        return file_ != nullptr;
+        file_ = platform::CreateNewFile(path);
+        return file_.IsOpen();
     }
-    bool Write(const char* bytes, size_t count) { return std::fwrite(bytes, 1, count, file_) == count; }
+    bool Write(const char* bytes, size_t count) { return file_.Write(bytes, count); }
     bool Write(const std::string& bytes) { return Write(bytes.data(), bytes.size()); }
-    bool Close()
-    {
-        const bool ok = std::fclose(file_) == 0;
-        file_ = nullptr;
-        return ok;
-    }
+    bool Close() { return file_.Close(); }
 
 private:
-    std::FILE* file_ = nullptr;
+    platform::File file_;
 };
 
 // The part of the file that holds the PostScript program.
@@ -353,7 +333,6 @@ public:
     {
         std::string data;
         ReadSection(section, data);
-        in_.Close();
         TBoxLine line;
         int32_t box[4] = {0, 0, 0, 0};
         int code = ScanBoxLine(data.data(), data.size(), line);
@@ -376,10 +355,8 @@ public:
 
     int Streamed(const TSection& section)
     {
-        if (!Reserve())
-            return kCannotCreateStreamedTemp;
         TOutput out;
-        if (!out.Open(owner_.tempPath_))
+        if (!Create(out))
             return kCannotCreateStreamedTemp;
         char last = '\n';
         auto write = [&](const char* p, size_t n) {
@@ -427,14 +404,10 @@ private:
     }
     bool Cancelled() const { return owner_.hooks_.Cancelled && owner_.hooks_.Cancelled(); }
 
-    bool Reserve()
+    bool Create(TOutput& out)
     {
-        const std::string created = ReserveFreeName(owner_.tempPath_);
-        if (created.empty())
-            return false;
-        owner_.tempPath_ = created;
-        owner_.createdTemp_ = true;
-        return true;
+        owner_.createdTemp_ = out.Open(owner_.tempPath_);
+        return owner_.createdTemp_;
     }
 
     // A cancel keeps what has been read so far. The section's length is known, so no read is
@@ -507,10 +480,8 @@ private:
 
     int WriteTemp(const std::string& output)
     {
-        if (!Reserve())
-            return kCannotWriteTemp;
         TOutput out;
-        if (!out.Open(owner_.tempPath_))
+        if (!Create(out))
             return kCannotWriteTemp;
         const bool written = out.Write(output);
         return out.Close() && written ? kOk : kCannotWriteTemp;
@@ -525,19 +496,30 @@ TEpsRewrite::TEpsRewrite(TRewriteHooks hooks, size_t chunkSize)
 {
 }
 
-int TEpsRewrite::Prepare(const std::string& epsPath, const std::string& wantedTempPath, Route route)
+int TEpsRewrite::Prepare(const std::string& epsPath, const std::string& tempPath, Route route)
 {
-    tempPath_ = wantedTempPath;
+    platform::File eps = platform::OpenRegularFile(epsPath);
+    tempPath_ = tempPath;
+    createdTemp_ = false;
+    BoxLeft = BoxBottom = BoxRight = BoxTop = 0;
+    // Only a regular file: opening a pipe or a device named like a figure could block for good.
+    if (!eps.IsOpen())
+        return platform::FileSize(epsPath) >= kSizeLimit ? kTooLarge : kCannotOpen;
+    return Prepare(eps, tempPath, route);
+}
+
+int TEpsRewrite::Prepare(platform::File& eps, const std::string& tempPath, Route route)
+{
+    tempPath_ = tempPath;
     createdTemp_ = false;
     BoxLeft = BoxBottom = BoxRight = BoxTop = 0;
     try {
-        const int64_t size = platform::FileSize(epsPath);
+        const int64_t size = eps.Size();
         if (size >= kSizeLimit)
             return kTooLarge;
-        TInput in;
-        // Only a regular file: opening a pipe or a device named like a figure could block for good.
-        if (!platform::IsRegularFile(epsPath) || !in.Open(epsPath))
+        if (size < 0 || !eps.Seek(0))
             return kCannotOpen;
+        TInput in(eps);
         Impl impl(*this, in);
         TSection section;
         if (const int code = impl.FindSection(size, section); code != kOk)
@@ -571,23 +553,3 @@ std::string TEpsRewrite::NormaliseLineBreaks(const std::string& text)
     return out;
 }
 
-std::string TEpsRewrite::ReserveFreeName(const std::string& path)
-{
-    if (platform::CreateFileExclusive(path))
-        return path;
-    if (!platform::PathExists(path))
-        return {};   // the folder takes no new files
-    const std::string dir = platform::ExtractFilePath(path);
-    const std::string name = platform::ExtractFileName(path);
-    const size_t dot = name.rfind('.');
-    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-    const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
-    for (int i = 2; i < 1000; ++i) {
-        const std::string candidate = dir + stem + "~" + std::to_string(i) + ext;
-        if (platform::CreateFileExclusive(candidate))
-            return candidate;
-        if (!platform::PathExists(candidate))
-            return {};
-    }
-    return {};
-}

@@ -2,6 +2,8 @@
 // moved to the page's origin. Knows nothing of windows: the worker hands in its hooks.
 #pragma once
 
+#include "platform/Platform.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -39,11 +41,13 @@ public:
 
     explicit TEpsRewrite(TRewriteHooks hooks, size_t chunkSize = kChunk);
 
-    // Writes the temporary EPS for epsPath under wantedTempPath, or under a free variant of it
-    // when that name is taken. Returns kOk or a failure code; nothing is reported here.
-    int Prepare(const std::string& epsPath, const std::string& wantedTempPath, Route route = Route::BySize);
+    // Writes the temporary EPS for the open EPS file as a new file tempPath, which must be free.
+    // Returns kOk or a failure code; nothing is reported here.
+    int Prepare(platform::File& eps, const std::string& tempPath, Route route = Route::BySize);
+    // The same for the EPS at epsPath, which is read only if it is a regular file.
+    int Prepare(const std::string& epsPath, const std::string& tempPath, Route route = Route::BySize);
 
-    // The temporary file's name: the one created, else the one wanted (for messages).
+    // The temporary file's name (for messages).
     const std::string& TempEpsPath() const { return tempPath_; }
     // True when this rewrite created the temporary file (whoever runs it deletes it).
     bool CreatedTemp() const { return createdTemp_; }
@@ -52,9 +56,6 @@ public:
 
     // CR LF, lone CR and lone LF all become CR LF.
     static std::string NormaliseLineBreaks(const std::string& text);
-    // Creates a file exclusively under path, or under "name~N.ext" beside it when taken.
-    // Returns the name created, or empty when none could be.
-    static std::string ReserveFreeName(const std::string& path);
 
     class Impl;
 

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -30,6 +32,9 @@ constexpr uint32_t faInvalid = 0xFFFFFFFFu;
 uint32_t GetFileAttributes(const std::string& path);
 // Gives a file these attribute bits (faNormal alone clears them all). False on failure.
 bool SetFileAttributes(const std::string& path, uint32_t attributes);
+// True when the file must not be overwritten: it is read-only, or marked so by the system's
+// other means (a read-only mark a Windows tool stored, where attributes are emulated).
+bool IsWriteProtected(const std::string& path);
 
 // ---- Listing a directory by pattern ---------------------------------------------------------
 // The filter rule of a listing: an entry marked hidden, system, volume or directory is admitted
@@ -122,6 +127,99 @@ std::string ExecutablePath();                           // the running program f
 // case-sensitive, folded to one letter case where the system ignores case.
 std::string FileIdentityKey(const std::string& path);
 
+// ---- Files held open ------------------------------------------------------------------------
+// What makes a file itself, whatever names lead to it.
+struct FileIdentity {
+    uint64_t volume = 0;
+    uint64_t index = 0;
+    bool valid = false;
+    bool operator==(const FileIdentity& other) const
+    {
+        return valid && other.valid && volume == other.volume && index == other.index;
+    }
+};
+
+// How a name stands in its folder, looked at without following a final link.
+enum class EntryKind { None, RegularFile, Directory, Link, Other };
+EntryKind KindOf(const std::string& path);
+// The identity of the file a path leads to (following links); invalid when there is none.
+FileIdentity IdentityOf(const std::string& path);
+// The identity of the entry itself (a final link is not followed).
+FileIdentity IdentityOfEntry(const std::string& path);
+
+// An open file, closed when the object goes. Files are never inherited by started programs.
+class File {
+public:
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    bool IsOpen() const { return handle_ != kNoHandle; }
+    // Up to count bytes from the current position; 0 at the end, -1 on an error.
+    int64_t Read(void* into, size_t count);
+    // Every byte or false.
+    bool Write(const void* bytes, size_t count);
+    bool Seek(int64_t offset);
+    int64_t Size() const;                 // -1 when it cannot be read
+    FileIdentity Identity() const;
+    // Gives the open file these attribute bits, as SetFileAttributes does by name. name: the
+    // file's name in its folder, now or once linked in (some systems read an attribute from it).
+    bool SetAttributes(uint32_t attributes, const std::string& name);
+    bool Flush();                         // everything written is on the disk
+    bool Close();                         // false when the system reported an error
+
+    static constexpr intptr_t kNoHandle = -1;
+    explicit File(intptr_t handle) : handle_(handle) {}
+    intptr_t Handle() const { return handle_; }
+
+private:
+    intptr_t handle_ = kNoHandle;
+};
+
+// Opens an existing file for reading only if it is a regular file (links followed). A pipe or a
+// device is refused without waiting on it and never becomes the program's terminal.
+File OpenRegularFile(const std::string& path);
+// Creates a new file for writing under a name nobody holds, never through a link.
+File CreateNewFile(const std::string& path);
+// A file without a name in folder dir, for writing; it gets one by LinkNewFile. Not open where
+// the file system has no such files.
+File CreateUnnamedFile(const std::string& dir);
+// Gives a file from CreateUnnamedFile the name path, which must be free.
+bool LinkNewFile(File& file, const std::string& path);
+// Copies the whole of from (from its start) to the end of to.
+bool CopyFileContents(File& from, File& to);
+// Deletes path only when it is this very file; never follows a link.
+bool DeleteFileIfSame(const std::string& path, const FileIdentity& identity);
+// A random text of count letters and digits, for names nobody can guess.
+std::string RandomName(size_t count);
+
+// ---- Private working folders ----------------------------------------------------------------
+// A folder under the system's temporary folder that only this user may enter, with a unique name
+// starting with prefix. It is held locked while the object lives and removed with everything in
+// it when the object goes.
+class WorkFolder {
+public:
+    explicit WorkFolder(const std::string& prefix);
+    ~WorkFolder();
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    bool IsOpen() const { return !path_.empty(); }
+    const std::string& Path() const { return path_; }   // without a trailing delimiter
+
+private:
+    std::string path_;
+    File lock_;
+};
+// Removes the folders with prefix that a killed program left: only this user's, and only those
+// no running program holds locked.
+void RemoveAbandonedWorkFolders(const std::string& prefix);
+// The system's folder for temporary files, without a trailing delimiter.
+std::string TempDirectory();
+
 // ---- Drives ---------------------------------------------------------------------------------
 enum class DriveType { Unknown, NoRootDir, Removable, Fixed, Remote, CdRom, RamDisk };
 // Roots of the machine's drives in order (on Linux: mount points of real file systems).
@@ -135,15 +233,65 @@ std::string DriveOf(const std::string& path);
 uint64_t VolumeOf(const std::string& path);
 
 // ---- Processes ------------------------------------------------------------------------------
-// Splits a command line into words as a POSIX shell does (blanks, single and double quotes,
-// backslash), without any expansion.
+// Splits a command line into words by the system's rules for command lines (here: as a POSIX shell
+// splits words: blanks, single and double quotes, backslash), without any expansion.
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 // Quotes one word so that SplitCommandLine gives it back unchanged; plain words stay as they are.
 std::string QuoteArgument(const std::string& word);
+
+// What a program is started with.
+struct LaunchOptions {
+    // The program (a path, or a bare name looked up in the search path), then its arguments.
+    std::vector<std::string> arguments;
+    // Variables set in the child's environment (name, value), and names taken out of it.
+    std::vector<std::pair<std::string, std::string>> setEnvironment;
+    std::vector<std::string> unsetEnvironment;
+    // Pipes to the child's standard input and from its standard output; otherwise both are the
+    // null device, as standard error always is.
+    bool pipeInput = false;
+    bool pipeOutput = false;
+};
+
+// A started program. It gets no window and no console, inherits no file of this program, and ends
+// when this program dies. A child still running when the object goes is ended.
+class Process {
+public:
+    Process();
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    // False when the program cannot be started.
+    bool Start(const LaunchOptions& options);
+    // Waits for the child's end and returns its exit code (128 + the signal that ended it, on
+    // systems with signals). stop is asked about every 20 ms; once it says yes, or once the
+    // time limit (milliseconds, -1 for none) has passed, the child is ended as End does.
+    int Wait(const std::function<bool()>& stop = {}, int timeLimitMs = -1);
+    // Asks the child to end, and kills it when it is still running after graceMs.
+    void End(int graceMs = kEndGraceMs);
+    bool Running();
+    int ExitCode() const { return exitCode_; }
+
+    // The pipes, when asked for at the start.
+    bool WriteInput(const std::string& bytes);
+    void CloseInput();
+    enum class ReadStatus { Line, TimedOut, Closed };
+    // The next line of the child's output, without its line break; waits at most timeoutMs
+    // (-1: no limit).
+    ReadStatus ReadLine(std::string& line, int timeoutMs);
+
+    static constexpr int kEndGraceMs = 2000;
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+    int exitCode_ = -1;
+};
+
 // Starts a command line without a shell, input from the null device, output discarded, the child
 // ended when this program dies; waits for it and returns its exit code, -1 when it cannot start.
-// With a time limit (milliseconds, -1 for none), a program still running then is ended and
-// reported as killed (128 + 9), not as a failure to start.
-int RunProcess(const std::string& commandLine, int timeLimitMs = -1);
+// With a time limit (milliseconds, -1 for none), a program still running then is ended as
+// Process::End does, and counts as started.
+int RunProcess(const std::vector<std::string>& arguments, int timeLimitMs = -1);
 
 }  // namespace platform

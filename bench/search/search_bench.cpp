@@ -49,7 +49,7 @@ void MakeTree(const std::string& root)
 double FindSeconds(const std::string& root)
 {
     const auto start = Clock::now();
-    platform::RunProcess("find " + platform::QuoteArgument(root) + " -iname " + platform::QuoteArgument("*.eps"));
+    platform::RunProcess({"find", root, "-iname", "*.eps"});
     return SecondsSince(start);
 }
 

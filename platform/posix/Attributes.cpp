@@ -89,37 +89,74 @@ uint32_t GetFileAttributes(const std::string& path)
     return ReadAttributes(path, ExtractFileName(ExcludeTrailingPathDelimiter(path)), st.st_mode);
 }
 
+bool IsWriteProtected(const std::string& path)
+{
+    struct stat st;
+    if (path.empty() || stat(path.c_str(), &st) != 0)
+        return false;
+    uint32_t stored = 0;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || (ReadDosAttrib(path, stored) && (stored & faReadOnly));
+}
+
+namespace {
+
+// The file's mode and its stored bits changed as attributes says, through the given calls, so
+// that a path and an open file are treated alike.
+template <class Chmod, class SetStored, class RemoveStored>
+bool ApplyAttributes(uint32_t attributes, mode_t current, const std::string& name, Chmod chmod, SetStored setStored,
+                     RemoveStored removeStored)
+{
+    if (attributes & faNormal)
+        attributes &= ~faNormal;
+    bool ok = true;
+    const mode_t writeBits = S_IWUSR | S_IWGRP | S_IWOTH;
+    mode_t mode = current & 07777;
+    if (attributes & faReadOnly)
+        mode &= ~writeBits;
+    else if ((mode & writeBits) == 0)
+        mode |= S_IWUSR;
+    if (mode != (current & 07777))
+        ok = chmod(mode) == 0;
+
+    const uint32_t wanted = attributes & kStoredBits;
+    if (wanted == DefaultStoredBits(name, S_ISREG(current))) {
+        // The plain mapping already says it: drop a stored value rather than write one.
+        if (removeStored() != 0 && errno != ENODATA && errno != ENOTSUP)
+            ok = false;
+    } else {
+        char text[16];
+        const int n = std::snprintf(text, sizeof text, "0x%x", wanted);
+        if (setStored(text, static_cast<size_t>(n)) != 0)
+            ok = false;
+    }
+    return ok;
+}
+
+}  // namespace
+
 bool SetFileAttributes(const std::string& path, uint32_t attributes)
 {
     struct stat st;
     if (path.empty() || attributes == faInvalid || stat(path.c_str(), &st) != 0)
         return false;
-    if (attributes & faNormal)
-        attributes &= ~faNormal;
+    const char* p = path.c_str();
+    return ApplyAttributes(
+        attributes, st.st_mode, ExtractFileName(ExcludeTrailingPathDelimiter(path)),
+        [p](mode_t mode) { return chmod(p, mode); },
+        [p](const char* text, size_t n) { return setxattr(p, kDosAttrib, text, n, 0); },
+        [p] { return removexattr(p, kDosAttrib); });
+}
 
-    bool ok = true;
-    const mode_t writeBits = S_IWUSR | S_IWGRP | S_IWOTH;
-    mode_t mode = st.st_mode & 07777;
-    if (attributes & faReadOnly)
-        mode &= ~writeBits;
-    else if ((mode & writeBits) == 0)
-        mode |= S_IWUSR;
-    if (mode != (st.st_mode & 07777))
-        ok = chmod(path.c_str(), mode) == 0;
-
-    const std::string name = ExtractFileName(ExcludeTrailingPathDelimiter(path));
-    const uint32_t wanted = attributes & kStoredBits;
-    if (wanted == DefaultStoredBits(name, S_ISREG(st.st_mode))) {
-        // The plain mapping already says it: drop a stored value rather than write one.
-        if (removexattr(path.c_str(), kDosAttrib) != 0 && errno != ENODATA && errno != ENOTSUP)
-            ok = false;
-    } else {
-        char text[16];
-        const int n = std::snprintf(text, sizeof text, "0x%x", wanted);
-        if (setxattr(path.c_str(), kDosAttrib, text, static_cast<size_t>(n), 0) != 0)
-            ok = false;
-    }
-    return ok;
+bool File::SetAttributes(uint32_t attributes, const std::string& name)
+{
+    struct stat st;
+    const int fd = static_cast<int>(handle_);
+    if (!IsOpen() || attributes == faInvalid || fstat(fd, &st) != 0)
+        return false;
+    return ApplyAttributes(
+        attributes, st.st_mode, name, [fd](mode_t mode) { return fchmod(fd, mode); },
+        [fd](const char* text, size_t n) { return fsetxattr(fd, kDosAttrib, text, n, 0); },
+        [fd] { return fremovexattr(fd, kDosAttrib); });
 }
 
 }  // namespace platform

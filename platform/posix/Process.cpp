@@ -1,5 +1,5 @@
-// Starting programs on POSIX: the command line is split into words as a shell would split it,
-// but no shell runs and nothing is expanded.
+// Starting programs on POSIX: no shell runs and nothing is expanded; a command line typed by the
+// user is split into words as a shell would split it.
 #include "platform/Platform.h"
 
 #include <fcntl.h>
@@ -9,10 +9,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
+
+extern char** environ;
 
 namespace platform {
 
@@ -57,23 +65,64 @@ std::string ResolveProgram(const std::string& name)
     return {};
 }
 
-// Waits for the child, ending it once the time limit (if any) has passed.
-bool WaitForChild(pid_t child, int timeLimitMs, int& status)
+std::string VariableName(const char* entry)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMs);
-    for (;;) {
-        const pid_t done = waitpid(child, &status, timeLimitMs < 0 ? 0 : WNOHANG);
-        if (done == child)
-            return true;
-        if (done < 0 && errno != EINTR)
-            return false;
-        if (done == 0) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                kill(child, SIGKILL);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
+    const char* equals = std::strchr(entry, '=');
+    return equals ? std::string(entry, static_cast<size_t>(equals - entry)) : std::string(entry);
 }
+
+// This program's environment with the options' changes, as "NAME=value" texts.
+std::vector<std::string> ChildEnvironment(const LaunchOptions& options)
+{
+    std::vector<std::string> env;
+    auto replaced = [&](const std::string& name) {
+        for (const auto& [n, v] : options.setEnvironment)
+            if (n == name)
+                return true;
+        for (const auto& n : options.unsetEnvironment)
+            if (n == name)
+                return true;
+        return false;
+    };
+    for (char** e = environ; e && *e; ++e) {
+        if (!replaced(VariableName(*e)))
+            env.emplace_back(*e);
+    }
+    for (const auto& [name, value] : options.setEnvironment)
+        env.push_back(name + "=" + value);
+    return env;
+}
+
+std::vector<char*> PointersTo(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (auto& t : texts)
+        pointers.push_back(t.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+void CloseQuietly(int& fd)
+{
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+}
+
+long MillisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+int ExitCodeOf(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+constexpr int kPollMs = 20;
 
 }  // namespace
 
@@ -153,26 +202,82 @@ std::string QuoteArgument(const std::string& word)
     return quoted + "'";
 }
 
-int RunProcess(const std::string& commandLine, int timeLimitMs)
-{
-    const std::vector<std::string> words = SplitCommandLine(commandLine);
-    if (words.empty())
-        return -1;
-    const std::string program = ResolveProgram(words[0]);
-    if (program.empty())
-        return -1;
-    std::vector<char*> argv;
-    for (const auto& w : words)
-        argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
+struct Process::Impl {
+    pid_t pid = -1;
+    int pidfd = -1;      // wakes a wait the moment the child ends, where the system has it
+    int input = -1;
+    int output = -1;
+    bool reaped = false;
+    std::string pending;   // output read beyond the last line handed out
 
-    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-    int report[2];
-    if (null < 0 || pipe2(report, O_CLOEXEC) != 0) {
-        if (null >= 0)
-            close(null);
-        return -1;
+    // Reaps the child if it has ended; with block, waits for that.
+    bool Reap(bool block, int& code)
+    {
+        if (reaped)
+            return true;
+        int status = 0;
+        pid_t done;
+        do {
+            done = waitpid(pid, &status, block ? 0 : WNOHANG);
+        } while (done < 0 && errno == EINTR);
+        if (done == 0)
+            return false;
+        reaped = true;
+        code = done == pid ? ExitCodeOf(status) : -1;
+        CloseQuietly(pidfd);
+        return true;
     }
+
+    // Sleeps until the child may have ended, at most ms.
+    void Doze(int ms)
+    {
+        if (pidfd >= 0) {
+            pollfd p{pidfd, POLLIN, 0};
+            poll(&p, 1, ms);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 2)));
+        }
+    }
+};
+
+Process::Process() : impl_(std::make_unique<Impl>()) {}
+
+Process::~Process()
+{
+    if (impl_->pid > 0 && !impl_->reaped)
+        End();
+    CloseQuietly(impl_->input);
+    CloseQuietly(impl_->output);
+    CloseQuietly(impl_->pidfd);
+}
+
+bool Process::Start(const LaunchOptions& options)
+{
+    if (impl_->pid > 0 || options.arguments.empty())
+        return false;
+    const std::string program = ResolveProgram(options.arguments[0]);
+    if (program.empty())
+        return false;
+    std::vector<std::string> words = options.arguments;
+    std::vector<std::string> env = ChildEnvironment(options);
+    std::vector<char*> argv = PointersTo(words);
+    std::vector<char*> envp = PointersTo(env);
+
+    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    int report[2] = {-1, -1}, in[2] = {-1, -1}, out[2] = {-1, -1};
+    bool ready = null >= 0 && pipe2(report, O_CLOEXEC) == 0;
+    ready = ready && (!options.pipeInput || pipe2(in, O_CLOEXEC) == 0);
+    ready = ready && (!options.pipeOutput || pipe2(out, O_CLOEXEC) == 0);
+    auto closeAll = [&] {
+        for (int* fd : {&null, &report[0], &report[1], &in[0], &in[1], &out[0], &out[1]})
+            CloseQuietly(*fd);
+    };
+    if (!ready) {
+        closeAll();
+        return false;
+    }
+    const int childIn = options.pipeInput ? in[0] : null;
+    const int childOut = options.pipeOutput ? out[1] : null;
     const pid_t parent = getpid();
     // vfork: the child borrows this process's memory until exec instead of copying its page
     // tables, which in a large windowed process is most of what starting a program costs.
@@ -185,34 +290,172 @@ int RunProcess(const std::string& commandLine, int timeLimitMs)
         sigset_t all;
         sigemptyset(&all);
         sigprocmask(SIG_SETMASK, &all, nullptr);
-        dup2(null, 0);
-        dup2(null, 1);
+        signal(SIGPIPE, SIG_DFL);
+        dup2(childIn, 0);
+        dup2(childOut, 1);
         dup2(null, 2);
-        execv(program.c_str(), argv.data());
+        // Nothing of this program's reaches the child but the three standard handles and the
+        // report pipe, which closes itself at exec.
+        const int keep = report[1];
+        if (keep > 3)
+            close_range(3, static_cast<unsigned>(keep - 1), 0);
+        close_range(static_cast<unsigned>(keep + 1), ~0U, 0);
+        execve(program.c_str(), argv.data(), envp.data());
         const int error = errno;
         [[maybe_unused]] ssize_t ignored = write(report[1], &error, sizeof error);
         _exit(127);
     }
-    close(null);
-    close(report[1]);
+    CloseQuietly(report[1]);
+    CloseQuietly(in[0]);
+    CloseQuietly(out[1]);
+    CloseQuietly(null);
     if (child < 0) {
-        close(report[0]);
-        return -1;
+        closeAll();
+        return false;
     }
     int execError = 0;
     ssize_t got;
     do {
         got = read(report[0], &execError, sizeof execError);
     } while (got < 0 && errno == EINTR);
-    close(report[0]);
-    int status = 0;
-    if (!WaitForChild(child, timeLimitMs, status))
+    CloseQuietly(report[0]);
+    impl_->pid = child;
+    impl_->input = in[1];
+    impl_->output = out[0];
+    if (got > 0) {   // exec failed: the program never ran
+        impl_->Reap(true, exitCode_);
+        CloseQuietly(impl_->input);
+        CloseQuietly(impl_->output);
+        exitCode_ = -1;
+        return false;
+    }
+    impl_->pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    if (impl_->pidfd >= 0)
+        fcntl(impl_->pidfd, F_SETFD, FD_CLOEXEC);
+    return true;
+}
+
+int Process::Wait(const std::function<bool()>& stop, int timeLimitMs)
+{
+    if (impl_->pid <= 0)
         return -1;
-    if (got > 0)
+    const auto start = std::chrono::steady_clock::now();
+    while (!impl_->Reap(false, exitCode_)) {
+        if ((stop && stop()) || (timeLimitMs >= 0 && MillisecondsSince(start) >= timeLimitMs)) {
+            End();
+            break;
+        }
+        impl_->Doze(kPollMs);
+    }
+    return exitCode_;
+}
+
+void Process::End(int graceMs)
+{
+    if (impl_->pid <= 0 || impl_->reaped)
+        return;
+    // Its input closed, a child reading commands sees the end; then it is asked, then made.
+    CloseQuietly(impl_->input);
+    kill(impl_->pid, SIGTERM);
+    const auto start = std::chrono::steady_clock::now();
+    while (!impl_->Reap(false, exitCode_)) {
+        if (MillisecondsSince(start) >= graceMs) {
+            kill(impl_->pid, SIGKILL);
+            impl_->Reap(true, exitCode_);
+            break;
+        }
+        impl_->Doze(kPollMs);
+    }
+}
+
+bool Process::Running()
+{
+    return impl_->pid > 0 && !impl_->Reap(false, exitCode_);
+}
+
+bool Process::WriteInput(const std::string& bytes)
+{
+    // A child that has gone would raise SIGPIPE and end this program: the signal is held back
+    // for this thread while it writes, and a pending one taken away before it is let through.
+    sigset_t pipeSignal, old;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
+    size_t done = 0;
+    bool broken = false;
+    while (impl_->input >= 0 && done < bytes.size()) {
+        const ssize_t n = write(impl_->input, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            broken = true;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (broken) {
+        const timespec none{0, 0};
+        while (sigtimedwait(&pipeSignal, nullptr, &none) > 0) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return !broken && impl_->input >= 0;
+}
+
+void Process::CloseInput()
+{
+    CloseQuietly(impl_->input);
+}
+
+Process::ReadStatus Process::ReadLine(std::string& line, int timeoutMs)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        const size_t end = impl_->pending.find('\n');
+        if (end != std::string::npos) {
+            line = impl_->pending.substr(0, end);
+            impl_->pending.erase(0, end + 1);
+            return ReadStatus::Line;
+        }
+        if (impl_->output < 0)
+            return ReadStatus::Closed;
+        int wait = -1;
+        if (timeoutMs >= 0) {
+            wait = timeoutMs - static_cast<int>(MillisecondsSince(start));
+            if (wait <= 0)
+                return ReadStatus::TimedOut;
+        }
+        pollfd p{impl_->output, POLLIN, 0};
+        const int ready = poll(&p, 1, wait);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            return ReadStatus::TimedOut;
+        char buffer[4096];
+        const ssize_t n = read(impl_->output, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            CloseQuietly(impl_->output);
+            if (!impl_->pending.empty()) {   // a last line without its line break
+                line.swap(impl_->pending);
+                impl_->pending.clear();
+                return ReadStatus::Line;
+            }
+            return ReadStatus::Closed;
+        }
+        impl_->pending.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+int RunProcess(const std::vector<std::string>& arguments, int timeLimitMs)
+{
+    Process process;
+    LaunchOptions options;
+    options.arguments = arguments;
+    if (!process.Start(options))
         return -1;
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+    return process.Wait({}, timeLimitMs);
 }
 
 }  // namespace platform

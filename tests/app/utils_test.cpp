@@ -65,7 +65,9 @@ TEST(Probes, OpenNoDisplayAndSucceedWithTheRealGhostscript)
     const char* display = std::getenv("DISPLAY");
     const std::string saved = display ? display : "";
     unsetenv("DISPLAY");
-    EXPECT_EQ(0, RunAndWait("/usr/bin/gs -q -dNODISPLAY -dNOPAUSE -dBATCH", 0));
+    platform::LaunchOptions gs;
+    gs.arguments = {"/usr/bin/gs", "-q", "-dNODISPLAY", "-dNOPAUSE", "-dBATCH"};
+    EXPECT_EQ(0, RunAndWait(gs, 0));
     if (display)
         setenv("DISPLAY", saved.c_str(), 1);
 }
@@ -81,6 +83,9 @@ TEST(Probes, AProgramThatNeverEndsCountsAsStartedAndIsEnded)
 
 TEST(RunAndWait, GivesTheExitCode)
 {
-    EXPECT_EQ(3, RunAndWait("/bin/sh -c 'exit 3'", 0));
-    EXPECT_EQ(-1, RunAndWait("/nonexistent/program", 0));
+    platform::LaunchOptions launch;
+    launch.arguments = {"/bin/sh", "-c", "exit 3"};
+    EXPECT_EQ(3, RunAndWait(launch, 0));
+    launch.arguments = {"/nonexistent/program"};
+    EXPECT_EQ(-1, RunAndWait(launch, 0));
 }

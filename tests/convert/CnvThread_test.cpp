@@ -236,25 +236,29 @@ TEST_F(Conversion, ReadOnlyEpsWithPreserveOnAndOff)
     }
 }
 
-// A good run replaces an earlier PDF (even a read-only one); a failing one leaves it alone, and
-// a file holding the working name of another figure is never touched.
+// A good run replaces an earlier PDF; a failing one leaves it alone, a read-only one is kept
+// whatever the run, and a file holding another figure's name with dashes is never touched.
 TEST_F(Conversion, EarlierPdfReplacedOnlyByAGoodRun)
 {
     const std::string good = dir_.Write("fig.eps", Fixture("halfred.eps"));
     const std::string bad = dir_.Write("bad.eps", Fixture("broken.eps"));
     const std::string spaced = dir_.Write("a b.eps", Fixture("halfred.eps"));
+    const std::string kept = dir_.Write("kept.eps", Fixture("halfred.eps"));
     dir_.Write("fig.pdf", "old fig");
-    chmod((dir_ / "fig.pdf").c_str(), 0444);
     dir_.Write("bad.pdf", "old bad");
     dir_.Write("a-b.pdf", "the PDF of a-b.eps");
-    dialogs_.ExpectMessage(MsgKind::Error, "Ghostscript could not convert the file:\r\r" + bad, MsgResult::Ok);
-    Run({good, bad, spaced});
+    dir_.Write("kept.pdf", "read-only");
+    chmod((dir_ / "kept.pdf").c_str(), 0444);
+    dialogs_.ExpectMessage(MsgKind::Error, "Ghostscript could not convert the file:\r\r" + bad, MsgResult::Ok)
+        .ExpectMessage(MsgKind::Error, "Cannot write the file:\r\r" + (dir_ / "kept.pdf"), MsgResult::Ok);
+    Run({good, bad, spaced, kept});
     EXPECT_EQ("200 x 150", PageSize(dir_ / "fig.pdf"));
     EXPECT_EQ("old bad", ReadFile(dir_ / "bad.pdf"));
     EXPECT_EQ("200 x 150", PageSize(dir_ / "a b.pdf"));
     EXPECT_EQ("the PDF of a-b.eps", ReadFile(dir_ / "a-b.pdf"));
+    EXPECT_EQ("read-only", ReadFile(dir_ / "kept.pdf"));
     const std::string listing = Shell("ls -A " + platform::QuoteArgument(dir_.Path()));
-    EXPECT_EQ("a b.eps\na b.pdf\na-b.pdf\nbad.eps\nbad.pdf\nfig.eps\nfig.pdf\n", listing);
+    EXPECT_EQ("a b.eps\na b.pdf\na-b.pdf\nbad.eps\nbad.pdf\nfig.eps\nfig.pdf\nkept.eps\nkept.pdf\n", listing);
 }
 
 // Each failure gives its one message while the run goes on; the dialog shows where it is.
@@ -294,9 +298,9 @@ TEST_F(Conversion, EachFailureOneMessageAndTheRunGoesOn)
         EXPECT_FALSE(platform::PathExists(dir_ / none)) << none;
 }
 
-// A folder that takes no new files: the temporary EPS cannot be made, on either route, and
-// the message names it; nothing else is reported for those files.
-TEST_F(Conversion, FolderWithoutRoomForTheTemporaryFile)
+// A folder that takes no new files: Ghostscript works elsewhere, so only the PDF cannot be
+// written, on either route, and the message names it; nothing else is reported for those files.
+TEST_F(Conversion, FolderWithoutRoomForThePdf)
 {
     const std::string folder = dir_.MakeDir("read only");
     testutil::Tmpfs tmpfs(folder, "4m");
@@ -307,9 +311,8 @@ TEST_F(Conversion, FolderWithoutRoomForTheTemporaryFile)
     testutil::WriteFile(small, Fixture("halfred.eps"));
     testutil::WriteFile(big, Fixture("halfred.eps") + std::string(1100000, '%'));
     tmpfs.MakeReadOnly();
-    dialogs_.ExpectMessage(MsgKind::Error, "Cannot write the file:\r\r" + folder + "/vellora.tmp-of-eps", MsgResult::Ok)
-        .ExpectMessage(MsgKind::Error, "Cannot create temporary file:\r\r" + folder + "/vellora.tmp-of-eps",
-                       MsgResult::Ok);
+    dialogs_.ExpectMessage(MsgKind::Error, "Cannot write the file:\r\r" + folder + "/small.pdf", MsgResult::Ok)
+        .ExpectMessage(MsgKind::Error, "Cannot write the file:\r\r" + folder + "/big.pdf", MsgResult::Ok);
     Run({small, big});
     EXPECT_EQ("big.eps\nsmall.eps\n", Shell("ls -A " + platform::QuoteArgument(folder)));
 }

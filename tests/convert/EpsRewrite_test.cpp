@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testutil::ReadFile;
 using testutil::TempDir;
@@ -179,19 +180,21 @@ TEST(EpsRewrite, MissingOrUnreadableInputIsCannotOpen)
     EXPECT_FALSE(platform::PathExists(dir / "t"));
 }
 
-TEST(EpsRewrite, TakenTemporaryNameGivesAFreeVariant)
+// The temporary file is always a new one: a name already taken, a planted link above all, is
+// never written through.
+TEST(EpsRewrite, TakenTemporaryNameIsNeverWrittenThrough)
 {
     TempDir dir;
     const std::string eps = dir.Write("in.eps", "%%BoundingBox: 1 2 3 4\n");
-    dir.Write("vellora.tmp-of-eps", "a user's file");
-    dir.Write("vellora~2.tmp-of-eps", "another");
-    for (Route route : {Route::WholeFile, Route::Streamed}) {
+    const std::string victim = dir.Write("victim", "a user's file");
+    ASSERT_EQ(0, symlink(victim.c_str(), (dir / "vellora.tmp-of-eps").c_str()));
+    const std::pair<Route, int> routes[] = {{Route::WholeFile, cnv::kCannotWriteTemp},
+                                            {Route::Streamed, cnv::kCannotCreateStreamedTemp}};
+    for (const auto& [route, code] : routes) {
         TEpsRewrite rewrite({});
-        ASSERT_EQ(cnv::kOk, rewrite.Prepare(eps, dir / "vellora.tmp-of-eps", route));
-        EXPECT_EQ(dir / "vellora~3.tmp-of-eps", rewrite.TempEpsPath());
-        EXPECT_EQ("a user's file", ReadFile(dir / "vellora.tmp-of-eps"));
-        EXPECT_EQ("another", ReadFile(dir / "vellora~2.tmp-of-eps"));
-        platform::DeleteFile(rewrite.TempEpsPath());
+        EXPECT_EQ(code, rewrite.Prepare(eps, dir / "vellora.tmp-of-eps", route));
+        EXPECT_FALSE(rewrite.CreatedTemp());
+        EXPECT_EQ("a user's file", ReadFile(victim));
     }
 }
 

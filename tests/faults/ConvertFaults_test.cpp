@@ -60,34 +60,42 @@ std::string Message(const char* text, const std::string& path)
 
 }  // namespace
 
+// The temporary folder or the figure's folder fills up: each step that cannot write says so,
+// the earlier PDF stays, and neither folder keeps anything of the run's.
 TEST_F(ConvertFaults, DiskFillingUpLeavesTheEarlierPdfAndNoStrayFiles)
 {
     NeedMount();
+    const std::string workFile = "TEMP/vellora-[a-z0-9]{12}/vellora\\.tmp-of-eps";
     const struct {
         const char* what;
-        const char* size;
+        const char* folderSize;   // the figure's folder
+        const char* tempSize;     // the system's temporary folder
         std::string eps;
-        const char* message;     // the message's text before the path
-        bool namesTemp;          // the path is the temporary EPS's (else the EPS's)
+        std::string message;      // a pattern; FOLDER and TEMP stand for the two folders
     } cases[] = {
-        {"temporary EPS, whole file", "256k", faults::PaddedEps(160 * 1024), "Cannot write the file:", true},
-        {"temporary EPS, streamed", "1600k", faults::PaddedEps(1100 * 1024), "Cannot write the file:", true},
-        {"PDF", "256k", faults::EpsWithLargePdf(60000), "Ghostscript could not convert the file:", false},
+        {"temporary EPS, whole file", "1m", "128k", faults::PaddedEps(160 * 1024), "Cannot write the file:\r\r" + workFile},
+        {"temporary EPS, streamed", "4m", "1m", faults::PaddedEps(1100 * 1024), "Cannot write the file:\r\r" + workFile},
+        {"Ghostscript's output", "4m", "256k", faults::EpsWithLargePdf(60000),
+         "Ghostscript could not convert the file:\r\rFOLDER/fig\\.eps"},
+        {"PDF", "256k", "4m", faults::EpsWithLargePdf(60000), "Cannot write the file:\r\rFOLDER/fig\\.pdf"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        faults::Tmpfs fs(c.size);
-        ASSERT_TRUE(fs.Mounted());
-        const std::string eps = fs / "fig.eps", pdf = fs / "fig.pdf";
+        faults::Tmpfs folder(c.folderSize), temp(c.tempSize);
+        ASSERT_TRUE(folder.Mounted() && temp.Mounted());
+        const testutil::ScopedEnvironment tmpdir("TMPDIR", temp.Path());
+        const std::string eps = folder / "fig.eps", pdf = folder / "fig.pdf";
         testutil::WriteFile(eps, c.eps);
         testutil::WriteFile(pdf, kEarlierPdf);
-        dialogs_.ExpectMessage(MsgKind::Error, Message(c.message, c.namesTemp ? fs / "vellora.tmp-of-eps" : eps),
-                               MsgResult::Ok);
+        std::string message = std::regex_replace(c.message, std::regex("FOLDER"), folder.Path());
+        message = std::regex_replace(message, std::regex("TEMP"), temp.Path());
+        dialogs_.ExpectMessageMatching(MsgKind::Error, message, MsgResult::Ok);
         Run({eps});
         EXPECT_EQ(0u, dialogs_.Pending());
         EXPECT_EQ(kEarlierPdf, ReadFile(pdf));
         EXPECT_EQ(c.eps, ReadFile(eps));
-        EXPECT_EQ("fig.eps fig.pdf", faults::ListFolder(fs.Path()));
+        EXPECT_EQ("fig.eps fig.pdf", faults::ListFolder(folder.Path()));
+        EXPECT_EQ("", faults::ListFolder(temp.Path()));
     }
 }
 
@@ -97,10 +105,9 @@ TEST_F(ConvertFaults, ReadOnlyOutputFolderChangesNothing)
     const struct {
         const char* what;
         std::string eps;
-        const char* message;
     } cases[] = {
-        {"whole file", faults::SimpleEps(10, 20, 100, 50), "Cannot write the file:"},
-        {"streamed", faults::PaddedEps(1100 * 1024), "Cannot create temporary file:"},
+        {"whole file", faults::SimpleEps(10, 20, 100, 50)},
+        {"streamed", faults::PaddedEps(1100 * 1024)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,7 +116,7 @@ TEST_F(ConvertFaults, ReadOnlyOutputFolderChangesNothing)
         testutil::WriteFile(fs / "fig.eps", c.eps);
         testutil::WriteFile(fs / "fig.pdf", kEarlierPdf);
         fs.RemountReadOnly();
-        dialogs_.ExpectMessage(MsgKind::Error, Message(c.message, fs / "vellora.tmp-of-eps"), MsgResult::Ok);
+        dialogs_.ExpectMessage(MsgKind::Error, Message("Cannot write the file:", fs / "fig.pdf"), MsgResult::Ok);
         Run({fs / "fig.eps"});
         EXPECT_EQ(0u, dialogs_.Pending());
         EXPECT_EQ(kEarlierPdf, ReadFile(fs / "fig.pdf"));
@@ -164,7 +171,7 @@ TEST(ConvertFaultsAsNobody, UnreadableEpsAndFolderWithoutWriteAccess)
     if (out.find("started") == std::string::npos)
         GTEST_SKIP() << "cannot run a step as user nobody here";
     EXPECT_EQ("started\nmessage: Cannot open the file:||" + secret + "\nmessage: Cannot write the file:||" +
-                  dir.Path() + "/locked/vellora.tmp-of-eps\ndone 2\n",
+                  dir.Path() + "/locked/fixed.pdf\ndone 2\n",
               out);
     EXPECT_EQ("70 x 30", faults::PdfPageSize(dir / "open/ok.pdf"));
     EXPECT_EQ(kEarlierPdf, ReadFile(dir / "locked/fixed.pdf"));
@@ -267,6 +274,20 @@ bool WaitFor(Pred pred, int seconds)
 
 }  // namespace
 
+// The value of a variable in a running process's environment.
+std::string EnvironmentOf(pid_t pid, const std::string& name)
+{
+    const std::string env = ReadFile("/proc/" + std::to_string(pid) + "/environ");
+    const std::string key = name + "=";
+    for (size_t start = 0; start < env.size();) {
+        const size_t end = std::min(env.find('\0', start), env.size());
+        if (env.compare(start, key.size(), key) == 0)
+            return env.substr(start + key.size(), end - start - key.size());
+        start = end + 1;
+    }
+    return {};
+}
+
 TEST(ConvertFaultsKilled, KilledDuringAConversion)
 {
     testutil::TempDir dir;
@@ -280,17 +301,18 @@ TEST(ConvertFaultsKilled, KilledDuringAConversion)
     const std::string pidText = Shell(Q(kDriver) + files + " >" + Q(dir / "log") + " 2>&1 & echo $!");
     const pid_t driver = std::stoi(pidText);
     pid_t gs = 0;
-    // Ghostscript is at work on the slow figure: the first PDF is done and a child writes slow's.
+    // Ghostscript is at work on the slow figure: the first PDF is done and a child is running.
     const bool busy = WaitFor(
         [&] {
             if (!platform::FileExists(dir / "first.pdf"))
                 return false;
             for (const auto& [pid, cmd] : ChildrenOf(driver))
-                if (cmd.find("slow") != std::string::npos)
+                if (cmd.find("vellora.tmp-of-eps") != std::string::npos)
                     gs = pid;
             return gs != 0;
         },
         60);
+    const std::string workFolder = gs ? EnvironmentOf(gs, "TMPDIR") : std::string();
     kill(driver, SIGKILL);
     ASSERT_TRUE(busy) << ReadFile(dir / "log");
     EXPECT_TRUE(WaitFor([&] { return !Alive(gs); }, 10)) << "Ghostscript outlived the program";
@@ -299,27 +321,17 @@ TEST(ConvertFaultsKilled, KilledDuringAConversion)
     EXPECT_EQ(slowEps, ReadFile(slow));
     EXPECT_EQ(kEarlierPdf, ReadFile(dir / "slow.pdf"));
     EXPECT_EQ("50 x 40", faults::PdfPageSize(dir / "first.pdf"));
-    const std::set<std::string> mine = {"first.eps", "first.pdf", "slow.eps", "slow.pdf", "last.eps"};
-    // At most the temporary EPS and the working PDF are left.
-    const std::regex leftover(R"(vellora(~\d+)?\.tmp-of-eps|slow~\d+\.pdf)");
-    std::set<std::string> left;
-    for (const auto& e : fs::directory_iterator(dir.Path())) {
-        const std::string name = e.path().filename().string();
-        if (!mine.count(name)) {
-            EXPECT_TRUE(std::regex_match(name, leftover)) << name;
-            left.insert(name);
-        }
-    }
-    EXPECT_LE(left.size(), 2u);
+    EXPECT_EQ("first.eps first.pdf last.eps slow.eps slow.pdf", faults::ListFolder(dir.Path()))
+        << "Ghostscript wrote in the run's own folder only";
+    EXPECT_TRUE(std::regex_match(workFolder, std::regex(".*/vellora-[a-z0-9]{12}"))) << workFolder;
+    EXPECT_TRUE(fs::is_directory(workFolder)) << "a killed run leaves its folder";
 
-    // The next run in that folder is not disturbed by what was left.
+    // The next run removes it and is not disturbed by it.
     int rc = -1;
     EXPECT_EQ("started\ndone 0\n", Shell(Q(kDriver) + files + " 2>/dev/null", &rc));
+    EXPECT_FALSE(fs::exists(workFolder));
     EXPECT_EQ("100 x 50", faults::PdfPageSize(dir / "slow.pdf"));
     EXPECT_EQ("20 x 10", faults::PdfPageSize(dir / "last.pdf"));
     EXPECT_EQ(slowEps, ReadFile(slow));
-    for (const auto& e : fs::directory_iterator(dir.Path())) {
-        const std::string name = e.path().filename().string();
-        EXPECT_TRUE(mine.count(name) || left.count(name) || name == "last.pdf") << "new stray file " << name;
-    }
+    EXPECT_EQ("first.eps first.pdf last.eps last.pdf slow.eps slow.pdf", faults::ListFolder(dir.Path()));
 }

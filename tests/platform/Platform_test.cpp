@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -389,10 +390,10 @@ TEST(Process, StartedProgramReceivesEveryWordUnchanged)
 {
     TempDir dir;
     const std::string out = dir / "args";
-    const std::vector<std::string> words = {"plot 1.eps", "it's", "$PATH", "\\", "-x", "\xc3\xa9", "", "a\"b"};
-    std::string line = "/bin/sh -c " + QuoteArgument("printf '%s\\0' \"$@\" > " + QuoteArgument(out)) + " sh";
-    for (const auto& w : words)
-        line += " " + QuoteArgument(w);
+    const std::vector<std::string> words = {"plot 1.eps", "it's", "$PATH", "\\", "-x", "\xc3\xa9", "", "a\"b",
+                                            "caf\xe9 raw"};
+    std::vector<std::string> line = {"/bin/sh", "-c", "printf '%s\\0' \"$@\" > " + QuoteArgument(out), "sh"};
+    line.insert(line.end(), words.begin(), words.end());
     ASSERT_EQ(0, RunProcess(line));
     const std::string got = testutil::ReadFile(out);
     std::vector<std::string> received;
@@ -409,16 +410,91 @@ TEST(Process, StartedProgramReceivesEveryWordUnchanged)
 TEST(Process, ExitCodesAndFailuresToStart)
 {
     TempDir dir;
-    EXPECT_EQ(3, RunProcess("/bin/sh -c 'exit 3'"));
-    EXPECT_EQ(0, RunProcess("sh -c true")) << "a bare name is looked up in the search path";
-    EXPECT_EQ(-1, RunProcess(dir / "no-such-program"));
-    EXPECT_EQ(-1, RunProcess("vellora-no-such-program-anywhere -q"));
-    EXPECT_EQ(-1, RunProcess(""));
+    EXPECT_EQ(3, RunProcess({"/bin/sh", "-c", "exit 3"}));
+    EXPECT_EQ(0, RunProcess({"sh", "-c", "true"})) << "a bare name is looked up in the search path";
+    EXPECT_EQ(-1, RunProcess({dir / "no-such-program"}));
+    EXPECT_EQ(-1, RunProcess({"vellora-no-such-program-anywhere", "-q"}));
+    EXPECT_EQ(-1, RunProcess({}));
     const std::string notExecutable = dir.Write("script.sh", "#!/bin/sh\nexit 0\n");
-    EXPECT_EQ(-1, RunProcess(notExecutable));
+    EXPECT_EQ(-1, RunProcess({notExecutable}));
     // Input comes from the null device, so a program reading it ends at once.
     const std::string out = dir / "read";
-    EXPECT_EQ(0, RunProcess("/bin/sh -c " + QuoteArgument("cat > " + QuoteArgument(out))));
+    EXPECT_EQ(0, RunProcess({"/bin/sh", "-c", "cat > " + QuoteArgument(out)}));
     EXPECT_EQ("", testutil::ReadFile(out));
-    EXPECT_EQ(128 + 9, RunProcess("/bin/sh -c 'kill -9 $$'"));
+    EXPECT_EQ(128 + 9, RunProcess({"/bin/sh", "-c", "kill -9 $$"}));
+}
+
+// The child sees the variables set for it, not those taken out, and none of this program's
+// files, even one opened without close-on-exec.
+TEST(Process, EnvironmentAndNoInheritedFiles)
+{
+    TempDir dir;
+    setenv("VELLORA_TEST_GONE", "1", 1);
+    const int leaked = open(dir.Write("open", "x").c_str(), O_RDONLY);   // no O_CLOEXEC on purpose
+    ASSERT_GE(leaked, 3);
+    Process child;
+    LaunchOptions options;
+    options.arguments = {"/bin/sh", "-c",
+                         "echo \"$VELLORA_TEST_SET|${VELLORA_TEST_GONE-unset}\" > " + QuoteArgument(dir / "env") +
+                             "; [ -e /proc/$$/fd/" + std::to_string(leaked) + " ] && echo leaked > " +
+                             QuoteArgument(dir / "fds") + " || echo closed > " + QuoteArgument(dir / "fds")};
+    options.setEnvironment = {{"VELLORA_TEST_SET", "a b"}};
+    options.unsetEnvironment = {"VELLORA_TEST_GONE"};
+    ASSERT_TRUE(child.Start(options));
+    EXPECT_EQ(0, child.Wait());
+    close(leaked);
+    unsetenv("VELLORA_TEST_GONE");
+    EXPECT_EQ("a b|unset\n", testutil::ReadFile(dir / "env"));
+    EXPECT_EQ("closed\n", testutil::ReadFile(dir / "fds"));
+}
+
+// A child that does not end is ended: asked first, killed when it does not listen.
+TEST(Process, StopEndsAChildThatWouldRunForever)
+{
+    const struct {
+        const char* what;
+        const char* script;
+        int exitCode;
+    } cases[] = {
+        {"ends when asked", "exec sleep 600", 128 + 15},
+        {"ignores the request", "trap '' TERM; while :; do sleep 0.05; done", 128 + 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Process child;
+        LaunchOptions options;
+        options.arguments = {"/bin/sh", "-c", c.script};
+        ASSERT_TRUE(child.Start(options));
+        int asked = 0;
+        EXPECT_EQ(c.exitCode, child.Wait([&] { return ++asked > 3; }));
+        EXPECT_FALSE(child.Running());
+    }
+    Process late;
+    LaunchOptions options;
+    options.arguments = {"/bin/sh", "-c", "exec sleep 600"};
+    ASSERT_TRUE(late.Start(options));
+    EXPECT_EQ(128 + 15, late.Wait({}, 50)) << "a time limit ends it too";
+}
+
+// Lines go in on standard input and come back on standard output.
+TEST(Process, PipesCarryLinesBothWays)
+{
+    Process child;
+    LaunchOptions options;
+    options.arguments = {"/bin/sh", "-c", "while read -r line; do echo \"got $line\"; done; printf tail"};
+    options.pipeInput = options.pipeOutput = true;
+    ASSERT_TRUE(child.Start(options));
+    std::string line;
+    EXPECT_EQ(Process::ReadStatus::TimedOut, child.ReadLine(line, 50)) << "nothing sent yet";
+    ASSERT_TRUE(child.WriteInput("one\ntwo\n"));
+    EXPECT_EQ(Process::ReadStatus::Line, child.ReadLine(line, 5000));
+    EXPECT_EQ("got one", line);
+    EXPECT_EQ(Process::ReadStatus::Line, child.ReadLine(line, 5000));
+    EXPECT_EQ("got two", line);
+    child.CloseInput();
+    EXPECT_EQ(Process::ReadStatus::Line, child.ReadLine(line, 5000));
+    EXPECT_EQ("tail", line) << "a last line without its line break";
+    EXPECT_EQ(Process::ReadStatus::Closed, child.ReadLine(line, 5000));
+    EXPECT_EQ(0, child.Wait());
+    EXPECT_FALSE(child.WriteInput("late\n")) << "a child that has gone takes no input, and this program lives on";
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace testutil {
 
 using toolkit::MsgButtons;
@@ -58,6 +60,13 @@ ScriptedDialogs& ScriptedDialogs::ExpectMessage(MsgKind kind, const std::string&
     return *this;
 }
 
+ScriptedDialogs& ScriptedDialogs::ExpectMessageMatching(MsgKind kind, const std::string& pattern, MsgResult answer,
+                                                        std::function<void()> whileShown)
+{
+    script_.push_back({true, kind, pattern, answer, {}, std::move(whileShown), true});
+    return *this;
+}
+
 ScriptedDialogs& ScriptedDialogs::ExpectFileDialog(std::vector<std::string> files, std::function<void()> whileShown)
 {
     script_.push_back({false, MsgKind::Information, {}, MsgResult::Ok, std::move(files), std::move(whileShown)});
@@ -74,7 +83,11 @@ MsgResult ScriptedDialogs::ShowMessage(const toolkit::MessageRequest& request)
     Step step = std::move(script_.front());
     script_.pop_front();
     EXPECT_EQ(KindName(step.kind), KindName(request.kind)) << "box \"" << Printable(request.text) << "\"";
-    EXPECT_EQ(Printable(step.text), Printable(request.text));
+    if (step.isPattern)
+        EXPECT_TRUE(std::regex_match(request.text, std::regex(step.text)))
+            << "\"" << Printable(request.text) << "\" does not match " << Printable(step.text);
+    else
+        EXPECT_EQ(Printable(step.text), Printable(request.text));
     if (step.whileShown)
         step.whileShown();
     return step.answer;

@@ -21,6 +21,10 @@ public:
     // action runs while the box is "up", before the answer.
     ScriptedDialogs& ExpectMessage(toolkit::MsgKind kind, const std::string& text,
                                    toolkit::MsgResult answer, std::function<void()> whileShown = {});
+    // The same, for a text that must match an ECMAScript regular expression (a path with a part
+    // chosen at random, say).
+    ScriptedDialogs& ExpectMessageMatching(toolkit::MsgKind kind, const std::string& pattern,
+                                           toolkit::MsgResult answer, std::function<void()> whileShown = {});
     // The next item is a file dialog, answered with these files (none: the user cancels).
     ScriptedDialogs& ExpectFileDialog(std::vector<std::string> files, std::function<void()> whileShown = {});
 
@@ -39,6 +43,7 @@ private:
         toolkit::MsgResult answer;
         std::vector<std::string> files;
         std::function<void()> whileShown;
+        bool isPattern = false;
     };
     std::deque<Step> script_;
     std::vector<toolkit::MessageRequest> messages_;

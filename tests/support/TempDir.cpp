@@ -55,6 +55,23 @@ std::string TempDir::MakeDir(const std::string& name) const
     return path;
 }
 
+ScopedEnvironment::ScopedEnvironment(const std::string& name, const std::string& value) : name_(name)
+{
+    if (const char* old = std::getenv(name.c_str())) {
+        old_ = old;
+        hadOld_ = true;
+    }
+    setenv(name.c_str(), value.c_str(), 1);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    if (hadOld_)
+        setenv(name_.c_str(), old_.c_str(), 1);
+    else
+        unsetenv(name_.c_str());
+}
+
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

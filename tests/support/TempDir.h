@@ -26,6 +26,19 @@ private:
     std::string path_;
 };
 
+// Sets an environment variable for the life of the object and puts the old value back.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const std::string& name, const std::string& value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string name_, old_;
+    bool hadOld_ = false;
+};
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 // Runs a shell command and returns its standard output (for pdfinfo, setfattr and the like).

@@ -1,0 +1,65 @@
+#include "convert/GsCommand.h"
+
+#include "app/utils.h"
+#include "platform/SystemNames.h"
+
+namespace gscommand {
+
+namespace {
+
+// Always safe mode (an EPS is a program) and never a page turned by the text's direction; the
+// user's own options come later and may still override the rotation.
+const char* const kFixedOptions[] = {"-dSAFER", "-dAutoRotatePages=/None"};
+
+// Ghostscript reads "%d" in an output name as a page-number template.
+std::string DoublePercents(const std::string& path)
+{
+    std::string out;
+    for (char c : path) {
+        out += c;
+        if (c == '%')
+            out += '%';
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string Program()
+{
+    return Settings.GsOnPath ? std::string(platform::kGsExecutableName) : Settings.GsExecutable;
+}
+
+std::vector<std::string> ConversionArguments(const std::string& outputPath, const std::string& inputPath)
+{
+    std::vector<std::string> words = {Program()};
+    words.insert(words.end(), std::begin(kFixedOptions), std::end(kFixedOptions));
+    for (std::string& w : platform::SplitCommandLine(Settings.GsParameters))
+        words.push_back(std::move(w));
+    words.push_back("-sOutputFile=" + DoublePercents(outputPath));
+    words.push_back("-f");
+    words.push_back(inputPath);
+    return words;
+}
+
+std::string ConversionCommandLine(const std::string& outputPath, const std::string& inputPath)
+{
+    std::string line;
+    for (const std::string& w : ConversionArguments(outputPath, inputPath))
+        line += (line.empty() ? "" : " ") + platform::QuoteArgument(w);
+    return line;
+}
+
+platform::LaunchOptions LaunchIn(const std::string& workFolder, std::vector<std::string> arguments)
+{
+    platform::LaunchOptions options;
+    options.arguments = std::move(arguments);
+    // Safe mode lets Ghostscript read and write its temporary folder: that is the run's own.
+    for (const char* name : {"TMPDIR", "TEMP", "TMP"})
+        options.setEnvironment.emplace_back(name, workFolder);
+    // Ghostscript reads further options from this variable, past every check of the program's.
+    options.unsetEnvironment.push_back("GS_OPTIONS");
+    return options;
+}
+
+}  // namespace gscommand

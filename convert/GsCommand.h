@@ -1,0 +1,22 @@
+// How Ghostscript is started for a conversion: the program, the fixed safe options, the user's
+// parameters as words, the files, and an environment that keeps it inside the run's folder.
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <string>
+#include <vector>
+
+namespace gscommand {
+
+// The program word: the bare name when Ghostscript starts by it, else the configured executable.
+std::string Program();
+// Every word Ghostscript is started with to turn inputPath into outputPath.
+std::vector<std::string> ConversionArguments(const std::string& outputPath, const std::string& inputPath);
+// The same words as one command line, for people to read.
+std::string ConversionCommandLine(const std::string& outputPath, const std::string& inputPath);
+// Starts Ghostscript with these words; its temporary files go to workFolder, and no option is
+// taken from the environment.
+platform::LaunchOptions LaunchIn(const std::string& workFolder, std::vector<std::string> arguments);
+
+}  // namespace gscommand

@@ -1,0 +1,66 @@
+#include "convert/PdfCheck.h"
+
+#include <cstring>
+#include <string>
+
+namespace pdfcheck {
+
+namespace {
+
+// The trailer's keyword, offset and mark fit well inside this many bytes of the end.
+constexpr int64_t kTailLength = 1024;
+
+bool IsTrailingByte(char c)
+{
+    return c == '\r' || c == '\n' || c == ' ' || c == '\t' || c == '\0';
+}
+
+bool ReadAt(platform::File& file, int64_t offset, std::string& bytes)
+{
+    if (!file.Seek(offset))
+        return false;
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const int64_t n = file.Read(bytes.data() + got, bytes.size() - got);
+        if (n <= 0)
+            return false;
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsComplete(platform::File& pdf)
+{
+    const int64_t size = pdf.Size();
+    if (size < 16)
+        return false;
+    std::string head(5, '\0');
+    if (!ReadAt(pdf, 0, head) || head != "%PDF-")
+        return false;
+    const int64_t start = size > kTailLength ? size - kTailLength : 0;
+    std::string tail(static_cast<size_t>(size - start), '\0');
+    if (!ReadAt(pdf, start, tail))
+        return false;
+    size_t end = tail.size();
+    while (end > 0 && IsTrailingByte(tail[end - 1]))
+        --end;
+    static const std::string kEof = "%%EOF";
+    if (end < kEof.size() || tail.compare(end - kEof.size(), kEof.size(), kEof) != 0)
+        return false;
+    const size_t pointer = tail.rfind("startxref", end - kEof.size());
+    if (pointer == std::string::npos)
+        return false;
+    // Between the keyword and the mark stands the offset, and nothing else.
+    bool digits = false;
+    for (size_t i = pointer + 9; i < end - kEof.size(); ++i) {
+        if (tail[i] >= '0' && tail[i] <= '9')
+            digits = true;
+        else if (!IsTrailingByte(tail[i]))
+            return false;
+    }
+    return digits;
+}
+
+}  // namespace pdfcheck

@@ -1,0 +1,112 @@
+#include "convert/PdfCommit.h"
+
+namespace pdfcommit {
+
+std::function<void(const std::string&)> BeforeRename;
+
+namespace {
+
+constexpr size_t kRandomLength = 10;
+constexpr int kNameAttempts = 20;
+
+// A hidden name beside the final one that nobody can guess: ".fig.pdf.vellora-k3j5h2l1x0".
+std::string WorkingName(const std::string& dir, const std::string& name)
+{
+    return dir + "." + name + ".vellora-" + platform::RandomName(kRandomLength);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::string dir = platform::ExtractFilePath(path);
+    return dir.empty() ? "." : dir;
+}
+
+// The file being written, and the name it has in the folder, if any: the clean-up removes that
+// name only while it still leads to this very file.
+class TWorkingFile {
+public:
+    ~TWorkingFile()
+    {
+        if (!named_.empty())
+            platform::DeleteFileIfSame(named_, file_.Identity());
+    }
+    bool Create(const std::string& pdfPath)
+    {
+        file_ = platform::CreateUnnamedFile(FolderOf(pdfPath));
+        if (file_.IsOpen())
+            return true;
+        // Where the file system has no unnamed files, a hidden name holds it until the rename.
+        for (int i = 0; i < kNameAttempts && !file_.IsOpen(); ++i) {
+            const std::string candidate = WorkingName(platform::ExtractFilePath(pdfPath), platform::ExtractFileName(pdfPath));
+            file_ = platform::CreateNewFile(candidate);
+            if (file_.IsOpen())
+                named_ = candidate;
+            else if (platform::KindOf(candidate) == platform::EntryKind::None)
+                return false;   // the folder takes no new file
+        }
+        return file_.IsOpen();
+    }
+    platform::File& File() { return file_; }
+
+    // The file under pdfPath, replacing what is there.
+    bool PutInPlace(const std::string& pdfPath)
+    {
+        // With nothing to replace, the unnamed file is linked in under its final name at once.
+        if (named_.empty() && platform::KindOf(pdfPath) == platform::EntryKind::None &&
+            platform::LinkNewFile(file_, pdfPath))
+            return true;
+        if (named_.empty() && !LinkBeside(pdfPath))
+            return false;
+        if (BeforeRename)
+            BeforeRename(named_);
+        // Only this very file is moved, never something put under its name meanwhile.
+        if (!(platform::IdentityOfEntry(named_) == file_.Identity()) || !platform::RenameReplacing(named_, pdfPath))
+            return false;
+        named_.clear();
+        return true;
+    }
+
+private:
+    // Gives the unnamed file a hidden name beside pdfPath.
+    bool LinkBeside(const std::string& pdfPath)
+    {
+        for (int i = 0; i < kNameAttempts; ++i) {
+            const std::string candidate = WorkingName(platform::ExtractFilePath(pdfPath), platform::ExtractFileName(pdfPath));
+            if (platform::LinkNewFile(file_, candidate)) {
+                named_ = candidate;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    platform::File file_;
+    std::string named_;
+};
+
+}  // namespace
+
+bool MayReplace(const std::string& pdfPath, const platform::FileIdentity& eps)
+{
+    switch (platform::KindOf(pdfPath)) {
+    case platform::EntryKind::None:
+        return true;
+    case platform::EntryKind::RegularFile:
+        return !(platform::IdentityOfEntry(pdfPath) == eps) && !platform::IsWriteProtected(pdfPath);
+    default:
+        return false;   // a link, a folder or a device is not an earlier PDF to replace
+    }
+}
+
+bool Commit(platform::File& pdf, const std::string& pdfPath, uint32_t attributes, const platform::FileIdentity& eps)
+{
+    TWorkingFile work;
+    if (!work.Create(pdfPath) || !platform::CopyFileContents(pdf, work.File()))
+        return false;
+    work.File().SetAttributes(attributes, platform::ExtractFileName(pdfPath));   // failures are not an error
+    if (!work.File().Flush() || !MayReplace(pdfPath, eps))
+        return false;
+    return work.PutInPlace(pdfPath);
+}
+
+}  // namespace pdfcommit

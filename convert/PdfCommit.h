@@ -1,0 +1,25 @@
+// Puts a finished PDF beside its EPS under its final name, whole or not at all: copied into a new
+// file of the program's own, flushed to disk, then renamed onto the final name in one step.
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace pdfcommit {
+
+// Whether a conversion of the EPS with this identity may put its PDF at pdfPath: nothing is
+// there, or a regular file that is writable and is not the EPS itself.
+bool MayReplace(const std::string& pdfPath, const platform::FileIdentity& eps);
+
+// Copies pdf to pdfPath with the attributes given. False, with any earlier PDF as it was and no
+// working file left behind, when any step fails or the earlier PDF may not be replaced.
+bool Commit(platform::File& pdf, const std::string& pdfPath, uint32_t attributes, const platform::FileIdentity& eps);
+
+// For tests of what another program may do meanwhile: runs right before the named working file
+// is renamed onto the final name.
+extern std::function<void(const std::string& workingPath)> BeforeRename;
+
+}  // namespace pdfcommit
