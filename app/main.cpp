@@ -430,13 +430,25 @@ void TMainForm::ConvertAll()
         toolkit::MessageDlg(toolkit::MsgKind::Error, GsStartErrorText());
         return;
     }
-    // A cancelled run may still be finishing its file and reading the dialog's list.
+    // A cancelled run may still be finishing its file and reading the dialog's list; what
+    // follows it (the list pruned) comes first.
     CnvForm->WaitForRun();
+    if (Closing || FileCount <= 0)
+        return;
     CnvForm->FileList.clear();
     CnvForm->FileList.reserve(static_cast<size_t>(FileCount));
     for (int i = 0; i < FileCount; ++i)
         CnvForm->FileList.push_back(files_->Path(i));
     CnvForm->ShowModal();
+    // After a cancel the dialog is gone while the run still finishes its file: the PDFs are
+    // looked for only once it has ended.
+    CnvForm->WhenRunEnds([this] { FinishConvert(); });
+}
+
+void TMainForm::FinishConvert()
+{
+    if (Closing)
+        return;
     DropConvertedFiles();
     if (Settings.BeepWhenDone)
         toolkit::Beep();

@@ -35,6 +35,7 @@ public:
     void RemoveCheckedFiles();
     void ClearFileList();
     void ConvertAll();
+    void FinishConvert();   // after a run: the converted files leave the list
     // The message of a Convert whose Ghostscript cannot be started.
     static std::string GsStartErrorText();
     void DropConvertedFiles();

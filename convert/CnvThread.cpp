@@ -274,4 +274,5 @@ void TCnvThread::FinishRun()
     Dialog->Running = false;
     Dialog->Worker = nullptr;
     Dialog->CloseWithResult(QDialog::Rejected);
+    Dialog->RunEnded();
 }

@@ -35,6 +35,7 @@ TCnvForm::TCnvForm(QWidget* parent)
 
 TCnvForm::~TCnvForm()
 {
+    afterRun_ = nullptr;   // whoever asked for it is going too
     // The worker reads the list and writes the controls until its end step has run.
     if (Running) {
         Cancelled = true;
@@ -142,6 +143,31 @@ void TCnvForm::WaitForRun()
 {
     while (Running)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+    RunAfterRun();
+}
+
+void TCnvForm::WhenRunEnds(std::function<void()> action)
+{
+    afterRun_ = std::move(action);
+    if (!Running)
+        RunAfterRun();
+}
+
+void TCnvForm::RunEnded()
+{
+    // Not inside the end step itself: the worker waits for that step, and what runs after the
+    // run may close the program, which waits for the worker.
+    if (afterRun_)
+        QMetaObject::invokeMethod(this, [this] { RunAfterRun(); }, Qt::QueuedConnection);
+}
+
+void TCnvForm::RunAfterRun()
+{
+    if (!afterRun_)
+        return;
+    const std::function<void()> action = std::move(afterRun_);
+    afterRun_ = nullptr;
+    action();
 }
 
 void TCnvForm::Button1Click()

@@ -4,6 +4,7 @@
 #include "toolkit/Form.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,12 @@ public:
     void ResetDialog();
     void ShowProgress(int percent);        // the gauge's value, painted with the step's other changes
     void CancelRun();                      // what Cancel does
-    void WaitForRun();                     // while Running: serve the worker's calls until it ended
+    // While Running: serve the worker's calls until it ended; then run what waits for its end.
+    void WaitForRun();
+    // Runs action once the run has ended: at once when none is running, else on the event loop
+    // right after the worker's end step (or in WaitForRun, whichever comes first).
+    void WhenRunEnds(std::function<void()> action);
+    void RunEnded();                       // the worker's end step has run
 
     QLabel* Label1;
     QLineEdit* Edit1;
@@ -46,6 +52,9 @@ protected:
 private:
     void CreateControls();
     void Button1Click();
+    void RunAfterRun();
+
+    std::function<void()> afterRun_;
 };
 
 extern TCnvForm* CnvForm;

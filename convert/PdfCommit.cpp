@@ -3,6 +3,7 @@
 namespace pdfcommit {
 
 std::function<void(const std::string&)> BeforeRename;
+bool UseUnnamedFiles = true;
 
 namespace {
 
@@ -32,7 +33,8 @@ public:
     }
     bool Create(const std::string& pdfPath)
     {
-        file_ = platform::CreateUnnamedFile(FolderOf(pdfPath));
+        if (UseUnnamedFiles)
+            file_ = platform::CreateUnnamedFile(FolderOf(pdfPath));
         if (file_.IsOpen())
             return true;
         // Where the file system has no unnamed files, a hidden name holds it until the rename.

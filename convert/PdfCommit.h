@@ -21,5 +21,8 @@ bool Commit(platform::File& pdf, const std::string& pdfPath, uint32_t attributes
 // For tests of what another program may do meanwhile: runs right before the named working file
 // is renamed onto the final name.
 extern std::function<void(const std::string& workingPath)> BeforeRename;
+// Whether an unnamed working file is tried first (tests turn it off to take the way of file
+// systems that have none).
+extern bool UseUnnamedFiles;
 
 }  // namespace pdfcommit

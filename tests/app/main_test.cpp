@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "convert/Convert.h"
 #include "search/selectdir.h"
+#include "tests/convert/GsGate.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
 #include "toolkit/Desktop.h"
@@ -31,6 +32,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <memory>
 #include <filesystem>
@@ -874,6 +877,64 @@ TEST_F(ConvertCommandTest, ConvertAfterACancelWaitsForTheFinishingRunThenConvert
     EXPECT_FALSE(CnvForm->Running);
     for (const std::string& f : figures)
         EXPECT_TRUE(platform::FileExists(platform::ChangeFileExt(f, ".pdf"))) << f;
+}
+
+// The list is pruned only once the run has ended: after a cancel, the file being converted gets
+// no PDF, so it stays.
+TEST_F(ConvertCommandTest, CancelKeepsTheFileBeingConvertedInTheList)
+{
+    testutil::GsGate gate;
+    Settings.GsOnPath = false;
+    Settings.GsExecutable = gate.Executable();
+    const std::string a = Figure("a.eps"), b = Figure("b.eps");
+    List({a, b});
+    const auto timer = gate.WhenStarted([] { CnvForm->Button1->click(); });
+    form->ConvertAll();
+    EXPECT_FALSE(CnvForm->isVisible());
+    CnvForm->WaitForRun();
+    ASSERT_EQ(form->EntryCount(), 2);
+    EXPECT_EQ(form->EntryPath(0), a);
+    EXPECT_EQ(form->EntryPath(1), b);
+    EXPECT_FALSE(platform::PathExists(dir / "a.pdf"));
+}
+
+// A figure that never ends keeps Ghostscript busy for good: Cancel ends it, and so does closing
+// the program in the middle of the run.
+TEST_F(ConvertCommandTest, AFigureThatNeverEndsIsStoppedByCancelAndByClosing)
+{
+    const std::string pidFile = dir / "gs.pid";
+    Settings.GsOnPath = false;
+    // Notes its process number when it converts, not when the Convert command probes it.
+    Settings.GsExecutable = dir.WriteProgram("gs", "#!/bin/sh\ncase \" $* \" in *\" -dNODISPLAY \"*) ;; *) echo $$ > '" +
+                                                       pidFile + "';; esac\nexec /usr/bin/gs \"$@\"\n");
+    const std::string endless = dir.Write("endless.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n{ } loop\n");
+    for (const bool byClosing : {false, true}) {
+        SCOPED_TRACE(byClosing ? "closing" : "cancel");
+        std::filesystem::remove(pidFile);
+        form->Files().Clear();
+        List({endless});
+        form->show();
+        auto* timer = new QTimer(CnvForm);
+        QObject::connect(timer, &QTimer::timeout, [this, timer, pidFile, byClosing] {
+            if (!platform::PathExists(pidFile))
+                return;
+            timer->deleteLater();
+            timer->stop();
+            if (byClosing)
+                form->close();
+            else
+                CnvForm->Button1->click();
+        });
+        timer->start(20);
+        form->ConvertAll();
+        CnvForm->WaitForRun();
+        EXPECT_FALSE(CnvForm->Running);
+        EXPECT_EQ(form->EntryCount(), 1);
+        const pid_t gs = std::stoi(testutil::ReadFile(pidFile));
+        EXPECT_NE(0, kill(gs, 0)) << "Ghostscript was ended";
+        EXPECT_EQ(byClosing, !form->isVisible());
+    }
+    EXPECT_FALSE(platform::PathExists(dir / "endless.pdf"));
 }
 
 TEST_F(ConvertCommandTest, ClosingTheWindowAfterACancelLetsTheRunFinishItsFile)

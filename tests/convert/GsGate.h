@@ -1,5 +1,6 @@
 // A stand-in Ghostscript for tests that act while a conversion runs: a script that marks that it
-// was started, waits until the test opens the gate, then runs the real gs.
+// was started, waits until the test opens the gate, then runs the real gs. A start-up probe
+// (no display device, no file) goes straight through.
 #pragma once
 
 #include "platform/Platform.h"
@@ -18,12 +19,19 @@ public:
     GsGate()
     {
         // The wait is bounded so that a broken test cannot leave it hanging.
-        executable_ = dir_.WriteProgram("gate gs", "#!/bin/sh\ntouch '" + Started() + "'\ni=0\n"
+        executable_ = dir_.WriteProgram("gate gs", "#!/bin/sh\ncase \" $* \" in *\" -dNODISPLAY \"*) exec /usr/bin/gs \"$@\";; esac\n"
+                                            "echo \"$TMPDIR\" > '" + (dir_ / "tmpdir") + "'\ntouch '" + Started() + "'\ni=0\n"
                                             "while [ ! -e '" + (dir_ / "go") + "' ] && [ $i -lt 600 ]; do "
                                             "sleep 0.02; i=$((i+1)); done\nexec /usr/bin/gs \"$@\"\n");
     }
     const std::string& Executable() const { return executable_; }
     std::string Started() const { return dir_ / "started"; }
+    // The temporary folder the conversion's Ghostscript was given.
+    std::string TempFolder() const
+    {
+        const std::string text = ReadFile(dir_ / "tmpdir");
+        return text.empty() ? text : text.substr(0, text.size() - 1);
+    }
     void Open() const { WriteFile(dir_ / "go", ""); }
     // Runs action on the user-interface thread, from its event loop, once Ghostscript has been
     // started. Keep the timer alive while waiting.

@@ -297,6 +297,9 @@ TEST(ConvertFaultsKilled, KilledDuringAConversion)
     const std::string last = dir.Write("last.eps", faults::SimpleEps(0, 0, 20, 10));
     testutil::WriteFile(dir / "slow.pdf", kEarlierPdf);
     const std::string files = " " + Q(first) + " " + Q(slow) + " " + Q(last);
+    // A temporary folder of its own, so that no other test's run clears what this one leaves.
+    testutil::TempDir temp;
+    const testutil::ScopedEnvironment tmpdir("TMPDIR", temp.Path());
 
     const std::string pidText = Shell(Q(kDriver) + files + " >" + Q(dir / "log") + " 2>&1 & echo $!");
     const pid_t driver = std::stoi(pidText);
@@ -323,7 +326,7 @@ TEST(ConvertFaultsKilled, KilledDuringAConversion)
     EXPECT_EQ("50 x 40", faults::PdfPageSize(dir / "first.pdf"));
     EXPECT_EQ("first.eps first.pdf last.eps slow.eps slow.pdf", faults::ListFolder(dir.Path()))
         << "Ghostscript wrote in the run's own folder only";
-    EXPECT_TRUE(std::regex_match(workFolder, std::regex(".*/vellora-[a-z0-9]{12}"))) << workFolder;
+    EXPECT_TRUE(std::regex_match(workFolder, std::regex(temp.Path() + "/vellora-[a-z0-9]{12}"))) << workFolder;
     EXPECT_TRUE(fs::is_directory(workFolder)) << "a killed run leaves its folder";
 
     // The next run removes it and is not disturbed by it.

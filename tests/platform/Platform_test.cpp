@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <filesystem>
 #include <set>
 
 using namespace platform;
@@ -497,4 +498,158 @@ TEST(Process, PipesCarryLinesBothWays)
     EXPECT_EQ(Process::ReadStatus::Closed, child.ReadLine(line, 5000));
     EXPECT_EQ(0, child.Wait());
     EXPECT_FALSE(child.WriteInput("late\n")) << "a child that has gone takes no input, and this program lives on";
+}
+
+// ---- Files held open ------------------------------------------------------------------------
+
+// Only a regular file is opened for reading; anything else is refused at once, never waited on.
+TEST(OpenFiles, OnlyRegularFilesAreOpenedForReading)
+{
+    TempDir dir;
+    const std::string plain = dir.Write("plain.eps", "abc");
+    ASSERT_EQ(0, mkfifo((dir / "pipe.eps").c_str(), 0644));
+    ASSERT_EQ(0, symlink((dir / "pipe.eps").c_str(), (dir / "to-pipe.eps").c_str()));
+    ASSERT_EQ(0, symlink(plain.c_str(), (dir / "to-plain.eps").c_str()));
+    const struct {
+        std::string path;
+        bool opens;
+    } cases[] = {
+        {plain, true}, {dir / "to-plain.eps", true}, {dir / "pipe.eps", false}, {dir / "to-pipe.eps", false},
+        {dir.Path(), false}, {"/dev/null", false}, {dir / "missing.eps", false}, {"", false},
+    };
+    for (const auto& c : cases) {
+        File file = OpenRegularFile(c.path);
+        EXPECT_EQ(c.opens, file.IsOpen()) << c.path;
+    }
+    File file = OpenRegularFile(dir / "to-plain.eps");
+    char bytes[8] = {};
+    EXPECT_EQ(3, file.Read(bytes, sizeof bytes));
+    EXPECT_EQ(std::string("abc"), bytes);
+    EXPECT_EQ(3, file.Size());
+    EXPECT_TRUE(file.Identity() == IdentityOf(plain));
+    EXPECT_FALSE(file.Identity() == IdentityOfEntry(dir / "to-plain.eps")) << "the link itself is another entry";
+}
+
+// A new file is never one that stood under the name, nor reached through a link; a file is
+// deleted only while the name still leads to that very file.
+TEST(OpenFiles, NewFilesAndDeletionByIdentity)
+{
+    TempDir dir;
+    const std::string victim = dir.Write("victim", "keep");
+    ASSERT_EQ(0, symlink(victim.c_str(), (dir / "link").c_str()));
+    ASSERT_EQ(0, symlink((dir / "nowhere").c_str(), (dir / "dangling").c_str()));
+    for (const char* taken : {"victim", "link", "dangling"})
+        EXPECT_FALSE(CreateNewFile(dir / taken).IsOpen()) << taken;
+    EXPECT_FALSE(PathExists(dir / "nowhere")) << "a dangling link is not followed";
+    EXPECT_EQ("keep", testutil::ReadFile(victim));
+
+    File made = CreateNewFile(dir / "made");
+    ASSERT_TRUE(made.IsOpen());
+    ASSERT_TRUE(made.Write("new", 3));
+    EXPECT_TRUE(made.Flush());
+    const FileIdentity mine = made.Identity();
+    EXPECT_FALSE(DeleteFileIfSame(victim, mine)) << "another file under another name";
+    EXPECT_FALSE(DeleteFileIfSame(dir / "link", IdentityOf(victim))) << "a link is never followed";
+    std::filesystem::rename(victim, dir / "made");   // someone else's file now holds the name
+    EXPECT_FALSE(DeleteFileIfSame(dir / "made", mine));
+    EXPECT_EQ("keep", testutil::ReadFile(dir / "made"));
+    EXPECT_TRUE(DeleteFileIfSame(dir / "made", IdentityOf(dir / "made")));
+    EXPECT_FALSE(PathExists(dir / "made"));
+
+    const struct {
+        std::string path;
+        EntryKind kind;
+    } kinds[] = {{dir / "link", EntryKind::Link}, {dir.Path(), EntryKind::Directory}, {dir / "gone", EntryKind::None},
+                 {"/dev/null", EntryKind::Other}};
+    for (const auto& k : kinds)
+        EXPECT_EQ(static_cast<int>(k.kind), static_cast<int>(KindOf(k.path))) << k.path;
+}
+
+// An unnamed file gets its name only when linked in, and only a free name.
+TEST(OpenFiles, UnnamedFileIsLinkedInUnderAFreeName)
+{
+    TempDir dir;
+    File file = CreateUnnamedFile(dir.Path());
+    if (!file.IsOpen())
+        GTEST_SKIP() << "this file system has no unnamed files";
+    ASSERT_TRUE(file.Write("pdf", 3));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "nothing has a name yet";
+    dir.Write("taken", "old");
+    EXPECT_FALSE(LinkNewFile(file, dir / "taken"));
+    EXPECT_EQ("old", testutil::ReadFile(dir / "taken"));
+    EXPECT_TRUE(LinkNewFile(file, dir / "fig.pdf"));
+    EXPECT_EQ("pdf", testutil::ReadFile(dir / "fig.pdf"));
+    File copy = CreateNewFile(dir / "copy");
+    EXPECT_TRUE(CopyFileContents(file, copy));
+    EXPECT_EQ("pdf", testutil::ReadFile(dir / "copy"));
+}
+
+// ---- Private working folders ----------------------------------------------------------------
+
+TEST(WorkFolders, PrivateLockedAndGoneAfterwards)
+{
+    TempDir tmp;
+    const testutil::ScopedEnvironment env("TMPDIR", tmp.Path());
+    EXPECT_EQ(tmp.Path(), TempDirectory());
+    std::string path;
+    {
+        WorkFolder folder("vellora-");
+        ASSERT_TRUE(folder.IsOpen());
+        path = folder.Path();
+        EXPECT_EQ(tmp.Path() + "/vellora-", path.substr(0, tmp.Path().size() + 9));
+        EXPECT_EQ(tmp.Path().size() + 9 + 12, path.size());
+        struct stat st;
+        ASSERT_EQ(0, stat(path.c_str(), &st));
+        EXPECT_EQ(0700u, st.st_mode & 0777u);
+        testutil::WriteFile(path + "/work.pdf", "x");
+        RemoveAbandonedWorkFolders("vellora-");
+        EXPECT_TRUE(DirectoryExists(path)) << "a held folder is never taken for a left-over";
+    }
+    EXPECT_FALSE(PathExists(path));
+}
+
+// What a killed program left is removed; anything that is not plainly such a folder of this
+// user's, or is still held, stays.
+TEST(WorkFolders, OnlyAbandonedFoldersOfThisUserAreRemoved)
+{
+    TempDir tmp;
+    const testutil::ScopedEnvironment env("TMPDIR", tmp.Path());
+    auto leftOver = [&](const std::string& name, unsigned mode) {
+        const std::string path = tmp.MakeDir(name);
+        chmod(path.c_str(), mode);
+        testutil::WriteFile(path + "/lock", "");
+        testutil::WriteFile(path + "/vellora.tmp-of-eps", "x");
+        return path;
+    };
+    const std::string abandoned = leftOver("vellora-abcdefghij12", 0700);
+    const std::string open = leftOver("vellora-abcdefghij13", 0755);
+    const std::string odd = leftOver("vellora-abc", 0700);
+    const std::string other = leftOver("vellora-abcdefghij14", 0700);
+    const bool asRoot = geteuid() == 0;
+    if (asRoot)
+        ASSERT_EQ(0, chown(other.c_str(), 65534, 65534));
+    const std::string unlocked = tmp.MakeDir("vellora-abcdefghij15");
+    chmod(unlocked.c_str(), 0700);
+    const std::string target = leftOver("elsewhere", 0700);
+    ASSERT_EQ(0, symlink(target.c_str(), (tmp / "vellora-abcdefghij16").c_str()));
+    const WorkFolder held("vellora-");
+    RemoveAbandonedWorkFolders("vellora-");
+    EXPECT_FALSE(PathExists(abandoned));
+    for (const std::string& kept : {open, odd, unlocked, target + "/vellora.tmp-of-eps", held.Path()})
+        EXPECT_TRUE(PathExists(kept)) << kept;
+    EXPECT_EQ(asRoot, PathExists(other)) << "another user's folder is not this program's to remove";
+}
+
+TEST(WorkFolders, TemporaryFolderNamesGhostscriptCanTake)
+{
+    TempDir plain;
+    const std::string odd = plain.MakeDir("caf\xe9 folder");
+    const std::pair<std::string, std::string> cases[] = {
+        {plain.Path(), plain.Path()}, {plain.Path() + "/", plain.Path()}, {odd, "/tmp"},
+        {plain / "missing", "/tmp"}, {"relative", "/tmp"}, {"", "/tmp"},
+    };
+    for (const auto& [value, expected] : cases) {
+        const testutil::ScopedEnvironment env("TMPDIR", value);
+        EXPECT_EQ(expected, TempDirectory()) << value;
+    }
 }
