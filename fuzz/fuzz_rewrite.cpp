@@ -169,18 +169,50 @@ uint32_t Le32(std::string_view f, size_t at)
     return v;
 }
 
+uint32_t Be(std::string_view f, size_t at, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = v << 8 | static_cast<unsigned char>(f[at + i]);
+    return v;
+}
+
+// MacBinary: a zero, a name of 1 to 63 bytes, zeros at 74 and 82, the type EPSF at 65, all
+// within a full 128-byte header.
+bool IsMacBinaryEps(std::string_view f)
+{
+    if (f.size() < 128 || f[0] != 0 || f[74] != 0 || f[82] != 0 || f.substr(65, 4) != "EPSF")
+        return false;
+    const unsigned nameLength = static_cast<unsigned char>(f[1]);
+    return nameLength >= 1 && nameLength <= 63;
+}
+
+// Where the PostScript is: a DOS EPS says it in its header, a MacBinary file has it as its data
+// fork behind the 128-byte header and a secondary header padded to 128; else the whole file.
+bool Section(std::string_view file, std::string_view& section)
+{
+    uint64_t offset = 0, length = file.size();
+    if (file.substr(0, 4) == "\xC5\xD0\xD3\xC6") {
+        if (file.size() < 12)
+            return false;
+        offset = Le32(file, 4);
+        length = Le32(file, 8);
+    } else if (IsMacBinaryEps(file)) {
+        offset = 128 + (Be(file, 120, 2) + 127) / 128 * 128;
+        length = Be(file, 83, 4);
+    }
+    if (offset + length > file.size())
+        return false;
+    section = file.substr(offset, length);
+    return true;
+}
+
 // kept: how much of the section a cancelled whole-file read holds (npos: all of it).
 Expected Model(std::string_view file, bool streamed, size_t kept = std::string_view::npos)
 {
-    std::string_view section = file;
-    if (file.substr(0, 4) == "\xC5\xD0\xD3\xC6") {
-        if (file.size() < 12)
-            return {cnv::kNoPostScript, {}};
-        const uint64_t offset = Le32(file, 4), length = Le32(file, 8);
-        if (offset + length > file.size())
-            return {cnv::kNoPostScript, {}};
-        section = file.substr(offset, length);
-    }
+    std::string_view section;
+    if (!Section(file, section))
+        return {cnv::kNoPostScript, {}};
     section = section.substr(0, kept);
     const std::string_view searched = streamed ? section.substr(0, TEpsRewrite::kWindow) : section;
     const size_t keyword = FindKeyword(searched, 0);

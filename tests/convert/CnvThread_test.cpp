@@ -119,6 +119,8 @@ TEST_F(Conversion, FiguresBecomePagesOfExactlyTheirBox)
     const FigureCase cases[] = {
         {"halfred.eps", "200 x 150", {{{50, 75}, red}, {{150, 75}, white}, {{195, 5}, white}, {{5, 145}, red}}},
         {"dospreview.eps", "200 x 150", {{{50, 75}, red}, {{150, 75}, white}}},
+        // The data fork of a file copied from a Mac with its Finder header and resource fork.
+        {"macbinary.eps", "200 x 150", {{{50, 75}, red}, {{150, 75}, white}, {{5, 145}, red}}},
         {"atend.eps", "200 x 150", {{{50, 75}, red}, {{150, 75}, white}}},
         // Binary image data with CR and LF bytes: any change to them shifts the pixels.
         {"binimage.eps", "40 x 10", {{{5, 5}, {13, 10, 13}}, {{15, 5}, {10, 10, 10}}, {{25, 5}, {255, 13, 13}},
