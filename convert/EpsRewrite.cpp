@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 using namespace cnv;
@@ -27,6 +28,10 @@ struct TempNotWritten : Unexpected {
 
 constexpr char kKeyword[] = "%%boundingbox:";
 constexpr size_t kKeywordLength = 14;
+// A document embedded in the PostScript (a figure a typesetter included) lies between these
+// two comments, each at the start of a line.
+constexpr std::string_view kBeginDocument = "%%BeginDocument";
+constexpr std::string_view kEndDocument = "%%EndDocument";
 constexpr char kDeferred[] = "(atend)";
 constexpr size_t kDeferredLength = 7;
 // "grestore" always stands on a line of its own: glued to a last line without a line break
@@ -123,24 +128,54 @@ bool KeywordAt(const char* d, size_t n, size_t p)
     return true;
 }
 
+bool IsBreak(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+// The comment's name as a whole word: what follows it ends the name.
+bool CommentAt(const char* d, size_t n, size_t p, std::string_view name)
+{
+    if (p + name.size() > n || std::memcmp(d + p, name.data(), name.size()) != 0)
+        return false;
+    const size_t e = p + name.size();
+    return e == n || d[e] == ':' || d[e] == ' ' || d[e] == '\t' || IsBreak(d[e]);
+}
+
+enum class Mark { None, Begin, End };
+
+// Whether an embedded document begins or ends at p; the byte before p is in d unless p is the
+// start of the section.
+Mark MarkAt(const char* d, size_t n, size_t p)
+{
+    if (p > 0 && !IsBreak(d[p - 1]))
+        return Mark::None;
+    if (CommentAt(d, n, p, kBeginDocument))
+        return Mark::Begin;
+    return CommentAt(d, n, p, kEndDocument) ? Mark::End : Mark::None;
+}
+
+// The first box comment of the document itself: those of embedded documents, nested or not,
+// describe those documents. A document left open hides the rest of the text.
 size_t FindKeyword(const char* d, size_t n)
 {
+    size_t depth = 0;
     size_t p = 0;
     while (p + kKeywordLength <= n) {
         const void* hit = std::memchr(d + p, '%', n - kKeywordLength + 1 - p);
         if (!hit)
             break;
         p = static_cast<size_t>(static_cast<const char*>(hit) - d);
-        if (KeywordAt(d, n, p))
+        const Mark mark = MarkAt(d, n, p);
+        if (mark == Mark::Begin)
+            ++depth;
+        else if (mark == Mark::End && depth > 0)
+            --depth;
+        else if (depth == 0 && KeywordAt(d, n, p))
             return p;
         ++p;
     }
     return std::string::npos;
-}
-
-bool IsBreak(char c)
-{
-    return c == '\r' || c == '\n';
 }
 
 // What the scan of the box line found in the searched text.
@@ -244,12 +279,22 @@ bool TrailerBoxAt(const char* d, size_t n, size_t p, bool atSectionEnd, int32_t 
     return ParseBox(texts, box);
 }
 
-// The last box comment starting in [from, below) whose numbers parse; bytes up to n may be
-// read for its line.
-bool LastTrailerBox(const char* d, size_t n, size_t from, size_t below, bool atSectionEnd, int32_t (&box)[4])
+// The last box comment starting in [from, below) whose numbers parse and that stands in no
+// embedded document; bytes up to n may be read for its line, and from is at least 1. Read from
+// the end, an embedded document runs from its end back to its matching beginning; depth carries
+// how many are open there from one call to the next.
+bool LastTrailerBox(const char* d, size_t n, size_t from, size_t below, bool atSectionEnd, size_t& depth,
+                    int32_t (&box)[4])
 {
     for (size_t p = below; p-- > from;) {
-        if (d[p] == '%' && KeywordAt(d, n, p) && TrailerBoxAt(d, n, p, atSectionEnd, box))
+        if (d[p] != '%')
+            continue;
+        const Mark mark = MarkAt(d, n, p);
+        if (mark == Mark::End)
+            ++depth;
+        else if (mark == Mark::Begin && depth > 0)
+            --depth;
+        else if (depth == 0 && KeywordAt(d, n, p) && TrailerBoxAt(d, n, p, atSectionEnd, box))
             return true;
     }
     return false;
@@ -399,7 +444,9 @@ public:
         TBoxLine line;
         int32_t box[4] = {0, 0, 0, 0};
         int code = ScanBoxLine(data.data(), data.size(), line);
-        if (code == kOk && line.deferred && !LastTrailerBox(data.data(), data.size(), line.remainder, data.size(), true, box))
+        size_t depth = 0;
+        if (code == kOk && line.deferred &&
+            !LastTrailerBox(data.data(), data.size(), line.remainder, data.size(), true, depth, box))
             code = kCorruptBox;
         if (code == kOk && !line.deferred && !ParseBox(line.texts, box))
             code = kCorruptBox;
@@ -514,21 +561,25 @@ private:
     }
 
     // Reads the section backwards in chunks (bounded memory) for the last trailer box that
-    // stands at or behind the absolute offset from.
+    // stands at or behind the absolute offset from, which lies behind the section's start.
     bool TrailerBoxInFile(const TSection& section, int64_t from, int32_t (&box)[4])
     {
         const int64_t end = section.offset + section.length;
         std::vector<char> buffer;
+        size_t depth = 0;
         // A cancel ends the look-up like a box that is not there.
         for (int64_t below = end; below > from && !Cancelled();) {
             const int64_t start = std::max(from, below - static_cast<int64_t>(owner_.chunk_));
+            // One byte more in front: it tells whether a comment at start begins a line.
+            const int64_t readStart = start - 1;
             const int64_t readEnd = std::min(end, below + static_cast<int64_t>(kTrailerLineLimit));
-            buffer.resize(static_cast<size_t>(readEnd - start));
+            buffer.resize(static_cast<size_t>(readEnd - readStart));
             Sync();
-            in_.Seek(start);
+            in_.Seek(readStart);
             const size_t got = in_.Read(buffer.data(), buffer.size());
-            const bool atEnd = start + static_cast<int64_t>(got) == end;
-            if (LastTrailerBox(buffer.data(), got, 0, static_cast<size_t>(std::min<int64_t>(below - start, got)), atEnd, box))
+            const bool atEnd = readStart + static_cast<int64_t>(got) == end;
+            const size_t scanEnd = static_cast<size_t>(std::min<int64_t>(below - readStart, static_cast<int64_t>(got)));
+            if (LastTrailerBox(buffer.data(), got, 1, scanEnd, atEnd, depth, box))
                 return true;
             below = start;
         }

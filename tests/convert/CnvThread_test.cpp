@@ -149,6 +149,17 @@ TEST_F(Conversion, FiguresBecomePagesOfExactlyTheirBox)
     EXPECT_FALSE(platform::PathExists(dir_ / "vellora.tmp-of-eps"));
 }
 
+// A typeset page that embeds a figure is no figure itself: the embedded figure's box would
+// crop the page around a part of it. Without a box of its own the page is refused.
+TEST_F(Conversion, ABoxInsideAnEmbeddedFigureIsNotThePages)
+{
+    const std::string page = dir_.Write("docfigure.eps", Fixture("docfigure.eps"));
+    dialogs_.ExpectMessage(MsgKind::Error, "Cannot find bounding box in the file:\r\r" + page, MsgResult::Ok);
+    Run({page});
+    EXPECT_FALSE(platform::PathExists(dir_ / "docfigure.pdf"));
+    EXPECT_EQ(Fixture("docfigure.eps"), ReadFile(page));
+}
+
 // Names that need quoting on a command line, and an executable whose path has a space.
 TEST_F(Conversion, AwkwardNamesAndExecutablePath)
 {
