@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 using namespace cnv;
@@ -26,6 +27,10 @@ struct TempNotWritten : Unexpected {
 
 constexpr char kKeyword[] = "%%boundingbox:";
 constexpr size_t kKeywordLength = 14;
+// A document embedded in the PostScript (a figure a typesetter included) lies between these
+// two comments, each at the start of a line.
+constexpr std::string_view kBeginDocument = "%%BeginDocument";
+constexpr std::string_view kEndDocument = "%%EndDocument";
 constexpr char kDeferred[] = "(atend)";
 constexpr size_t kDeferredLength = 7;
 // "grestore" always stands on a line of its own: glued to a last line without a line break
@@ -33,6 +38,9 @@ constexpr size_t kDeferredLength = 7;
 constexpr char kCloseLine[] = "grestore\r\n";
 constexpr char kLineBreak[] = "\r\n";
 constexpr unsigned char kDosMagic[4] = {0xC5, 0xD0, 0xD3, 0xC6};
+constexpr size_t kDosHeaderSize = 12;   // the magic, the section's offset and its length
+constexpr size_t kMacHeaderSize = 128;
+constexpr char kMacEpsType[] = "EPSF";
 // A trailer's box line longer than this is not taken for one.
 constexpr size_t kTrailerLineLimit = 4096;
 
@@ -100,24 +108,54 @@ bool KeywordAt(const char* d, size_t n, size_t p)
     return true;
 }
 
+bool IsBreak(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+// The comment's name as a whole word: what follows it ends the name.
+bool CommentAt(const char* d, size_t n, size_t p, std::string_view name)
+{
+    if (p + name.size() > n || std::memcmp(d + p, name.data(), name.size()) != 0)
+        return false;
+    const size_t e = p + name.size();
+    return e == n || d[e] == ':' || d[e] == ' ' || d[e] == '\t' || IsBreak(d[e]);
+}
+
+enum class Mark { None, Begin, End };
+
+// Whether an embedded document begins or ends at p; the byte before p is in d unless p is the
+// start of the section.
+Mark MarkAt(const char* d, size_t n, size_t p)
+{
+    if (p > 0 && !IsBreak(d[p - 1]))
+        return Mark::None;
+    if (CommentAt(d, n, p, kBeginDocument))
+        return Mark::Begin;
+    return CommentAt(d, n, p, kEndDocument) ? Mark::End : Mark::None;
+}
+
+// The first box comment of the document itself: those of embedded documents, nested or not,
+// describe those documents. A document left open hides the rest of the text.
 size_t FindKeyword(const char* d, size_t n)
 {
+    size_t depth = 0;
     size_t p = 0;
     while (p + kKeywordLength <= n) {
         const void* hit = std::memchr(d + p, '%', n - kKeywordLength + 1 - p);
         if (!hit)
             break;
         p = static_cast<size_t>(static_cast<const char*>(hit) - d);
-        if (KeywordAt(d, n, p))
+        const Mark mark = MarkAt(d, n, p);
+        if (mark == Mark::Begin)
+            ++depth;
+        else if (mark == Mark::End && depth > 0)
+            --depth;
+        else if (depth == 0 && KeywordAt(d, n, p))
             return p;
         ++p;
     }
     return std::string::npos;
-}
-
-bool IsBreak(char c)
-{
-    return c == '\r' || c == '\n';
 }
 
 // What the scan of the box line found in the searched text.
@@ -221,12 +259,22 @@ bool TrailerBoxAt(const char* d, size_t n, size_t p, bool atSectionEnd, int32_t 
     return ParseBox(texts, box);
 }
 
-// The last box comment starting in [from, below) whose numbers parse; bytes up to n may be
-// read for its line.
-bool LastTrailerBox(const char* d, size_t n, size_t from, size_t below, bool atSectionEnd, int32_t (&box)[4])
+// The last box comment starting in [from, below) whose numbers parse and that stands in no
+// embedded document; bytes up to n may be read for its line, and from is at least 1. Read from
+// the end, an embedded document runs from its end back to its matching beginning; depth carries
+// how many are open there from one call to the next.
+bool LastTrailerBox(const char* d, size_t n, size_t from, size_t below, bool atSectionEnd, size_t& depth,
+                    int32_t (&box)[4])
 {
     for (size_t p = below; p-- > from;) {
-        if (d[p] == '%' && KeywordAt(d, n, p) && TrailerBoxAt(d, n, p, atSectionEnd, box))
+        if (d[p] != '%')
+            continue;
+        const Mark mark = MarkAt(d, n, p);
+        if (mark == Mark::End)
+            ++depth;
+        else if (mark == Mark::Begin && depth > 0)
+            --depth;
+        else if (depth == 0 && KeywordAt(d, n, p) && TrailerBoxAt(d, n, p, atSectionEnd, box))
             return true;
     }
     return false;
@@ -305,6 +353,48 @@ uint32_t LittleEndian32(const unsigned char* p)
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
+uint32_t BigEndian(const unsigned char* p, int bytes)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = value << 8 | p[i];
+    return value;
+}
+
+bool SectionFits(uint64_t offset, uint64_t length, uint64_t fileSize, TSection& section)
+{
+    if (offset + length > fileSize)
+        return false;
+    section = {static_cast<int64_t>(offset), static_cast<int64_t>(length)};
+    return true;
+}
+
+// A DOS EPS carries the program as one section behind a binary header and its previews.
+int DosSection(const unsigned char* head, size_t got, uint64_t fileSize, TSection& section)
+{
+    if (got < kDosHeaderSize)
+        return kNoPostScript;
+    return SectionFits(LittleEndian32(head + 4), LittleEndian32(head + 8), fileSize, section) ? kOk : kNoPostScript;
+}
+
+// A figure copied from a Mac with its Finder information: MacBinary's 128-byte header, the data
+// fork (the program) and the resource fork (its preview). Only what every MacBinary version
+// fixes is asked for; an EPS itself never starts with a zero byte, so none is taken for one.
+bool IsMacBinaryEps(const unsigned char* head, size_t got)
+{
+    return got == kMacHeaderSize && head[0] == 0 && head[1] >= 1 && head[1] <= 63 && head[74] == 0 &&
+           head[82] == 0 && std::memcmp(head + 65, kMacEpsType, 4) == 0;
+}
+
+// The data fork follows the header and, from MacBinary II on, a secondary header, each padded
+// to 128 bytes.
+int MacBinarySection(const unsigned char* head, uint64_t fileSize, TSection& section)
+{
+    const uint64_t secondary = BigEndian(head + 120, 2);
+    const uint64_t offset = kMacHeaderSize + (secondary + kMacHeaderSize - 1) / kMacHeaderSize * kMacHeaderSize;
+    return SectionFits(offset, BigEndian(head + 83, 4), fileSize, section) ? kOk : kNoPostScript;
+}
+
 }  // namespace
 
 // The rewrite of one file: the state of one Prepare call.
@@ -312,20 +402,17 @@ class TEpsRewrite::Impl {
 public:
     Impl(TEpsRewrite& owner, TInput& in) : owner_(owner), in_(in) {}
 
-    // A DOS EPS carries the program as one section behind a binary header and its previews.
+    // The part of the file that holds the program: all of it, unless a binary header says where.
     int FindSection(int64_t fileSize, TSection& section)
     {
-        unsigned char head[12];
+        unsigned char head[kMacHeaderSize];
         const size_t got = in_.Read(reinterpret_cast<char*>(head), sizeof head);
-        section = {0, std::max<int64_t>(fileSize, 0)};
-        if (got < 4 || std::memcmp(head, kDosMagic, 4) != 0)
-            return kOk;
-        if (got < sizeof head)
-            return kNoPostScript;
-        const uint64_t offset = LittleEndian32(head + 4), length = LittleEndian32(head + 8);
-        if (offset + length > static_cast<uint64_t>(section.length))
-            return kNoPostScript;
-        section = {static_cast<int64_t>(offset), static_cast<int64_t>(length)};
+        const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(fileSize, 0));
+        section = {0, static_cast<int64_t>(size)};
+        if (got >= 4 && std::memcmp(head, kDosMagic, 4) == 0)
+            return DosSection(head, got, size, section);
+        if (IsMacBinaryEps(head, got))
+            return MacBinarySection(head, size, section);
         return kOk;
     }
 
@@ -336,7 +423,9 @@ public:
         TBoxLine line;
         int32_t box[4] = {0, 0, 0, 0};
         int code = ScanBoxLine(data.data(), data.size(), line);
-        if (code == kOk && line.deferred && !LastTrailerBox(data.data(), data.size(), line.remainder, data.size(), true, box))
+        size_t depth = 0;
+        if (code == kOk && line.deferred &&
+            !LastTrailerBox(data.data(), data.size(), line.remainder, data.size(), true, depth, box))
             code = kCorruptBox;
         if (code == kOk && !line.deferred && !ParseBox(line.texts, box))
             code = kCorruptBox;
@@ -445,21 +534,25 @@ private:
     }
 
     // Reads the section backwards in chunks (bounded memory) for the last trailer box that
-    // stands at or behind the absolute offset from.
+    // stands at or behind the absolute offset from, which lies behind the section's start.
     bool TrailerBoxInFile(const TSection& section, int64_t from, int32_t (&box)[4])
     {
         const int64_t end = section.offset + section.length;
         std::vector<char> buffer;
+        size_t depth = 0;
         // A cancel ends the look-up like a box that is not there.
         for (int64_t below = end; below > from && !Cancelled();) {
             const int64_t start = std::max(from, below - static_cast<int64_t>(owner_.chunk_));
+            // One byte more in front: it tells whether a comment at start begins a line.
+            const int64_t readStart = start - 1;
             const int64_t readEnd = std::min(end, below + static_cast<int64_t>(kTrailerLineLimit));
-            buffer.resize(static_cast<size_t>(readEnd - start));
+            buffer.resize(static_cast<size_t>(readEnd - readStart));
             Sync();
-            in_.Seek(start);
+            in_.Seek(readStart);
             const size_t got = in_.Read(buffer.data(), buffer.size());
-            const bool atEnd = start + static_cast<int64_t>(got) == end;
-            if (LastTrailerBox(buffer.data(), got, 0, static_cast<size_t>(std::min<int64_t>(below - start, got)), atEnd, box))
+            const bool atEnd = readStart + static_cast<int64_t>(got) == end;
+            const size_t scanEnd = static_cast<size_t>(std::min<int64_t>(below - readStart, static_cast<int64_t>(got)));
+            if (LastTrailerBox(buffer.data(), got, 1, scanEnd, atEnd, depth, box))
                 return true;
             below = start;
         }

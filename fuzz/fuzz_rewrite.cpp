@@ -1,14 +1,16 @@
 // Fuzz target: the EPS page-setup rewrite on arbitrary files, on the whole-file path and on the
 // streamed path (with a small read size, so chunk edges fall everywhere). Each result is checked
 // against a model of the rewrite written apart from it: the same code, and on success exactly
-// the normalised text before the keyword, the three new lines, the rest of the box line, every
-// later byte of the PostScript section unchanged, and "grestore" CR LF. A whole-file read that is
-// cancelled rewrites what it read. The EPS stays as it was.
+// the normalised text before the keyword (the first that stands in no embedded document), the
+// three new lines, the rest of the box line, every later byte of the PostScript section (of a
+// DOS EPS or a MacBinary file: the section its header names) unchanged, and "grestore" CR LF. A
+// whole-file read that is cancelled rewrites what it read. The EPS stays as it was.
 #include "app/utils.h"
 #include "convert/EpsRewrite.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +20,8 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -41,6 +45,59 @@ size_t FindKeyword(std::string_view text, size_t from)
 }
 
 bool IsBreak(char c) { return c == '\r' || c == '\n'; }
+
+// +1 where an embedded document begins, -1 where one ends, else 0: "%%BeginDocument" or
+// "%%EndDocument" at the start of a line, followed by the end of the text, a colon, a space, a
+// tab or a line break.
+int Marker(std::string_view s, size_t at)
+{
+    if (at > 0 && !IsBreak(s[at - 1]))
+        return 0;
+    const std::pair<std::string_view, int> markers[] = {{"%%BeginDocument", 1}, {"%%EndDocument", -1}};
+    for (const auto& [name, kind] : markers) {
+        if (s.substr(at, name.size()) != name)
+            continue;
+        const size_t behind = at + name.size();
+        if (behind == s.size() || std::string_view(": \t\r\n").find(s[behind]) != std::string_view::npos)
+            return kind;
+    }
+    return 0;
+}
+
+bool KeywordAt(std::string_view text, size_t at)
+{
+    return text.size() >= kKeyword.size() && at <= text.size() - kKeyword.size() &&
+           FindKeyword(text.substr(at, kKeyword.size()), 0) == 0;
+}
+
+// The header's keyword: the first outside embedded documents, counted from the start (one never
+// ended hides the rest of the text; an end without a beginning counts for nothing).
+size_t DocumentKeyword(std::string_view text)
+{
+    int open = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int marker = Marker(text, i);
+        if (marker != 0)
+            open = std::max(open + marker, 0);
+        else if (open == 0 && KeywordAt(text, i))
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+// For the trailer search, counted from the end back to from: how many embedded documents are
+// open at each place (one whose beginning is not found counts to from; a beginning without an
+// end counts for nothing).
+std::vector<int> OpenFromTheEnd(std::string_view text, size_t from)
+{
+    std::vector<int> open(text.size() + 1, 0);
+    int depth = 0;
+    for (size_t i = text.size(); i-- > from;) {
+        depth = std::max(depth - Marker(text, i), 0);
+        open[i] = depth;
+    }
+    return open;
+}
 
 std::string Normalise(std::string_view s)
 {
@@ -169,21 +226,53 @@ uint32_t Le32(std::string_view f, size_t at)
     return v;
 }
 
+uint32_t Be(std::string_view f, size_t at, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = v << 8 | static_cast<unsigned char>(f[at + i]);
+    return v;
+}
+
+// MacBinary: a zero, a name of 1 to 63 bytes, zeros at 74 and 82, the type EPSF at 65, all
+// within a full 128-byte header.
+bool IsMacBinaryEps(std::string_view f)
+{
+    if (f.size() < 128 || f[0] != 0 || f[74] != 0 || f[82] != 0 || f.substr(65, 4) != "EPSF")
+        return false;
+    const unsigned nameLength = static_cast<unsigned char>(f[1]);
+    return nameLength >= 1 && nameLength <= 63;
+}
+
+// Where the PostScript is: a DOS EPS says it in its header, a MacBinary file has it as its data
+// fork behind the 128-byte header and a secondary header padded to 128; else the whole file.
+bool Section(std::string_view file, std::string_view& section)
+{
+    uint64_t offset = 0, length = file.size();
+    if (file.substr(0, 4) == "\xC5\xD0\xD3\xC6") {
+        if (file.size() < 12)
+            return false;
+        offset = Le32(file, 4);
+        length = Le32(file, 8);
+    } else if (IsMacBinaryEps(file)) {
+        offset = 128 + (Be(file, 120, 2) + 127) / 128 * 128;
+        length = Be(file, 83, 4);
+    }
+    if (offset + length > file.size())
+        return false;
+    section = file.substr(offset, length);
+    return true;
+}
+
 // kept: how much of the section a cancelled whole-file read holds (npos: all of it).
 Expected Model(std::string_view file, bool streamed, size_t kept = std::string_view::npos)
 {
-    std::string_view section = file;
-    if (file.substr(0, 4) == "\xC5\xD0\xD3\xC6") {
-        if (file.size() < 12)
-            return {cnv::kNoPostScript, {}};
-        const uint64_t offset = Le32(file, 4), length = Le32(file, 8);
-        if (offset + length > file.size())
-            return {cnv::kNoPostScript, {}};
-        section = file.substr(offset, length);
-    }
+    std::string_view section;
+    if (!Section(file, section))
+        return {cnv::kNoPostScript, {}};
     section = section.substr(0, kept);
     const std::string_view searched = streamed ? section.substr(0, TEpsRewrite::kWindow) : section;
-    const size_t keyword = FindKeyword(searched, 0);
+    const size_t keyword = DocumentKeyword(searched);
     if (keyword == std::string_view::npos)
         return {cnv::kNoBox, {}};
     const size_t cursor = keyword + kKeyword.size();
@@ -193,10 +282,11 @@ Expected Model(std::string_view file, bool streamed, size_t kept = std::string_v
     const size_t deferred = DeferredBreak(searched, cursor);
     if (deferred != std::string_view::npos) {
         bool found = false;
+        const std::vector<int> open = OpenFromTheEnd(section, deferred);
         for (size_t at = FindKeyword(section, cursor); at != std::string_view::npos;
              at = FindKeyword(section, at + 1)) {
             Box candidate;
-            if (ScanTrailerBox(section, at, candidate)) {
+            if (open[at] == 0 && ScanTrailerBox(section, at, candidate)) {
                 box = candidate;
                 found = true;
             }
@@ -288,6 +378,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(eps, file, TEpsRewrite::Route::WholeFile, TEpsRewrite::kChunk);
     // Read sizes from 1 byte up: the window, the line breaks and the trailer meet chunk edges.
     Check(eps, file, TEpsRewrite::Route::Streamed, 1 + size % 1500);
+    // Small files too: the backward trailer search and the copy behind the window in many reads.
+    Check(eps, file, TEpsRewrite::Route::Streamed, 1 + size % 61);
     Check(eps, file, TEpsRewrite::Route::WholeFile, 1 + size % 97, true);
     return 0;
 }

@@ -119,6 +119,8 @@ TEST_F(Conversion, FiguresBecomePagesOfExactlyTheirBox)
     const FigureCase cases[] = {
         {"halfred.eps", "200 x 150", {{{50, 75}, red}, {{150, 75}, white}, {{195, 5}, white}, {{5, 145}, red}}},
         {"dospreview.eps", "200 x 150", {{{50, 75}, red}, {{150, 75}, white}}},
+        // The data fork of a file copied from a Mac with its Finder header and resource fork.
+        {"macbinary.eps", "200 x 150", {{{50, 75}, red}, {{150, 75}, white}, {{5, 145}, red}}},
         {"atend.eps", "200 x 150", {{{50, 75}, red}, {{150, 75}, white}}},
         // Binary image data with CR and LF bytes: any change to them shifts the pixels.
         {"binimage.eps", "40 x 10", {{{5, 5}, {13, 10, 13}}, {{15, 5}, {10, 10, 10}}, {{25, 5}, {255, 13, 13}},
@@ -145,6 +147,17 @@ TEST_F(Conversion, FiguresBecomePagesOfExactlyTheirBox)
         EXPECT_EQ(Fixture(c.fixture), ReadFile(dir_ / c.fixture)) << "the EPS is only read";
     }
     EXPECT_FALSE(platform::PathExists(dir_ / "vellora.tmp-of-eps"));
+}
+
+// A typeset page that embeds a figure is no figure itself: the embedded figure's box would
+// crop the page around a part of it. Without a box of its own the page is refused.
+TEST_F(Conversion, ABoxInsideAnEmbeddedFigureIsNotThePages)
+{
+    const std::string page = dir_.Write("docfigure.eps", Fixture("docfigure.eps"));
+    dialogs_.ExpectMessage(MsgKind::Error, "Cannot find bounding box in the file:\r\r" + page, MsgResult::Ok);
+    Run({page});
+    EXPECT_FALSE(platform::PathExists(dir_ / "docfigure.pdf"));
+    EXPECT_EQ(Fixture("docfigure.eps"), ReadFile(page));
 }
 
 // Names that need quoting on a command line, and an executable whose path has a space.

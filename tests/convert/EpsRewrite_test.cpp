@@ -44,10 +44,52 @@ std::string DosEps(const std::string& postscript, const std::string& preview, ui
     return header + postscript + preview;
 }
 
+std::string Be(uint32_t v, int bytes)
+{
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out += static_cast<char>(v >> (8 * i) & 0xFF);
+    return out;
+}
+
+std::string PadTo128(std::string bytes)
+{
+    bytes.resize((bytes.size() + 127) / 128 * 128, '\0');
+    return bytes;
+}
+
+// A MacBinary EPS: the Finder's 128-byte header, a secondary header, the data fork with the
+// PostScript and the resource fork, each padded to 128 bytes. spoil changes one header byte.
+struct MacBinaryEps {
+    std::string dataFork, resourceFork;
+    uint32_t lengthSlack = 0;
+    std::string secondary = "";
+    std::pair<size_t, char> spoil = {0, '\0'};
+
+    std::string Header() const
+    {
+        std::string h(128, '\0');
+        h.replace(1, 12, "\x0b" "figure1.eps");
+        h.replace(65, 8, "EPSFVLRA");
+        h.replace(83, 8, Be(static_cast<uint32_t>(dataFork.size()) + lengthSlack, 4) +
+                             Be(static_cast<uint32_t>(resourceFork.size()), 4));
+        h.replace(102, 4, "mBIN");
+        h.replace(120, 2, Be(static_cast<uint32_t>(secondary.size()), 2));
+        h[122] = '\x82';
+        h[123] = '\x81';
+        h[spoil.first] = spoil.second;
+        return h;
+    }
+    std::string File() const
+    {
+        return Header() + PadTo128(secondary) + PadTo128(dataFork) + PadTo128(resourceFork);
+    }
+};
+
 enum Routes { kWhole = 1, kStreamed = 2, kBoth = 3 };
 
 struct Case {
-    const char* name;
+    std::string name;
     std::string input;
     int code;
     std::string output;   // when code is 0
@@ -61,7 +103,7 @@ std::vector<Case> Cases()
     using namespace cnv;
     const std::string box = "%%BoundingBox: 1 2 3 4";
     const std::string l1234 = Lines("2", "2", "-1", "-2");
-    return {
+    std::vector<Case> cases = {
         {"three CR LF lines",
          "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 72 90 540 702\r\n%%EndComments\r\n", kOk,
          "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 0 0 468 612\r\n<< /PageSize [468 612] >> setpagedevice\r\n"
@@ -121,6 +163,47 @@ std::vector<Case> Cases()
          Lines("7", "8", "0", "0") + "\r\nB\n%%BoundingBox: 0 0 7 8\n" + kEnd},
         {"DOS EPS shorter than its header", "\xC5\xD0\xD3\xC6\x1E\0\0\0", cnv::kNoPostScript, ""},
         {"DOS EPS whose section runs past the end", DosEps("%!PS\r\n" + box + "\r\n", "", 1), kNoPostScript, ""},
+        {"MacBinary: only the data fork",
+         MacBinaryEps{"%!PS\r\n" + box + "\r\nbody\n", "%%BoundingBox: 9 9 9 9\n) }"}.File(), kOk,
+         "%!PS\r\n" + l1234 + "\r\nbody\n" + kEnd},
+        {"MacBinary with a deferred box, another box in the resource fork",
+         MacBinaryEps{"%%BoundingBox: (atend)\nB\n%%BoundingBox: 0 0 7 8\n", "%%BoundingBox: 0 0 99 99\n"}.File(), kOk,
+         Lines("7", "8", "0", "0") + "\r\nB\n%%BoundingBox: 0 0 7 8\n" + kEnd},
+        {"MacBinary II with a secondary header",
+         MacBinaryEps{box + "\nbody", "", 0, std::string(130, 's')}.File(), kOk, l1234 + "\r\nbody\r\n" + kEnd},
+        {"MacBinary with an empty data fork", MacBinaryEps{"", box + "\n"}.File(), kNoBox, ""},
+        {"MacBinary whose data fork runs past the end", MacBinaryEps{"%!PS\r\n" + box + "\r\n", "", 129}.File(),
+         kNoPostScript, ""},
+        {"a MacBinary header cut short is not one", MacBinaryEps{"%!PS\r\n" + box + "\r\n", ""}.Header().substr(0, 127),
+         kNoBox, ""},
+        {"an embedded document's box is not the document's",
+         "%!PS\n%%Page: 1 1\n%%BeginDocument: fig.eps\n%!PS\n%%BoundingBox: 9 9 9 9\n%%EndDocument\nshowpage\n",
+         kNoBox, ""},
+        {"the document's own box behind an embedded one",
+         "%!PS\n%%BeginDocument: fig.eps\n%%BoundingBox: 9 9 9 9\n%%EndDocument\n" + box + "\nX\n", kOk,
+         "%!PS\r\n%%BeginDocument: fig.eps\r\n%%BoundingBox: 9 9 9 9\r\n%%EndDocument\r\n" + l1234 + "\r\nX\n" + kEnd},
+        {"nested embedded documents",
+         "%%BeginDocument: a\r%%BeginDocument\r%%EndDocument\r%%BoundingBox: 9 9 9 9\r%%EndDocument  \r" + box + "\r",
+         kOk,
+         "%%BeginDocument: a\r\n%%BeginDocument\r\n%%EndDocument\r\n%%BoundingBox: 9 9 9 9\r\n%%EndDocument  \r\n" +
+             l1234 + "\r\n" + kEnd},
+        {"an embedded document starts only at a line's start, with the whole word",
+         "x %%BeginDocument: a\n%%BeginDocumentation\n%%begindocument: b\n" + box + "\n", kOk,
+         "x %%BeginDocument: a\r\n%%BeginDocumentation\r\n%%begindocument: b\r\n" + l1234 + "\r\n" + kEnd},
+        {"a stray end of an embedded document changes nothing", "%%EndDocument\n" + box + "\n", kOk,
+         "%%EndDocument\r\n" + l1234 + "\r\n" + kEnd},
+        {"an embedded document never ended hides every later box",
+         "%%BeginDocument: cut.eps\n%%BoundingBox: 9 9 9 9\n%%EndDocumentX\n" + box + "\n", kNoBox, ""},
+        {"deferred box: an embedded document's trailer behind the document's is passed over",
+         "%%BoundingBox: (atend)\nA\n" + box + "\n%%BeginDocument: f\n%%BoundingBox: 9 9 9 9\n%%EndDocument\n", kOk,
+         l1234 + "\r\nA\n" + box + "\n%%BeginDocument: f\n%%BoundingBox: 9 9 9 9\n%%EndDocument\n" + kEnd},
+        {"deferred box: only nested embedded documents have one",
+         "%%BoundingBox: (atend)\n%%BeginDocument: a\n%%BeginDocument: b\n%%EndDocument\n%%BoundingBox: 9 9 9 9\n"
+         "%%EndDocument\n",
+         kCorruptBox, ""},
+        {"deferred box: a comment within a line ends no embedded document (at a read's start, too)",
+         "%%BoundingBox: (atend)\n" + box + "\n%%BeginDocument: f\nx%%EndDocument\n%%BoundingBox: 19 19 19 9\n%%EndDocument\r\n",
+         kOk, l1234 + "\r\n" + box + "\n%%BeginDocument: f\nx%%EndDocument\n%%BoundingBox: 19 19 19 9\n%%EndDocument\r\n" + kEnd},
         {"box beyond the first 1024 bytes", "%!PS\n" + kFiller + kFiller + "\n" + box + "\n", kOk,
          "%!PS\r\n" + kFiller + kFiller + "\r\n" + l1234 + "\r\n" + kEnd, kWhole},
         {"streamed: box beyond the first 1024 bytes", "%!PS\n" + kFiller + kFiller + "\n" + box + "\n", kNoBox, "",
@@ -134,12 +217,30 @@ std::vector<Case> Cases()
         {"the box line's text runs past the window to its LF",
          "%!PS\r\n" + kFiller.substr(11) + "\r\n" + box + " " + std::string(30, 'j') + "\nrest\n", kOk,
          "%!PS\r\n" + kFiller.substr(11) + "\r\n" + l1234 + std::string(30, 'j') + "\r\nrest\n" + kEnd},
+        {"an embedded document ending beyond the first 1024 bytes",
+         "%!PS\n%%BeginDocument: f\n%%BoundingBox: 9 9 9 9\n" + kFiller + "\n%%EndDocument\n" + box + "\n", kOk,
+         "%!PS\r\n%%BeginDocument: f\r\n%%BoundingBox: 9 9 9 9\r\n" + kFiller + "\r\n%%EndDocument\r\n" + l1234 +
+             "\r\n" + kEnd,
+         kWhole},
+        {"streamed: an embedded document open at the window's end",
+         "%!PS\n%%BeginDocument: f\n%%BoundingBox: 9 9 9 9\n" + kFiller + "\n%%EndDocument\n" + box + "\n", kNoBox, "",
+         kStreamed},
         {"deferred box: a later comment within 4096 bytes of its keyword is taken",
          "%%BoundingBox: (atend)\nA\n%%BoundingBox:" + std::string(4000, ' ') + "1 2 3 4\n", kOk,
          l1234 + "\r\nA\n%%BoundingBox:" + std::string(4000, ' ') + "1 2 3 4\n" + kEnd},
         {"deferred box: a longer one is not, on either route",
          "%%BoundingBox: (atend)\nA\n%%BoundingBox:" + std::string(5000, ' ') + "1 2 3 4\n", kCorruptBox, ""},
     };
+    // A header that MacBinary does not allow: the whole file is taken for the PostScript, as
+    // it would be for any other bytes before it.
+    const std::pair<size_t, char> spoils[] = {{0, '\x01'}, {1, '\0'}, {1, '\x40'}, {68, 'f'}, {74, '\x01'}, {82, '\x01'}};
+    for (const auto& spoil : spoils) {
+        const MacBinaryEps mac{"%!PS\r\n" + box + "\r\nbody\n", "rsrc", 0, "", spoil};
+        const std::string file = mac.File();
+        cases.push_back({"not MacBinary: header byte " + std::to_string(spoil.first) + " spoilt", file, kOk,
+                         mac.Header() + "%!PS\r\n" + l1234 + file.substr(128 + 6 + box.size()) + "\r\n" + kEnd});
+    }
+    return cases;
 }
 
 // Small chunks, so that every boundary rule is crossed.
@@ -152,7 +253,7 @@ TEST(EpsRewrite, TableOfInputsOnBothRoutes)
             if (!(c.routes & (route == Route::WholeFile ? kWhole : kStreamed)))
                 continue;
             const char* routeName = route == Route::WholeFile ? "whole file" : "streamed";
-            SCOPED_TRACE(std::string(c.name) + " / " + routeName);
+            SCOPED_TRACE(c.name + " / " + routeName);
             TempDir dir;
             const std::string eps = dir.Write("in.eps", c.input);
             TEpsRewrite rewrite({}, kSmallChunk);
