@@ -1,10 +1,11 @@
 // The conversion's costs: the streamed rewrite of a 1 GiB EPS against a plain copy of it, the
-// rewrite's peak memory, and a run of 50 small files through the worker against Ghostscript's
-// own time on the same rewritten files.
+// rewrite's peak memory, the commit of a 1 GiB PDF against a plain copy, and a run of 50 small
+// files through the worker against Ghostscript's own time on the same rewritten files.
 #include "app/utils.h"
 #include "convert/CnvThread.h"
 #include "convert/Convert.h"
 #include "convert/EpsRewrite.h"
+#include "convert/PdfCommit.h"
 #include "platform/Platform.h"
 #include "tests/support/Headless.h"
 #include "toolkit/Form.h"
@@ -164,6 +165,39 @@ void BenchRewrite(const char* self)
     std::filesystem::remove_all(folder);
 }
 
+// Putting a finished 1 GiB PDF beside its EPS (copied from the run's folder, flushed, renamed)
+// against a plain copy of the same file.
+void BenchCommit()
+{
+    const std::string work = MakeTempFolder(), target = MakeTempFolder();
+    const std::string pdf = work + "/out.pdf", copy = target + "/copy.pdf", committed = target + "/fig.pdf";
+    MakeBigEps(pdf);
+    double copyBest = 1e9, commitBest = 1e9;
+    for (int round = 0; round < 4; ++round) {
+        platform::DeleteFile(copy);
+        platform::DeleteFile(committed);
+        sync();
+        auto commit = [&] {
+            platform::File file = platform::OpenRegularFile(pdf);
+            const auto start = Clock::now();
+            if (!pdfcommit::Commit(file, committed, platform::faArchive, {}))
+                std::fprintf(stderr, "commit failed\n");
+            return Seconds(start);
+        };
+        if (round % 2 == 0) {
+            copyBest = std::min(copyBest, PlainCopy(pdf, copy));
+            commitBest = std::min(commitBest, commit());
+        } else {
+            commitBest = std::min(commitBest, commit());
+            copyBest = std::min(copyBest, PlainCopy(pdf, copy));
+        }
+    }
+    std::fprintf(stderr, "1 GiB: plain copy %.3f s, commit %.3f s\n", copyBest, commitBest);
+    Figure("commit_1gib_pdf_vs_copy_ratio", commitBest / copyBest);
+    std::filesystem::remove_all(work);
+    std::filesystem::remove_all(target);
+}
+
 // 50 small figures through the dialog and its worker, as a user's run goes. Ghostscript is
 // reached through gs_timer, which logs Ghostscript's own time in this same run, so that other
 // load on the machine weighs on both sides alike.
@@ -231,6 +265,7 @@ int main(int argc, char** argv)
     QApplication app(qtArgc, argv);
     toolkit::ApplyDesignFont();
     BenchRewrite(argv[0]);
+    BenchCommit();
     BenchRun50();
     return 0;
 }
