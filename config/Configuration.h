@@ -85,6 +85,8 @@ private:
     void SetClientHeight(int height);
     void PlaceClientArea();
 
+    // The checks of an Accept, each with its Abort or Retry box; false keeps the dialog open.
+    bool CheckAccepted();
     bool CheckExecutable(const std::string& path);
     bool LoadIntoEdits(const std::string& path);
     bool StoreFromEdits(const std::string& path);

@@ -170,6 +170,32 @@ TEST_F(ConfigDialog, AcceptingABadExecutableAsksAbortOrRetry)
     EXPECT_EQ(bad, Settings.GsExecutable);
 }
 
+TEST_F(ConfigDialog, AcceptingParametersThatSwitchOffSafeModeAsksAbortOrRetryAndTakesNothing)
+{
+    const std::string refused = "The parameter \"-dNOSAFER\" switches off Ghostscript's safe mode and cannot be used!";
+    ScriptedDialogs script;
+    script.ExpectMessage(MsgKind::Error, refused, MsgResult::Retry).ExpectMessage(MsgKind::Error, refused, MsgResult::Abort);
+    form_.SetOpenMode(true);
+    RunModal([&] {
+        form_.Edit1->setText("-q -dNOSAFER");
+        form_.Edit2->setText(QString::fromStdString(dir_ / "missing/gs"));
+        form_.ButtonAccept->click();
+        EXPECT_TRUE(form_.isVisible()) << "Retry keeps the dialog open";
+        form_.ButtonAccept->click();
+    });
+    EXPECT_EQ(MsgButtons::AbortRetry, script.Messages().at(0).buttons);
+    EXPECT_EQ("-show", Settings.GsParameters) << "Abort takes nothing";
+    EXPECT_EQ(kGoodGs, Settings.GsExecutable);
+
+    // Another name to Ghostscript: taken without a box.
+    form_.SetOpenMode(true);
+    RunModal([&] {
+        form_.Edit1->setText("-q -dnosafer");
+        form_.ButtonAccept->click();
+    });
+    EXPECT_EQ("-q -dnosafer", Settings.GsParameters);
+}
+
 TEST_F(ConfigDialog, BrowsingToAGoodExecutableReplacesABadOne)
 {
     Settings.GsExecutable = dir_ / "missing/gs";
