@@ -2,6 +2,7 @@
 // Everything outside platform/ reaches files, processes and drives only through here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -121,6 +122,15 @@ std::string ExecutablePath();                           // the running program f
 // The form of a path under which two paths name the same file: the path itself where names are
 // case-sensitive, folded to one letter case where the system ignores case.
 std::string FileIdentityKey(const std::string& path);
+
+// ---- Small files read whole -----------------------------------------------------------------
+enum class ReadOutcome { Read, CannotOpen, NotRegular, TooLarge, Failed };
+// Reads the whole of a regular file of at most maxBytes into bytes. The file is opened without
+// waiting (a pipe without a writer would block), without becoming a controlling terminal and
+// closed on exec, and what was opened is checked, so that a pipe, a device or anything put in
+// its place meanwhile is never read. CannotOpen: missing or no access. error: the system's text
+// of a failed read.
+ReadOutcome ReadRegularFile(const std::string& path, size_t maxBytes, std::string& bytes, std::string& error);
 
 // ---- Drives ---------------------------------------------------------------------------------
 enum class DriveType { Unknown, NoRootDir, Removable, Fixed, Remote, CdRom, RamDisk };

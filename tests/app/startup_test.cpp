@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -124,6 +126,32 @@ TEST_F(StartupTest, EmptyProgramFolderOpensTheNewConfigurationFirst)
     form->show();
     QTest::qWait(30);
     EXPECT_EQ(dialog.shown, 1);
+}
+
+TEST_F(StartupTest, AConfigurationThatIsNoSmallRegularFileOpensTheNewConfiguration)
+{
+    const std::string config = appDir / "vellora.config";
+    const std::pair<const char*, std::function<void()>> kinds[] = {
+        {"a pipe, which would block the start", [&] { ASSERT_EQ(0, mkfifo(config.c_str(), 0600)); }},
+        {"a link to a device without end", [&] { std::filesystem::create_symlink("/dev/zero", config); }},
+        {"a 300 MB file", [&] { std::filesystem::resize_file(appDir.Write("vellora.config", "[vellora]\r\n"), 300u << 20); }},
+    };
+    for (const auto& [what, make] : kinds) {
+        SCOPED_TRACE(what);
+        std::filesystem::remove(config);
+        make();
+        Settings.GsParameters = "-before";
+        bool newMode = false;
+        WhenShown dialog(ConfigForm, [&] {
+            newMode = ConfigForm->NewMode;
+            ConfigForm->ButtonClose->click();
+        });
+        Start();
+        EXPECT_EQ(dialog.shown, 1);
+        EXPECT_TRUE(newMode);
+        EXPECT_EQ(Settings.GsParameters, "-before");
+        form.reset();
+    }
 }
 
 TEST_F(StartupTest, HeaderOnlyFileLoadsTheDefaultsWithoutADialog)

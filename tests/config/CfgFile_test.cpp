@@ -142,6 +142,40 @@ TEST(CfgFile, AReadErrorIsRaisedAndLoadConfigKeepsTheValues)
     }
 }
 
+// Only a regular file of at most 1 MiB is read; anything else opens at once and is a read error,
+// so that LoadConfig fails and keeps the values. Reading would block (a pipe without a writer),
+// never end (a device), or take seconds and hundreds of megabytes (a huge line).
+TEST(CfgFile, OnlyARegularFileOfAtMostOneMebibyteIsRead)
+{
+    testutil::TempDir dir;
+    const std::string fifo = dir / "fifo.config";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const std::string device = dir / "zero.config";
+    std::filesystem::create_symlink("/dev/zero", device);
+    auto sized = [&](const char* name, std::uintmax_t size) {
+        const std::string path = dir.Write(name, "[vellora]\r\nparameters=-big\r\n");
+        std::filesystem::resize_file(path, size);   // sparse: cheap however large
+        return path;
+    };
+    const std::string overLimit = sized("over.config", (1u << 20) + 1);
+    const std::string huge = sized("huge.config", 300u << 20);
+
+    for (const std::string& path : {fifo, device, overLimit, huge}) {
+        TCfgFile reader(path);
+        EXPECT_THROW(reader.ReadValue("vellora", "", "parameters", kDef), ECfgFileError) << path;
+        Settings.GsParameters = "old parameters";
+        EXPECT_FALSE(LoadConfig(path)) << path;
+        EXPECT_EQ("old parameters", Settings.GsParameters);
+    }
+
+    // Exactly 1 MiB is still a configuration, read to its last line.
+    std::string bytes = "[vellora]\r\n";
+    const std::string last = "\r\nghostscript=/g";
+    bytes += std::string((1u << 20) - bytes.size() - last.size(), 'x') + last;
+    ASSERT_EQ(1u << 20, bytes.size());
+    EXPECT_EQ("/g", TCfgFile(dir.Write("limit.config", bytes)).ReadValue("vellora", "", "ghostscript", kDef));
+}
+
 TEST(CfgFile, FileIsClosedAfterEveryLookup)
 {
     testutil::TempDir dir;

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <functional>
 
 using testutil::ScriptedDialogs;
@@ -261,6 +262,23 @@ TEST_F(ConfigDialog, CancelAfterOpenPutsSettingsBackButKeepsTheConfigPath)
     EXPECT_EQ("-show", Settings.GsParameters);
     EXPECT_EQ(kGoodGs, Settings.GsExecutable);
     EXPECT_EQ(opened, Settings.ConfigPath);
+}
+
+TEST_F(ConfigDialog, OpeningAPipeChangesNothingAndDoesNotBlock)
+{
+    const std::string pipe = dir_ / "pipe.config";
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    ScriptedDialogs script;   // no message either
+    script.ExpectFileDialog({pipe});
+    form_.SetOpenMode(true);
+    RunModal([&] {
+        form_.mOpen->trigger();
+        EXPECT_EQ("-show", form_.Edit1->text().toStdString());
+        EXPECT_EQ(kGoodGs, form_.Edit2->text().toStdString());
+        form_.ButtonAccept->click();
+    });
+    EXPECT_EQ("-show", Settings.GsParameters);
+    EXPECT_EQ(pipe, Settings.ConfigPath);
 }
 
 TEST_F(ConfigDialog, CancelAfterSaveKeepsTheFileAndTheConfigPath)
