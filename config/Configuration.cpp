@@ -35,6 +35,13 @@ std::string ExecutableNotFoundText()
            " again!";
 }
 
+std::string LinkRefusedText(const std::string& path)
+{
+    return "Cannot save the configuration through the link:\r\r" + path +
+           "\r\rA link is followed only when the link and its file belong to the same user and no other user can "
+           "write to the link's folder.";
+}
+
 // An error box with Abort and Retry; true when the user wants to try again.
 bool AnsweredRetry(const std::string& text)
 {
@@ -390,7 +397,10 @@ bool TConfigForm::StoreFromEdits(const std::string& path)
 {
     Settings.GsParameters = EditParameters();
     Settings.GsExecutable = EditExecutable();
-    return SaveConfig(path);
+    const TSaveResult result = SaveConfigTo(path);
+    if (result == TSaveResult::LinkRefused)
+        toolkit::MessageDlg(toolkit::MsgKind::Error, LinkRefusedText(path));
+    return result == TSaveResult::Saved;
 }
 
 std::string TConfigForm::EditParameters() const

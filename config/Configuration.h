@@ -89,6 +89,7 @@ private:
     bool CheckAccepted();
     bool CheckExecutable(const std::string& path);
     bool LoadIntoEdits(const std::string& path);
+    // Of the ways a save can fail, only a refused link is reported: the user must mend it.
     bool StoreFromEdits(const std::string& path);
     void OpenConfigFile();
     void SaveConfigFile();

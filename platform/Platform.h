@@ -132,6 +132,42 @@ enum class ReadOutcome { Read, CannotOpen, NotRegular, TooLarge, Failed };
 // of a failed read.
 ReadOutcome ReadRegularFile(const std::string& path, size_t maxBytes, std::string& bytes, std::string& error);
 
+// ---- Files saved in place --------------------------------------------------------------------
+// A new file open for writing, created under a name no file holds yet and never through a link.
+// It is written through what was created, so nothing swapped in under its name is touched.
+class NewFile {
+public:
+    NewFile() = default;
+    ~NewFile();   // closes a file still open; the file stays
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    // False when the name is taken or the file cannot be made.
+    bool Create(const std::string& path);
+    const std::string& Path() const { return path_; }
+    bool Write(const std::string& bytes);
+    // Gives the file the permission bits and stored attributes of another file. Attributes that
+    // cannot be copied are passed over, as everywhere.
+    bool TakeAccessOf(const std::string& other);
+    // Flushes the file to the disk and closes it; false when either fails.
+    bool Finish();
+    // Removes the file, if its name still holds it.
+    void Discard();
+
+private:
+    intptr_t handle_ = -1;
+    std::string path_;
+    uint64_t volume_ = 0;
+    uint64_t index_ = 0;
+};
+
+enum class SaveTarget { Plain, ThroughLink, Refused };
+// Where a file saved under path belongs. A path that is no symbolic link is the place itself.
+// A link is followed only when no other user could have planted it: every link on the way
+// belongs to the owner of the file it ends at and lies in a folder that only its owner can
+// write to. A link that leads nowhere (or round in a loop) is refused too.
+SaveTarget ResolveSaveTarget(const std::string& path, std::string& target);
+
 // ---- Drives ---------------------------------------------------------------------------------
 enum class DriveType { Unknown, NoRootDir, Removable, Fixed, Remote, CdRom, RamDisk };
 // Roots of the machine's drives in order (on Linux: mount points of real file systems).

@@ -135,8 +135,9 @@ TEST_P(GsOptionTable, RefusesExactlyWhatOpensSafeMode)
     const std::string parameters = Substitute(c.parameters, dir.Path());
     const std::string refused = Substitute(c.refused, dir.Path());
     EXPECT_EQ(refused, RefusedGsOption(parameters)) << parameters;
-    if (!refused.empty())
+    if (!refused.empty()) {
         EXPECT_NE(std::string::npos, RefusedGsOptionText(refused).find("\"" + refused + "\"")) << "the box names it";
+    }
 
     const std::string output = c.gs == Gs::NotProbed ? "" : RunGhostscript(parameters);
     switch (c.gs) {

@@ -19,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
 
 using testutil::ScriptedDialogs;
@@ -300,6 +302,32 @@ TEST_F(ConfigDialog, CancelAfterSaveKeepsTheFileAndTheConfigPath)
     EXPECT_EQ("[vellora]\r\nparameters=-saved\r\nghostscript=/usr/bin/gs\r\n", testutil::ReadFile(target));
     EXPECT_EQ("-show", Settings.GsParameters);
     EXPECT_EQ(target, Settings.ConfigPath);
+}
+
+TEST_F(ConfigDialog, SavingThroughALinkAnotherUserPlantedShowsAnErrorAndWritesNothing)
+{
+    const std::string file = dir_.Write("mine.config", "old");
+    const std::string link = dir_ / "vellora.config";
+    std::filesystem::create_symlink(file, link);
+    const struct passwd* nobody = getpwnam("nobody");
+    if (!nobody || lchown(link.c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
+        GTEST_SKIP() << "giving a link to another user needs root";
+    ScriptedDialogs script;
+    script.ExpectFileDialog({link}).ExpectMessage(
+        MsgKind::Error,
+        "Cannot save the configuration through the link:\r\r" + link +
+            "\r\rA link is followed only when the link and its file belong to the same user and no other user "
+            "can write to the link's folder.",
+        MsgResult::Ok);
+    form_.SetOpenMode(true);
+    RunModal([&] {
+        form_.Edit1->setText("-saved");
+        form_.mSave->trigger();
+        form_.ButtonClose->click();
+    });
+    EXPECT_EQ("old", testutil::ReadFile(file));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(link, Settings.ConfigPath);
 }
 
 TEST_F(ConfigDialog, SaveAsPromptsForOverwriteOnlyWithConfirmationsOn)
