@@ -133,8 +133,10 @@ SaveTarget ResolveSaveTarget(const std::string& path, std::string& target)
         if (!OnlyOwnerWritesFolderOf(current))
             return SaveTarget::Refused;
         linkOwners.push_back(st.st_uid);
-        if (!ReadLinkTarget(current, current) || lstat(current.c_str(), &st) != 0)
+        std::string next;
+        if (!ReadLinkTarget(current, next) || lstat(next.c_str(), &st) != 0)
             return SaveTarget::Refused;   // leads nowhere
+        current = next;
     }
     if (S_ISLNK(st.st_mode))
         return SaveTarget::Refused;   // a loop, or a chain too long to be meant
