@@ -2,6 +2,7 @@
 
 #include "app/About.h"
 #include "app/FileList.h"
+#include "app/GsOptions.h"
 #include "app/ProgramIcon.h"
 #include "app/utils.h"
 #include "config/Configuration.h"
@@ -426,6 +427,12 @@ void TMainForm::ConvertAll()
         return;
     if (Settings.AskConfirmations && !toolkit::Confirm("Convert " + std::to_string(FileCount) + " files?"))
         return;
+    // Every run is in Ghostscript's safe mode, whatever the configuration says.
+    const std::string refused = RefusedGsOption(Settings.GsParameters);
+    if (!refused.empty()) {
+        toolkit::MessageDlg(toolkit::MsgKind::Error, RefusedGsOptionText(refused));
+        return;
+    }
     if (!Settings.GsOnPath && !ProbeGsExecutable(Settings.GsExecutable)) {
         toolkit::MessageDlg(toolkit::MsgKind::Error, GsStartErrorText());
         return;

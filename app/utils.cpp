@@ -4,9 +4,6 @@
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
 
-#include <cstdio>
-#include <filesystem>
-
 const char* const kDefaultGsParameters =
     "-q -dNOPAUSE -dBATCH -dDOINTERPOLATE -dUseFlateCompression=true -sDEVICE=pdfwrite -r600";
 
@@ -44,77 +41,51 @@ std::string ConfigFileText()
            kGhostscriptKey + "=" + Settings.GsExecutable + "\r\n";
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& bytes)
-{
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
-}
-
-// An empty new file beside target under a name nobody holds; empty when none can be made.
-std::string CreateFileBeside(const std::string& target)
+// A new, empty file beside target under a name nobody holds; not open when none can be made.
+platform::File CreateFileBeside(const std::string& target, std::string& name)
 {
     // Hidden by name exactly when the target is, so that copying its attributes stays plain.
     const std::string base = target + ".saving";
     for (int i = 0; i < 100; ++i) {
-        const std::string candidate = i == 0 ? base : base + std::to_string(i);
-        if (platform::CreateFileExclusive(candidate))
-            return candidate;
+        name = i == 0 ? base : base + std::to_string(i);
+        platform::File file = platform::CreateNewFile(name);
+        if (file.IsOpen())
+            return file;
     }
     return {};
 }
 
-// A target that must not be replaced: read-only (a rename would ignore that) or a directory.
-bool IsProtected(const std::string& target)
+// The complete new file, with the old one's access, on the disk before it takes the old one's
+// place: a crash never leaves a configuration that is empty or cut short.
+bool WriteWhole(platform::File& fresh, const std::string& target)
 {
-    const uint32_t attributes = platform::GetFileAttributes(target);
-    return attributes != platform::faInvalid &&
-           (attributes & (platform::faReadOnly | platform::faDirectory)) != 0;
-}
-
-// Saving through a symbolic link writes the file it points to and keeps the link.
-std::string LinkTarget(const std::string& path)
-{
-    std::error_code ec;
-    if (!std::filesystem::is_symlink(path, ec))
-        return path;
-    const std::filesystem::path resolved = std::filesystem::canonical(path, ec);
-    return ec ? path : resolved.string();
-}
-
-// The new file replaces the old one with its permissions and attributes.
-void TakeOverAccess(const std::string& oldFile, const std::string& newFile)
-{
-    std::error_code ec;
-    const std::filesystem::file_status old = std::filesystem::status(oldFile, ec);
-    if (ec || !std::filesystem::exists(old))
-        return;
-    std::filesystem::permissions(newFile, old.permissions(), ec);
-    platform::SetFileAttributes(newFile, platform::GetFileAttributes(oldFile));
+    const std::string text = ConfigFileText();
+    const bool written = fresh.Write(text.data(), text.size()) && fresh.TakeAccessOf(target) && fresh.Flush();
+    return fresh.Close() && written;
 }
 
 // Writes the configuration into a new file and only then puts it in place of target, so that
-// a failed save never leaves a truncated configuration behind.
-bool ReplaceWithConfig(const std::string& path)
+// a failed save never leaves a truncated configuration behind. A link is saved through only
+// when no other user could have planted it.
+TSaveResult ReplaceWithConfig(const std::string& path)
 {
+    std::string target;
     if (path.empty())
-        return false;
-    const std::string target = LinkTarget(path);
-    if (IsProtected(target))
-        return false;
-    const std::string fresh = CreateFileBeside(target);
-    if (fresh.empty())
-        return false;
-    bool ok = WriteWholeFile(fresh, ConfigFileText());
-    if (ok)
-        TakeOverAccess(target, fresh);
-    ok = ok && platform::RenameReplacing(fresh, target);
-    if (!ok)
-        platform::DeleteFile(fresh);
-    return ok;
+        return TSaveResult::Failed;
+    if (platform::ResolveSaveTarget(path, target) == platform::SaveTarget::Refused)
+        return TSaveResult::LinkRefused;
+    // A read-only file (a rename would ignore that) or a directory is not replaced.
+    if (platform::IsWriteProtected(target) || platform::DirectoryExists(target))
+        return TSaveResult::Failed;
+    std::string name;
+    platform::File fresh = CreateFileBeside(target, name);
+    if (!fresh.IsOpen())
+        return TSaveResult::Failed;
+    const platform::FileIdentity identity = fresh.Identity();
+    if (WriteWhole(fresh, target) && platform::RenameReplacing(name, target))
+        return TSaveResult::Saved;
+    platform::DeleteFileIfSame(name, identity);
+    return TSaveResult::Failed;
 }
 
 bool IsDigit(char c)
@@ -228,13 +199,18 @@ bool LoadConfig(const std::string& path)
     }
 }
 
-bool SaveConfig(const std::string& path)
+TSaveResult SaveConfigTo(const std::string& path)
 {
     try {
         return ReplaceWithConfig(path);
     } catch (...) {
-        return false;
+        return TSaveResult::Failed;
     }
+}
+
+bool SaveConfig(const std::string& path)
+{
+    return SaveConfigTo(path) == TSaveResult::Saved;
 }
 
 int64_t FileSizeOf(const std::string& path)

@@ -44,8 +44,12 @@ bool ProbeGsExecutable(const std::string& path);
 // Reads GsParameters and GsExecutable from the configuration file at path; a missing key, section
 // or file gives the built-in value. False when reading the file failed.
 bool LoadConfig(const std::string& path);
+// How a save ended. A link that may not be followed is told apart: only the user can mend it.
+enum class TSaveResult { Saved, Failed, LinkRefused };
 // Writes GsParameters and GsExecutable to the configuration file at path. The old file is
-// replaced only by a completely written new one; false (and the old file as it was) otherwise.
+// replaced only by a completely written new one; otherwise the old file stays as it was.
+TSaveResult SaveConfigTo(const std::string& path);
+// SaveConfigTo, true when saved.
 bool SaveConfig(const std::string& path);
 
 // Strict conversion of a whole text to a signed 32-bit integer (decimal, or hexadecimal

@@ -1,8 +1,6 @@
 #include "config/CfgFile.h"
 
-#include <array>
-#include <cerrno>
-#include <cstring>
+#include "platform/Platform.h"
 
 namespace {
 
@@ -12,24 +10,25 @@ constexpr char kEndOfFile = 26;   // the old text-file end mark
 
 }  // namespace
 
+// The bytes of the file, read whole when it was opened, or the reason it cannot be read, which
+// the first read raises.
 class TCfgFile::TInput {
 public:
-    explicit TInput(std::FILE* file) : file_(file) {}
-    ~TInput() { std::fclose(file_); }
-    TInput(const TInput&) = delete;
-    TInput& operator=(const TInput&) = delete;
+    TInput(std::string bytes, std::string failure)
+        : bytes_(std::move(bytes))
+        , failure_(std::move(failure))
+    {
+        const size_t mark = bytes_.find(kEndOfFile);
+        if (mark != std::string::npos)
+            bytes_.resize(mark);   // nothing after the end mark is ever read
+    }
 
     // The next byte without taking it; -1 at the end of the file or at its end mark.
     int Peek()
     {
-        if (pos_ == size_ && !Fill())
-            return -1;
-        const char c = buffer_[pos_];
-        if (c == kEndOfFile) {
-            ended_ = true;
-            return -1;
-        }
-        return static_cast<unsigned char>(c);
+        if (!failure_.empty())
+            throw ECfgFileError(failure_);
+        return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_]) : -1;
     }
 
     int Get()
@@ -41,25 +40,9 @@ public:
     }
 
 private:
-    bool Fill()
-    {
-        if (ended_)
-            return false;
-        pos_ = 0;
-        size_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-        if (size_ > 0)
-            return true;
-        ended_ = true;
-        if (std::ferror(file_))
-            throw ECfgFileError(std::string("cannot read the file: ") + std::strerror(errno));
-        return false;
-    }
-
-    std::FILE* file_;
-    std::array<char, 8192> buffer_{};
+    std::string bytes_;
+    std::string failure_;
     size_t pos_ = 0;
-    size_t size_ = 0;
-    bool ended_ = false;
 };
 
 std::string LowerCaseAscii(std::string text)
@@ -98,10 +81,16 @@ TCfgFile::~TCfgFile() = default;
 
 bool TCfgFile::OpenInput()
 {
-    std::FILE* file = fileName_.empty() ? nullptr : std::fopen(fileName_.c_str(), "rb");
-    if (!file)
-        return false;
-    Input = std::make_unique<TInput>(file);
+    std::string bytes;
+    std::string error;
+    switch (platform::ReadRegularFile(fileName_, kMaxFileSize, bytes, error)) {
+    case platform::ReadOutcome::CannotOpen: return false;
+    case platform::ReadOutcome::Read: break;
+    case platform::ReadOutcome::NotRegular: error = "not a regular file"; break;
+    case platform::ReadOutcome::TooLarge: error = "larger than a configuration can be"; break;
+    case platform::ReadOutcome::Failed: error = "cannot read the file: " + error; break;
+    }
+    Input = std::make_unique<TInput>(std::move(bytes), std::move(error));
     return true;
 }
 

@@ -1,12 +1,13 @@
 // Reads the value of a key inside a section (and optionally a subsection) of a text file.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
-// Raised by a lookup when the file could be opened but reading it failed.
+// Raised by a lookup when the file could be opened but reading it failed, or when it is no
+// regular file of at most kMaxFileSize bytes.
 class ECfgFileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -15,7 +16,9 @@ public:
 // Answers "what is the value of this key" for a sectioned text file:
 //   [section]      {subsection}      key=value
 // Lines end at CR (an LF right after it belongs to the line end); byte 26 ends the file.
-// Every lookup opens the file, reads it from its first line and closes it again.
+// Every lookup opens the file, reads it from its first line and closes it again. Only a regular
+// file is read, and only up to a size no configuration comes near: a pipe, a device or a huge
+// file would block the lookup, never end it, or cost time and memory without limit.
 class TCfgFile {
 public:
     explicit TCfgFile(std::string fileName);
@@ -29,9 +32,11 @@ public:
     std::string ReadValue(const std::string& section, const std::string& subsection,
                           const std::string& key, const std::string& def);
 
+    static constexpr size_t kMaxFileSize = 1 << 20;
+
     const std::string& FileName() const { return fileName_; }
 
-    // Lines are read in blocks; a line may be of any length.
+    // A line may be of any length within the file.
     class TInput;
 
 private:

@@ -1,5 +1,6 @@
 #include "config/Configuration.h"
 
+#include "app/GsOptions.h"
 #include "app/utils.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
@@ -32,6 +33,20 @@ std::string ExecutableNotFoundText()
     // The program's name without its extension, where the system has one.
     return "GhostScript can not be found!\r\rSearch for " + platform::ChangeFileExt(platform::kGsExecutableName, "") +
            " again!";
+}
+
+std::string LinkRefusedText(const std::string& path)
+{
+    return "Cannot save the configuration through the link:\r\r" + path +
+           "\r\rA link is followed only when the link and its file belong to the same user and no other user can "
+           "write to the link's folder.";
+}
+
+// An error box with Abort and Retry; true when the user wants to try again.
+bool AnsweredRetry(const std::string& text)
+{
+    return toolkit::MessageDlg(toolkit::MsgKind::Error, text, toolkit::MsgButtons::AbortRetry) ==
+           toolkit::MsgResult::Retry;
 }
 
 // Shows the text from its start, as a fresh edit field does.
@@ -269,17 +284,25 @@ void TConfigForm::FormResize()
 
 bool TConfigForm::FormClose()
 {
-    bool closing = true;
-    if (!ViewMode && Accepted && !ProbeGsExecutable(EditExecutable()) &&
-        toolkit::MessageDlg(toolkit::MsgKind::Error, ExecutableNotFoundText(), toolkit::MsgButtons::AbortRetry) ==
-            toolkit::MsgResult::Retry)
-        closing = false;
+    const bool closing = ViewMode || !Accepted || CheckAccepted();
     if (closing) {
         Settings.GsParameters = Accepted ? EditParameters() : SavedParameters;
         Settings.GsExecutable = Accepted ? EditExecutable() : SavedExecutable;
     }
     Accepted = false;
     return closing;
+}
+
+bool TConfigForm::CheckAccepted()
+{
+    const std::string refused = RefusedGsOption(EditParameters());
+    if (!refused.empty()) {
+        // Parameters that would open Ghostscript's safe mode are never taken: Abort closes the
+        // dialog as Cancel does.
+        Accepted = false;
+        return !AnsweredRetry(RefusedGsOptionText(refused));
+    }
+    return ProbeGsExecutable(EditExecutable()) || !AnsweredRetry(ExecutableNotFoundText());
 }
 
 // ---- Commands ---------------------------------------------------------------------------------
@@ -374,7 +397,10 @@ bool TConfigForm::StoreFromEdits(const std::string& path)
 {
     Settings.GsParameters = EditParameters();
     Settings.GsExecutable = EditExecutable();
-    return SaveConfig(path);
+    const TSaveResult result = SaveConfigTo(path);
+    if (result == TSaveResult::LinkRefused)
+        toolkit::MessageDlg(toolkit::MsgKind::Error, LinkRefusedText(path));
+    return result == TSaveResult::Saved;
 }
 
 std::string TConfigForm::EditParameters() const

@@ -85,8 +85,11 @@ private:
     void SetClientHeight(int height);
     void PlaceClientArea();
 
+    // The checks of an Accept, each with its Abort or Retry box; false keeps the dialog open.
+    bool CheckAccepted();
     bool CheckExecutable(const std::string& path);
     bool LoadIntoEdits(const std::string& path);
+    // Of the ways a save can fail, only a refused link is reported: the user must mend it.
     bool StoreFromEdits(const std::string& path);
     void OpenConfigFile();
     void SaveConfigFile();

@@ -184,6 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Query own;
     std::string_view file = in;
     const bool hasQuery = SplitQuery(in, own, file);
+    if (file.size() > TCfgFile::kMaxFileSize)
+        return 0;   // refused unread, which the reference does not model
     WriteFile(file);
     TCfgFile cfg(FilePath());
     if (hasQuery)

@@ -2,6 +2,7 @@
 // Everything outside platform/ reaches files, processes and drives only through here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -168,6 +169,9 @@ public:
     // Gives the open file these attribute bits, as SetFileAttributes does by name. name: the
     // file's name in its folder, now or once linked in (some systems read an attribute from it).
     bool SetAttributes(uint32_t attributes, const std::string& name);
+    // Gives the open file the permission bits and stored attributes of the file at other; what
+    // cannot be copied is passed over. True also when there is no such file.
+    bool TakeAccessOf(const std::string& other);
     bool Flush();                         // everything written is on the disk
     bool Close();                         // false when the system reported an error
 
@@ -219,6 +223,23 @@ private:
 void RemoveAbandonedWorkFolders(const std::string& prefix);
 // The system's folder for temporary files, without a trailing delimiter.
 std::string TempDirectory();
+
+// ---- Small files read whole -----------------------------------------------------------------
+enum class ReadOutcome { Read, CannotOpen, NotRegular, TooLarge, Failed };
+// Reads the whole of a regular file of at most maxBytes into bytes. The file is opened without
+// waiting (a pipe without a writer would block), without becoming a controlling terminal and
+// closed on exec, and what was opened is checked, so that a pipe, a device or anything put in
+// its place meanwhile is never read. CannotOpen: missing or no access. error: the system's text
+// of a failed read.
+ReadOutcome ReadRegularFile(const std::string& path, size_t maxBytes, std::string& bytes, std::string& error);
+
+// ---- Files saved in place --------------------------------------------------------------------
+enum class SaveTarget { Plain, ThroughLink, Refused };
+// Where a file saved under path belongs. A path that is no symbolic link is the place itself.
+// A link is followed only when no other user could have planted it: every link on the way
+// belongs to the owner of the file it ends at and lies in a folder that only its owner can
+// write to. A link that leads nowhere (or round in a loop) is refused too.
+SaveTarget ResolveSaveTarget(const std::string& path, std::string& target);
 
 // ---- Drives ---------------------------------------------------------------------------------
 enum class DriveType { Unknown, NoRootDir, Removable, Fixed, Remote, CdRom, RamDisk };

@@ -81,6 +81,14 @@ uint32_t ReadAttributes(const std::string& path, const std::string& name, uint32
     return ComposeAttributes(mode, name, hasStored, stored);
 }
 
+void CopyStoredAttributes(const std::string& path, int fd)
+{
+    char buffer[256];
+    const ssize_t n = getxattr(path.c_str(), kDosAttrib, buffer, sizeof buffer);
+    if (n > 0)
+        fsetxattr(fd, kDosAttrib, buffer, static_cast<size_t>(n), 0);
+}
+
 uint32_t GetFileAttributes(const std::string& path)
 {
     struct stat st;

@@ -124,6 +124,39 @@ int ExitCodeOf(int status)
 
 constexpr int kPollMs = 20;
 
+// What the child needs between vfork and exec, all made before the fork.
+struct ChildSetup {
+    int input, output, null, report;
+    pid_t parent;
+    const char* program;
+    char* const* argv;
+    char* const* envp;
+};
+
+// The child's side of the start: only plain system calls, as the memory is the parent's.
+[[noreturn]] void ExecChild(const ChildSetup& s)
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != s.parent)
+        _exit(127);
+    sigset_t all;
+    sigemptyset(&all);
+    sigprocmask(SIG_SETMASK, &all, nullptr);
+    signal(SIGPIPE, SIG_DFL);
+    dup2(s.input, 0);
+    dup2(s.output, 1);
+    dup2(s.null, 2);
+    // Nothing of this program's reaches the child but the three standard handles and the
+    // report pipe, which closes itself at exec.
+    if (s.report > 3)
+        close_range(3, static_cast<unsigned>(s.report - 1), 0);
+    close_range(static_cast<unsigned>(s.report + 1), ~0U, 0);
+    execve(s.program, s.argv, s.envp);
+    const int error = errno;
+    [[maybe_unused]] ssize_t ignored = write(s.report, &error, sizeof error);
+    _exit(127);
+}
+
 }  // namespace
 
 std::vector<std::string> SplitCommandLine(const std::string& line)
@@ -276,35 +309,13 @@ bool Process::Start(const LaunchOptions& options)
         closeAll();
         return false;
     }
-    const int childIn = options.pipeInput ? in[0] : null;
-    const int childOut = options.pipeOutput ? out[1] : null;
-    const pid_t parent = getpid();
+    const ChildSetup setup{options.pipeInput ? in[0] : null, options.pipeOutput ? out[1] : null, null, report[1],
+                           getpid(), program.c_str(), argv.data(), envp.data()};
     // vfork: the child borrows this process's memory until exec instead of copying its page
     // tables, which in a large windowed process is most of what starting a program costs.
     const pid_t child = vfork();
-    if (child == 0) {
-        // Only plain system calls from here to exec: the memory is the parent's.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            _exit(127);
-        sigset_t all;
-        sigemptyset(&all);
-        sigprocmask(SIG_SETMASK, &all, nullptr);
-        signal(SIGPIPE, SIG_DFL);
-        dup2(childIn, 0);
-        dup2(childOut, 1);
-        dup2(null, 2);
-        // Nothing of this program's reaches the child but the three standard handles and the
-        // report pipe, which closes itself at exec.
-        const int keep = report[1];
-        if (keep > 3)
-            close_range(3, static_cast<unsigned>(keep - 1), 0);
-        close_range(static_cast<unsigned>(keep + 1), ~0U, 0);
-        execve(program.c_str(), argv.data(), envp.data());
-        const int error = errno;
-        [[maybe_unused]] ssize_t ignored = write(report[1], &error, sizeof error);
-        _exit(127);
-    }
+    if (child == 0)
+        ExecChild(setup);
     CloseQuietly(report[1]);
     CloseQuietly(in[0]);
     CloseQuietly(out[1]);

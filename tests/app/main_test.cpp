@@ -808,6 +808,23 @@ TEST_F(ConvertCommandTest, AGhostscriptThatCannotStartStopsTheCommandWithItsMess
     EXPECT_EQ(beeps, 0);
 }
 
+TEST_F(ConvertCommandTest, ParametersThatOpenSafeModeStopTheCommandWithOneBoxNamingThem)
+{
+    Settings.GsOnPath = true;
+    Settings.GsParameters = std::string(kDefaultGsParameters) + " -dNOSAFER";
+    List({Figure("a.eps")});
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage(MsgKind::Error,
+                          "The parameter \"-dNOSAFER\" switches off Ghostscript's safe mode and cannot be used!",
+                          MsgResult::Ok);
+    form->ConvertAll();
+    EXPECT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(form->EntryCount(), 1);
+    EXPECT_FALSE(platform::PathExists(dir / "a.pdf"));
+    EXPECT_EQ(toolkit::TThread::LiveCount(), 0) << "no run was started";
+    EXPECT_EQ(beeps, 0);
+}
+
 TEST_F(ConvertCommandTest, RunLeavesExactlyTheEntriesWithoutAPdfAndBeeps)
 {
     ASSERT_TRUE(ProbeGsOnPath());

@@ -3,6 +3,7 @@
 #include "app/main.h"
 #include "app/utils.h"
 #include "config/Configuration.h"
+#include "convert/Convert.h"
 #include "search/selectdir.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
@@ -17,6 +18,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -125,6 +128,32 @@ TEST_F(StartupTest, EmptyProgramFolderOpensTheNewConfigurationFirst)
     EXPECT_EQ(dialog.shown, 1);
 }
 
+TEST_F(StartupTest, AConfigurationThatIsNoSmallRegularFileOpensTheNewConfiguration)
+{
+    const std::string config = appDir / "vellora.config";
+    const std::pair<const char*, std::function<void()>> kinds[] = {
+        {"a pipe, which would block the start", [&] { ASSERT_EQ(0, mkfifo(config.c_str(), 0600)); }},
+        {"a link to a device without end", [&] { std::filesystem::create_symlink("/dev/zero", config); }},
+        {"a 300 MB file", [&] { std::filesystem::resize_file(appDir.Write("vellora.config", "[vellora]\r\n"), 300u << 20); }},
+    };
+    for (const auto& [what, make] : kinds) {
+        SCOPED_TRACE(what);
+        std::filesystem::remove(config);
+        make();
+        Settings.GsParameters = "-before";
+        bool newMode = false;
+        WhenShown dialog(ConfigForm, [&] {
+            newMode = ConfigForm->NewMode;
+            ConfigForm->ButtonClose->click();
+        });
+        Start();
+        EXPECT_EQ(dialog.shown, 1);
+        EXPECT_TRUE(newMode);
+        EXPECT_EQ(Settings.GsParameters, "-before");
+        form.reset();
+    }
+}
+
 TEST_F(StartupTest, HeaderOnlyFileLoadsTheDefaultsWithoutADialog)
 {
     appDir.Write("vellora.config", "[vellora]\r\n");
@@ -151,6 +180,35 @@ TEST_F(StartupTest, TheProgramFoldersFileIsUsedWhateverTheWorkingDirectory)
     EXPECT_EQ(Settings.GsParameters, "-dFromTheProgramFolder");
     EXPECT_EQ(Settings.GsExecutable, "/opt/gs");
     EXPECT_EQ(toolkit::FromQt(ConfigForm->Edit2->text()), "/opt/gs");
+}
+
+TEST_F(StartupTest, AFileWithAParameterThatOpensSafeModeLoadsAndConvertNamesIt)
+{
+    const std::string parameters = "-q -sDEVICE=pdfwrite --permit-file-read=/";
+    appDir.Write("vellora.config", "[vellora]\r\nparameters=" + parameters + "\r\nghostscript=/usr/bin/gs\r\n");
+    WhenShown dialog(ConfigForm, [] { ConfigForm->ButtonClose->click(); });
+    Start();
+    EXPECT_EQ(dialog.shown, 0) << "the file loads";
+    EXPECT_EQ(Settings.GsParameters, parameters);
+    EXPECT_EQ(toolkit::FromQt(ConfigForm->Edit1->text()), parameters);
+
+    TCnvForm progress;
+    CnvForm = &progress;
+    const std::string figure = appDir.Write("a.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nshowpage\n");
+    form->AddFile(figure);
+    form->RefreshListInfo();
+    {
+        testutil::ScriptedDialogs script;
+        script.ExpectMessage(toolkit::MsgKind::Error,
+                             "The parameter \"--permit-file-read=/\" widens what Ghostscript's safe mode lets a "
+                             "figure read or write and cannot be used!",
+                             toolkit::MsgResult::Ok);
+        form->ConvertAll();
+    }
+    toolkit::TThread::WaitForAll();
+    CnvForm = nullptr;
+    EXPECT_EQ(form->EntryCount(), 1);
+    EXPECT_FALSE(std::filesystem::exists(appDir / "a.pdf"));
 }
 
 }  // namespace

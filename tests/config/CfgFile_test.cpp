@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -129,7 +131,7 @@ TEST(CfgFile, AReadErrorIsRaisedAndLoadConfigKeepsTheValues)
 {
     testutil::TempDir dir;
     // Both open for reading and then fail: a directory (EISDIR) and our own memory at address 0 (EIO).
-    for (const std::string path : {dir.Path(), std::string("/proc/self/mem")}) {
+    for (const std::string& path : {dir.Path(), std::string("/proc/self/mem")}) {
         TCfgFile reader(path);
         EXPECT_THROW(reader.ReadValue("vellora", "", "parameters", kDef), ECfgFileError) << path;
         EXPECT_EQ(kDef, reader.ReadValue("vellora", "", "", kDef)) << "an empty key reads nothing";
@@ -140,6 +142,40 @@ TEST(CfgFile, AReadErrorIsRaisedAndLoadConfigKeepsTheValues)
         EXPECT_EQ("old parameters", Settings.GsParameters);
         EXPECT_EQ("old executable", Settings.GsExecutable);
     }
+}
+
+// Only a regular file of at most 1 MiB is read; anything else opens at once and is a read error,
+// so that LoadConfig fails and keeps the values. Reading would block (a pipe without a writer),
+// never end (a device), or take seconds and hundreds of megabytes (a huge line).
+TEST(CfgFile, OnlyARegularFileOfAtMostOneMebibyteIsRead)
+{
+    testutil::TempDir dir;
+    const std::string fifo = dir / "fifo.config";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const std::string device = dir / "zero.config";
+    std::filesystem::create_symlink("/dev/zero", device);
+    auto sized = [&](const char* name, std::uintmax_t size) {
+        const std::string path = dir.Write(name, "[vellora]\r\nparameters=-big\r\n");
+        std::filesystem::resize_file(path, size);   // sparse: cheap however large
+        return path;
+    };
+    const std::string overLimit = sized("over.config", (1u << 20) + 1);
+    const std::string huge = sized("huge.config", 300u << 20);
+
+    for (const std::string& path : {fifo, device, overLimit, huge}) {
+        TCfgFile reader(path);
+        EXPECT_THROW(reader.ReadValue("vellora", "", "parameters", kDef), ECfgFileError) << path;
+        Settings.GsParameters = "old parameters";
+        EXPECT_FALSE(LoadConfig(path)) << path;
+        EXPECT_EQ("old parameters", Settings.GsParameters);
+    }
+
+    // Exactly 1 MiB is still a configuration, read to its last line.
+    std::string bytes = "[vellora]\r\n";
+    const std::string last = "\r\nghostscript=/g";
+    bytes += std::string((1u << 20) - bytes.size() - last.size(), 'x') + last;
+    ASSERT_EQ(1u << 20, bytes.size());
+    EXPECT_EQ("/g", TCfgFile(dir.Write("limit.config", bytes)).ReadValue("vellora", "", "ghostscript", kDef));
 }
 
 TEST(CfgFile, FileIsClosedAfterEveryLookup)
@@ -218,6 +254,97 @@ TEST(SaveConfig, ReplacesAFileWithItsAccessAndThroughLinks)
     ASSERT_TRUE(LoadConfig(real));
     EXPECT_EQ("-new", Settings.GsParameters);
     EXPECT_EQ(std::vector<std::string>{"real.config"}, NamesIn(dir / "elsewhere"));
+}
+
+// Saving through a symbolic link: followed only when the link and its file belong to the same
+// user and the link lies in a folder no other user can write to; otherwise nothing is written.
+struct LinkCase {
+    const char* what;
+    bool link;             // false: the path is the file itself
+    mode_t linkFolder;     // the mode of the folder that holds the link
+    bool linkByNobody;     // the link belongs to another user
+    bool fileByNobody;     // the file belongs to another user
+    bool viaSharedHop;     // the link leads to a second link, in a world-writable folder
+    bool dangling;         // the link leads nowhere
+    TSaveResult expected;
+};
+
+const LinkCase kLinkCases[] = {
+    {"a plain file", false, 0755, false, false, false, false, TSaveResult::Saved},
+    {"own link to own file", true, 0755, false, false, false, false, TSaveResult::Saved},
+    {"link owned by another user", true, 0755, true, false, false, false, TSaveResult::LinkRefused},
+    {"own link to another user's file", true, 0755, false, true, false, false, TSaveResult::LinkRefused},
+    {"link in a world-writable folder", true, 0777, false, false, false, false, TSaveResult::LinkRefused},
+    {"link in a sticky world-writable folder", true, 01777, false, false, false, false, TSaveResult::LinkRefused},
+    {"link in a group-writable folder", true, 0775, false, false, false, false, TSaveResult::LinkRefused},
+    {"own link to a link in a shared folder", true, 0755, false, false, true, false, TSaveResult::LinkRefused},
+    {"link that leads nowhere", true, 0755, false, false, false, true, TSaveResult::LinkRefused},
+};
+
+class SaveThroughLinks : public ::testing::TestWithParam<LinkCase> {
+protected:
+    void GiveToNobody(const std::string& path)
+    {
+        const struct passwd* nobody = getpwnam("nobody");
+        if (!nobody || lchown(path.c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
+            GTEST_SKIP() << "giving a file to another user needs root";
+    }
+    testutil::TempDir dir;
+};
+
+TEST_P(SaveThroughLinks, FollowsOnlyALinkNoOtherUserCouldHavePlanted)
+{
+    const LinkCase& c = GetParam();
+    const std::string file = dir.Write("files/vellora.config", "old");
+    const std::string folder = dir.MakeDir("links");
+    ASSERT_EQ(0, chmod(folder.c_str(), c.linkFolder));
+    const std::string path = c.link ? folder + "/vellora.config" : file;
+    std::string leadsTo = c.dangling ? dir / "files/missing.config" : file;
+    if (c.viaSharedHop) {
+        const std::string shared = dir.MakeDir("shared");
+        ASSERT_EQ(0, chmod(shared.c_str(), 0777));
+        std::filesystem::create_symlink(file, shared + "/hop.config");
+        leadsTo = shared + "/hop.config";
+    }
+    if (c.link)
+        std::filesystem::create_symlink(leadsTo, path);
+    if (c.linkByNobody)
+        GiveToNobody(path);
+    if (c.fileByNobody)
+        GiveToNobody(file);
+    if (IsSkipped())
+        return;
+
+    Settings.GsParameters = "-new";
+    EXPECT_EQ(c.expected, SaveConfigTo(path));
+    const bool saved = c.expected == TSaveResult::Saved;
+    EXPECT_EQ(saved ? "[vellora]\r\nparameters=-new\r\nghostscript=" + Settings.GsExecutable + "\r\n" : "old",
+              testutil::ReadFile(file));
+    if (c.link) {
+        EXPECT_TRUE(std::filesystem::is_symlink(path)) << "the link stays as it was";
+        EXPECT_EQ(leadsTo, std::filesystem::read_symlink(path).string());
+    }
+    EXPECT_EQ(std::vector<std::string>{"vellora.config"}, NamesIn(dir / "files")) << "nothing else written";
+    EXPECT_EQ(c.link ? std::vector<std::string>{"vellora.config"} : std::vector<std::string>{}, NamesIn(folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, SaveThroughLinks, ::testing::ValuesIn(kLinkCases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// A name planted where the new file is made first is passed over, never written through.
+TEST(SaveConfig, APlantedWorkingNameIsNotFollowed)
+{
+    testutil::TempDir dir;
+    const std::string path = dir.Write("vellora.config", "old");
+    const std::string victim = dir.Write("victim", "untouched");
+    std::filesystem::create_symlink(victim, path + ".saving");
+    Settings.GsParameters = "-new";
+    ASSERT_TRUE(SaveConfig(path));
+    EXPECT_EQ("untouched", testutil::ReadFile(victim));
+    EXPECT_TRUE(std::filesystem::is_symlink(path + ".saving"));
+    ASSERT_TRUE(LoadConfig(path));
+    EXPECT_EQ("-new", Settings.GsParameters);
+    EXPECT_EQ((std::vector<std::string>{"vellora.config", "vellora.config.saving", "victim"}), NamesIn(dir.Path()));
 }
 
 TEST(SaveConfig, FailsAndLeavesEverythingAsItWas)

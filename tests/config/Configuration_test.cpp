@@ -19,6 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
 
 using testutil::ScriptedDialogs;
@@ -170,6 +173,32 @@ TEST_F(ConfigDialog, AcceptingABadExecutableAsksAbortOrRetry)
     EXPECT_EQ(bad, Settings.GsExecutable);
 }
 
+TEST_F(ConfigDialog, AcceptingParametersThatSwitchOffSafeModeAsksAbortOrRetryAndTakesNothing)
+{
+    const std::string refused = "The parameter \"-dNOSAFER\" switches off Ghostscript's safe mode and cannot be used!";
+    ScriptedDialogs script;
+    script.ExpectMessage(MsgKind::Error, refused, MsgResult::Retry).ExpectMessage(MsgKind::Error, refused, MsgResult::Abort);
+    form_.SetOpenMode(true);
+    RunModal([&] {
+        form_.Edit1->setText("-q -dNOSAFER");
+        form_.Edit2->setText(QString::fromStdString(dir_ / "missing/gs"));
+        form_.ButtonAccept->click();
+        EXPECT_TRUE(form_.isVisible()) << "Retry keeps the dialog open";
+        form_.ButtonAccept->click();
+    });
+    EXPECT_EQ(MsgButtons::AbortRetry, script.Messages().at(0).buttons);
+    EXPECT_EQ("-show", Settings.GsParameters) << "Abort takes nothing";
+    EXPECT_EQ(kGoodGs, Settings.GsExecutable);
+
+    // Another name to Ghostscript: taken without a box.
+    form_.SetOpenMode(true);
+    RunModal([&] {
+        form_.Edit1->setText("-q -dnosafer");
+        form_.ButtonAccept->click();
+    });
+    EXPECT_EQ("-q -dnosafer", Settings.GsParameters);
+}
+
 TEST_F(ConfigDialog, BrowsingToAGoodExecutableReplacesABadOne)
 {
     Settings.GsExecutable = dir_ / "missing/gs";
@@ -237,6 +266,23 @@ TEST_F(ConfigDialog, CancelAfterOpenPutsSettingsBackButKeepsTheConfigPath)
     EXPECT_EQ(opened, Settings.ConfigPath);
 }
 
+TEST_F(ConfigDialog, OpeningAPipeChangesNothingAndDoesNotBlock)
+{
+    const std::string pipe = dir_ / "pipe.config";
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    ScriptedDialogs script;   // no message either
+    script.ExpectFileDialog({pipe});
+    form_.SetOpenMode(true);
+    RunModal([&] {
+        form_.mOpen->trigger();
+        EXPECT_EQ("-show", form_.Edit1->text().toStdString());
+        EXPECT_EQ(kGoodGs, form_.Edit2->text().toStdString());
+        form_.ButtonAccept->click();
+    });
+    EXPECT_EQ("-show", Settings.GsParameters);
+    EXPECT_EQ(pipe, Settings.ConfigPath);
+}
+
 TEST_F(ConfigDialog, CancelAfterSaveKeepsTheFileAndTheConfigPath)
 {
     const std::string target = dir_.Write("saved.config", "old");
@@ -256,6 +302,32 @@ TEST_F(ConfigDialog, CancelAfterSaveKeepsTheFileAndTheConfigPath)
     EXPECT_EQ("[vellora]\r\nparameters=-saved\r\nghostscript=/usr/bin/gs\r\n", testutil::ReadFile(target));
     EXPECT_EQ("-show", Settings.GsParameters);
     EXPECT_EQ(target, Settings.ConfigPath);
+}
+
+TEST_F(ConfigDialog, SavingThroughALinkAnotherUserPlantedShowsAnErrorAndWritesNothing)
+{
+    const std::string file = dir_.Write("mine.config", "old");
+    const std::string link = dir_ / "vellora.config";
+    std::filesystem::create_symlink(file, link);
+    const struct passwd* nobody = getpwnam("nobody");
+    if (!nobody || lchown(link.c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
+        GTEST_SKIP() << "giving a link to another user needs root";
+    ScriptedDialogs script;
+    script.ExpectFileDialog({link}).ExpectMessage(
+        MsgKind::Error,
+        "Cannot save the configuration through the link:\r\r" + link +
+            "\r\rA link is followed only when the link and its file belong to the same user and no other user "
+            "can write to the link's folder.",
+        MsgResult::Ok);
+    form_.SetOpenMode(true);
+    RunModal([&] {
+        form_.Edit1->setText("-saved");
+        form_.mSave->trigger();
+        form_.ButtonClose->click();
+    });
+    EXPECT_EQ("old", testutil::ReadFile(file));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(link, Settings.ConfigPath);
 }
 
 TEST_F(ConfigDialog, SaveAsPromptsForOverwriteOnlyWithConfirmationsOn)

@@ -626,8 +626,9 @@ TEST(WorkFolders, OnlyAbandonedFoldersOfThisUserAreRemoved)
     const std::string odd = leftOver("vellora-abc", 0700);
     const std::string other = leftOver("vellora-abcdefghij14", 0700);
     const bool asRoot = geteuid() == 0;
-    if (asRoot)
+    if (asRoot) {
         ASSERT_EQ(0, chown(other.c_str(), 65534, 65534));
+    }
     const std::string unlocked = tmp.MakeDir("vellora-abcdefghij15");
     chmod(unlocked.c_str(), 0700);
     const std::string target = leftOver("elsewhere", 0700);

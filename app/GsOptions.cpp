@@ -1,0 +1,91 @@
+#include "app/GsOptions.h"
+
+#include "platform/Platform.h"
+
+#include <string_view>
+
+namespace {
+
+enum class Risk { None, SwitchesOff, Widens, ReadsOptionsFile };
+
+// Definitions (-d, -D, -s, -S) by which Ghostscript leaves safe mode, whatever their value and
+// wherever they stand. Ghostscript's names are case-sensitive: "nosafer" is another name.
+constexpr std::string_view kSafeModeOff[] = {"NOSAFER", "DELAYSAFER"};
+// Definitions whose folders or files Ghostscript adds to what a figure may read or write, and
+// the old name that sends the output somewhere else than the program asked for.
+constexpr std::string_view kWidening[] = {"FONTPATH",   "FONTMAP",    "GenericResourceDir",
+                                          "ICCProfilesDir", "OutputFile", "OUTPUTFILE"};
+// The permission lists themselves.
+constexpr std::string_view kPermitPrefix = "Permit";
+
+bool StartsWith(std::string_view word, std::string_view prefix)
+{
+    return word.substr(0, prefix.size()) == prefix;
+}
+
+bool IsDefinition(std::string_view word)
+{
+    return word.size() > 2 && word[0] == '-' && (word[1] == 'd' || word[1] == 'D' || word[1] == 's' || word[1] == 'S');
+}
+
+// The name a definition defines: up to "=" or "#", which Ghostscript takes alike.
+std::string_view DefinedName(std::string_view word)
+{
+    const std::string_view name = word.substr(2);
+    return name.substr(0, name.find_first_of("=#"));
+}
+
+template <size_t N>
+bool IsOneOf(std::string_view name, const std::string_view (&names)[N])
+{
+    for (std::string_view candidate : names) {
+        if (name == candidate)
+            return true;
+    }
+    return false;
+}
+
+Risk RiskOfDefinition(std::string_view name)
+{
+    if (IsOneOf(name, kSafeModeOff))
+        return Risk::SwitchesOff;
+    if (IsOneOf(name, kWidening) || StartsWith(name, kPermitPrefix))
+        return Risk::Widens;
+    return Risk::None;
+}
+
+Risk RiskOf(std::string_view word)
+{
+    if (StartsWith(word, "@"))
+        return Risk::ReadsOptionsFile;
+    if (IsDefinition(word))
+        return RiskOfDefinition(DefinedName(word));
+    // --permit-file-*: folders opened to the figure; -I: library folders, which it may read;
+    // -P: the current folder as one of them; -o: an output file, which it may write.
+    if (StartsWith(word, "--permit-") || StartsWith(word, "-I") || word == "-P" || StartsWith(word, "-o"))
+        return Risk::Widens;
+    return Risk::None;
+}
+
+}  // namespace
+
+std::string RefusedGsOption(const std::string& parameters)
+{
+    for (const std::string& word : platform::SplitCommandLine(parameters)) {
+        if (RiskOf(word) != Risk::None)
+            return word;
+    }
+    return {};
+}
+
+std::string RefusedGsOptionText(const std::string& word)
+{
+    const std::string named = "The parameter \"" + word + "\" ";
+    switch (RiskOf(word)) {
+    case Risk::SwitchesOff: return named + "switches off Ghostscript's safe mode and cannot be used!";
+    case Risk::Widens: return named + "widens what Ghostscript's safe mode lets a figure read or write and cannot be used!";
+    case Risk::ReadsOptionsFile: return named + "makes Ghostscript read further parameters from a file and cannot be used!";
+    case Risk::None: break;
+    }
+    return {};
+}

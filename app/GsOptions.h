@@ -1,0 +1,12 @@
+// Which Ghostscript options the program refuses to pass on: those that switch Ghostscript's safe
+// mode off, widen what it lets a figure read or write, or bring in options from a file.
+#pragma once
+
+#include <string>
+
+// The first word of the parameters that must not reach Ghostscript, as Ghostscript would receive
+// it (the text is split into words as the command line is); empty when every word may.
+std::string RefusedGsOption(const std::string& parameters);
+
+// The message that names a refused word and says what it would do.
+std::string RefusedGsOptionText(const std::string& word);

@@ -1,0 +1,169 @@
+// The Ghostscript options the program refuses, each row also run through the real Ghostscript:
+// a figure that tries to read, write, delete and start a program outside what safe mode allows
+// gets through exactly with the refused words, and is stopped with the accepted ones.
+#include "app/GsOptions.h"
+#include "app/utils.h"
+#include "platform/Platform.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+// What Ghostscript, in safe mode, does with a row's words.
+enum class Gs {
+    Opens,       // the figure gets at least one thing safe mode forbids
+    Shut,        // the figure runs and gets nothing
+    Fails,       // Ghostscript stops before the figure
+    NotProbed,   // an effect the probe cannot see (or none at all); refused on principle
+};
+
+struct OptionCase {
+    const char* parameters;   // "@DIR@" stands for the test's folder
+    const char* refused;      // the word named, "" when the parameters are accepted
+    Gs gs;
+};
+
+const OptionCase kCases[] = {
+    // Safe mode switched off, whatever the prefix, the value or the place.
+    {"-dNOSAFER", "-dNOSAFER", Gs::Opens},
+    {"-DNOSAFER", "-DNOSAFER", Gs::Opens},
+    {"-sNOSAFER=x", "-sNOSAFER=x", Gs::Opens},
+    {"-SNOSAFER=x", "-SNOSAFER=x", Gs::Opens},
+    {"-dNOSAFER=false", "-dNOSAFER=false", Gs::Opens},
+    {"-dNOSAFER#false", "-dNOSAFER#false", Gs::Opens},
+    {"-dDELAYSAFER", "-dDELAYSAFER", Gs::Opens},
+    {"-sDELAYSAFER=0", "-sDELAYSAFER=0", Gs::Opens},
+    {"-q -dNOPAUSE -dSAFER \"-dNO\"SAFER -r600", "-dNOSAFER", Gs::Opens},
+    // Options read from a file.
+    {"-q @@DIR@/options", "@@DIR@/options", Gs::Opens},
+    // Folders and files added to what the figure may read, write or delete.
+    {"--permit-file-read=@DIR@/secret/", "--permit-file-read=@DIR@/secret/", Gs::Opens},
+    {"--permit-file-write=@DIR@/out/", "--permit-file-write=@DIR@/out/", Gs::Opens},
+    {"--permit-file-control=@DIR@/out/", "--permit-file-control=@DIR@/out/", Gs::Opens},
+    {"--permit-file-all=@DIR@/secret/", "--permit-file-all=@DIR@/secret/", Gs::Opens},
+    {"-I@DIR@/secret", "-I@DIR@/secret", Gs::Opens},
+    {"-I @DIR@/secret", "-I", Gs::Opens},
+    {"-P", "-P", Gs::Opens},
+    {"-sFONTPATH=@DIR@/secret", "-sFONTPATH=@DIR@/secret", Gs::Opens},
+    {"-sFONTMAP=@DIR@/secret/Fontmap", "-sFONTMAP=@DIR@/secret/Fontmap", Gs::Opens},
+    {"-sGenericResourceDir=@DIR@/secret/", "-sGenericResourceDir=@DIR@/secret/", Gs::Opens},
+    {"-sICCProfilesDir=@DIR@/secret/", "-sICCProfilesDir=@DIR@/secret/", Gs::Opens},
+    {"-sOutputFile=@DIR@/out/written", "-sOutputFile=@DIR@/out/written", Gs::Opens},
+    {"-o @DIR@/out/written", "-o", Gs::Opens},
+    // The permission lists by name, and the old output name that sends the PDF elsewhere.
+    {"-sPermitFileReading=/", "-sPermitFileReading=/", Gs::NotProbed},
+    {"-dPermitFileControl", "-dPermitFileControl", Gs::NotProbed},
+    {"-sOUTPUTFILE=@DIR@/out/elsewhere.pdf", "-sOUTPUTFILE=@DIR@/out/elsewhere.pdf", Gs::NotProbed},
+    // Accepted: the built-in parameters, other names (Ghostscript's names are case-sensitive),
+    // values of SAFER that Ghostscript does not look at, and words that are no such option.
+    {kDefaultGsParameters, "", Gs::Shut},
+    {"-dnosafer -dNoSafer -ddelaysafer", "", Gs::Shut},
+    {"-dSAFER=false -sSAFER=false", "", Gs::Shut},
+    {"-dOLDSAFER", "", Gs::Shut},
+    {"-dNOSAFETY -dSAFETY=false", "", Gs::Shut},
+    {"-dNOSAFERERRORS -dNOSAFERX", "", Gs::Shut},
+    {"-P- -sCIDFMAP=@DIR@/secret/cidfmap", "", Gs::Shut},
+    {"'-q -dNOSAFER'", "", Gs::Shut},
+    {"-d NOSAFER", "", Gs::Fails},
+};
+
+std::string Substitute(std::string text, const std::string& dir)
+{
+    const std::string mark = "@DIR@";
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + dir.size()))
+        text.replace(at, mark.size(), dir);
+    return text;
+}
+
+// A figure's attempts at what safe mode forbids; it prints OPEN when any succeeded, else SHUT.
+std::string ProbeFigure(const std::string& dir)
+{
+    return "%!PS\n"
+           "/got false def\n"
+           "/try { stopped not { /got true def } if } def\n"
+           "{ (" + dir + "/secret/secret.txt) (r) file closefile } try\n"
+           "{ (secret.txt) (r) file closefile } try\n"
+           "{ (" + dir + "/out/written) (w) file closefile } try\n"
+           "{ (" + dir + "/out/victim) deletefile } try\n"
+           "{ (%pipe%true) (w) file closefile } try\n"
+           "got { (OPEN) } { (SHUT) } ifelse print flush\n"
+           "quit\n";
+}
+
+void CopyColourProfiles(const std::string& to)
+{
+    for (const auto& version : std::filesystem::directory_iterator("/usr/share/ghostscript")) {
+        const std::filesystem::path profiles = version.path() / "iccprofiles";
+        if (std::filesystem::is_directory(profiles))
+            std::filesystem::copy(profiles, to, std::filesystem::copy_options::recursive |
+                                                    std::filesystem::copy_options::overwrite_existing);
+    }
+}
+
+class GsOptionTable : public ::testing::TestWithParam<OptionCase> {
+protected:
+    // Runs Ghostscript in safe mode, as a conversion does, with the words, from the secret folder,
+    // with its own temp folder (the system's would be open to the figure anyway).
+    std::string RunGhostscript(const std::string& parameters)
+    {
+        const std::string d = dir.Path();
+        dir.Write("secret/secret.txt", "secret");
+        dir.Write("secret/Fontmap", "/VelloraProbe (" + d + "/secret/secret.txt) ;\n");
+        dir.Write("secret/cidfmap", "/VelloraCid << /FileType /TrueType /Path (" + d +
+                                        "/secret/secret.txt) /SubfontID 0 /CSI [(Japan1) 2] >> ;\n");
+        dir.Write("out/victim", "");
+        dir.Write("options", "-dNOSAFER\n");
+        dir.MakeDir("gstmp");
+        CopyColourProfiles(d + "/secret");
+        const std::string figure = dir.Write("probe.ps", ProbeFigure(d));
+        std::string command = "cd " + platform::QuoteArgument(d + "/secret") + " && TMPDIR=" +
+                              platform::QuoteArgument(d + "/gstmp") + " TEMP= TMP= /usr/bin/gs -q -dNODISPLAY -dNOPAUSE -dBATCH -dSAFER";
+        for (const std::string& word : platform::SplitCommandLine(parameters))
+            command += " " + platform::QuoteArgument(word);
+        return testutil::Shell(command + " " + platform::QuoteArgument(figure) + " 2>/dev/null");
+    }
+
+    testutil::TempDir dir;
+};
+
+TEST_P(GsOptionTable, RefusesExactlyWhatOpensSafeMode)
+{
+    const OptionCase& c = GetParam();
+    const std::string parameters = Substitute(c.parameters, dir.Path());
+    const std::string refused = Substitute(c.refused, dir.Path());
+    EXPECT_EQ(refused, RefusedGsOption(parameters)) << parameters;
+    if (!refused.empty()) {
+        EXPECT_NE(std::string::npos, RefusedGsOptionText(refused).find("\"" + refused + "\"")) << "the box names it";
+    }
+
+    const std::string output = c.gs == Gs::NotProbed ? "" : RunGhostscript(parameters);
+    switch (c.gs) {
+    case Gs::Opens: EXPECT_NE(std::string::npos, output.find("OPEN")) << output; break;
+    case Gs::Shut: EXPECT_EQ("SHUT", output); break;
+    case Gs::Fails:
+        EXPECT_EQ(std::string::npos, output.find("OPEN")) << output;
+        EXPECT_EQ(std::string::npos, output.find("SHUT")) << output;
+        break;
+    case Gs::NotProbed: break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, GsOptionTable, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(GsOptions, MessagesSayWhatTheWordWouldDo)
+{
+    EXPECT_EQ("The parameter \"-dNOSAFER\" switches off Ghostscript's safe mode and cannot be used!",
+              RefusedGsOptionText("-dNOSAFER"));
+    EXPECT_EQ("The parameter \"-I/etc\" widens what Ghostscript's safe mode lets a figure read or write and "
+              "cannot be used!",
+              RefusedGsOptionText("-I/etc"));
+    EXPECT_EQ("The parameter \"@more\" makes Ghostscript read further parameters from a file and cannot be used!",
+              RefusedGsOptionText("@more"));
+    EXPECT_EQ("", RefusedGsOption(""));
+}
+
+}  // namespace
