@@ -63,7 +63,8 @@ void MakeBigEps(const std::string& path)
         out.write(block.data(), static_cast<std::streamsize>(block.size()));
 }
 
-double PlainCopy(const std::string& from, const std::string& to)
+// With flushed, the copy is on the disk at the end, as a committed PDF must be.
+double PlainCopy(const std::string& from, const std::string& to, bool flushed = false)
 {
     const auto start = Clock::now();
     std::FILE* in = std::fopen(from.c_str(), "rb");
@@ -74,6 +75,8 @@ double PlainCopy(const std::string& from, const std::string& to)
     size_t got;
     while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
         std::fwrite(buffer.data(), 1, got, out);
+    if (flushed)
+        fdatasync(fileno(out));
     std::fclose(in);
     std::fclose(out);
     return Seconds(start);
@@ -166,34 +169,38 @@ void BenchRewrite(const char* self)
 }
 
 // Putting a finished 1 GiB PDF beside its EPS (copied from the run's folder, flushed, renamed)
-// against a plain copy of the same file.
+// against a plain copy of the same file that is flushed too: the flush is the price of a PDF
+// that survives a crash, whoever writes it; the copy and the rename are this design's own.
 void BenchCommit()
 {
     const std::string work = MakeTempFolder(), target = MakeTempFolder();
     const std::string pdf = work + "/out.pdf", copy = target + "/copy.pdf", committed = target + "/fig.pdf";
     MakeBigEps(pdf);
-    double copyBest = 1e9, commitBest = 1e9;
+    double copyBest = 1e9, flushedBest = 1e9, commitBest = 1e9;
+    auto commit = [&] {
+        platform::File file = platform::OpenRegularFile(pdf);
+        const auto start = Clock::now();
+        if (!pdfcommit::Commit(file, committed, platform::faArchive, {}))
+            std::fprintf(stderr, "commit failed\n");
+        return Seconds(start);
+    };
+    // Alternating the order keeps the page cache and the disk's own work fair to each.
     for (int round = 0; round < 4; ++round) {
-        platform::DeleteFile(copy);
-        platform::DeleteFile(committed);
-        sync();
-        auto commit = [&] {
-            platform::File file = platform::OpenRegularFile(pdf);
-            const auto start = Clock::now();
-            if (!pdfcommit::Commit(file, committed, platform::faArchive, {}))
-                std::fprintf(stderr, "commit failed\n");
-            return Seconds(start);
-        };
-        if (round % 2 == 0) {
-            copyBest = std::min(copyBest, PlainCopy(pdf, copy));
-            commitBest = std::min(commitBest, commit());
-        } else {
-            commitBest = std::min(commitBest, commit());
-            copyBest = std::min(copyBest, PlainCopy(pdf, copy));
+        for (int step = 0; step < 3; ++step) {
+            platform::DeleteFile(copy);
+            platform::DeleteFile(committed);
+            sync();
+            switch ((step + round) % 3) {
+            case 0: copyBest = std::min(copyBest, PlainCopy(pdf, copy)); break;
+            case 1: flushedBest = std::min(flushedBest, PlainCopy(pdf, copy, true)); break;
+            default: commitBest = std::min(commitBest, commit()); break;
+            }
         }
     }
-    std::fprintf(stderr, "1 GiB: plain copy %.3f s, commit %.3f s\n", copyBest, commitBest);
-    Figure("commit_1gib_pdf_vs_copy_ratio", commitBest / copyBest);
+    std::fprintf(stderr, "1 GiB: plain copy %.3f s, flushed copy %.3f s, commit %.3f s\n", copyBest, flushedBest,
+                 commitBest);
+    Figure("commit_1gib_pdf_vs_copy_ratio", commitBest / flushedBest);
+    Figure("commit_1gib_pdf_vs_unflushed_copy_ratio", commitBest / copyBest);
     std::filesystem::remove_all(work);
     std::filesystem::remove_all(target);
 }

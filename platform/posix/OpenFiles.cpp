@@ -98,7 +98,8 @@ FileIdentity File::Identity() const
 
 bool File::Flush()
 {
-    return IsOpen() && fsync(Fd(handle_)) == 0;
+    // The data and what is needed to read it back; the rest of the inode may follow later.
+    return IsOpen() && fdatasync(Fd(handle_)) == 0;
 }
 
 bool File::Close()

@@ -208,7 +208,8 @@ TEST(ConvertFaultsTwoProcesses, TwoRunsOverTheSameFolderAtOnce)
     std::set<std::string> expected;
     const std::vector<Figure> figures = Figures(10);
     for (const Figure& f : figures) {
-        args += " " + Q(dir.Write(f.name + ".eps", faults::SimpleEps(f.left, f.bottom, f.width, f.height)));
+        args += ' ';
+        args += Q(dir.Write(f.name + ".eps", faults::SimpleEps(f.left, f.bottom, f.width, f.height)));
         expected.insert(f.name + ".eps");
         expected.insert(f.name + ".pdf");
     }
@@ -296,7 +297,7 @@ TEST(ConvertFaultsKilled, KilledDuringAConversion)
     const std::string slow = dir.Write("slow.eps", slowEps);
     const std::string last = dir.Write("last.eps", faults::SimpleEps(0, 0, 20, 10));
     testutil::WriteFile(dir / "slow.pdf", kEarlierPdf);
-    const std::string files = " " + Q(first) + " " + Q(slow) + " " + Q(last);
+    const std::string files = std::string(" ") + Q(first) + " " + Q(slow) + " " + Q(last);
     // A temporary folder of its own, so that no other test's run clears what this one leaves.
     testutil::TempDir temp;
     const testutil::ScopedEnvironment tmpdir("TMPDIR", temp.Path());
