@@ -1,21 +1,11 @@
 #include "convert/CnvThread.h"
 
 #include "app/utils.h"
-#include "convert/Convert.h"
 #include "convert/EpsRewrite.h"
 #include "convert/GsCommand.h"
 #include "convert/PdfCheck.h"
 #include "convert/PdfCommit.h"
 #include "platform/Platform.h"
-#include "platform/SystemNames.h"
-#include "toolkit/Desktop.h"
-#include "toolkit/Dialogs.h"
-#include "toolkit/Text.h"
-
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QProgressBar>
 
 #include <cmath>
 
@@ -57,7 +47,7 @@ private:
     std::string path_;
 };
 
-TCnvThread::TCnvThread(TCnvForm* dialog)
+TCnvThread::TCnvThread(TCnvTarget* dialog)
     : Dialog(dialog)
 {
 }
@@ -88,12 +78,12 @@ std::string TCnvThread::ErrorMessage(int code) const
 
 bool TCnvThread::Cancelled() const
 {
-    return Dialog->Cancelled.load();
+    return Dialog->IsCancelled();
 }
 
 void TCnvThread::Execute()
 {
-    FileTotal = static_cast<int>(Dialog->FileList.size());
+    FileTotal = static_cast<int>(Dialog->Files().size());
     ConvertedCount = 0;
     if (FileTotal == 0)
         return;
@@ -102,7 +92,7 @@ void TCnvThread::Execute()
     const platform::WorkFolder folder(kWorkFolderPrefix);
     WorkDir = folder.Path();
     for (FileIndex = 1; FileIndex <= FileTotal; ++FileIndex) {
-        EpsPath = Dialog->FileList[static_cast<size_t>(FileIndex - 1)];
+        EpsPath = Dialog->Files()[static_cast<size_t>(FileIndex - 1)];
         Synchronize([this] { ShowFileStart(); });
         ConvertFile();
         if (Cancelled())
@@ -210,69 +200,37 @@ int Percent(int done, int total)
     return static_cast<int>(std::nearbyint(done * 100.0 / total));
 }
 
-void Tick(QListWidget* list, int step)
-{
-    list->item(step)->setCheckState(Qt::Checked);
-}
-
-void SelectStep(QListWidget* list, int step)
-{
-    list->clearSelection();
-    list->setCurrentRow(step);
-    if (step >= 0)
-        list->item(step)->setSelected(true);
-}
-
 }  // namespace
-
-void TCnvThread::ShowStatus()
-{
-    Dialog->labStatus->setText(QString::number(ConvertedCount) + " file(s) converted out of " +
-                               QString::number(FileTotal));
-    toolkit::FitCaption(Dialog->labStatus);
-}
 
 void TCnvThread::ShowFileStart()
 {
-    Dialog->ResetDialog();
-    SelectStep(Dialog->CheckListBox1, 0);
-    Dialog->Edit1->setText(toolkit::PathToQt(EpsPath));
-    Dialog->ShowProgress(Percent(FileIndex - 1, FileTotal));
-    ShowStatus();
+    Dialog->StartFile(EpsPath, Percent(FileIndex - 1, FileTotal), ConvertedCount, FileTotal);
 }
 
 void TCnvThread::ShowRewriteDone()
 {
-    Tick(Dialog->CheckListBox1, 0);
-    SelectStep(Dialog->CheckListBox1, 1);
+    Dialog->EndStep(TCnvTarget::Step::CreatingTemp);
+    Dialog->BeginStep(TCnvTarget::Step::Converting);
 }
 
 void TCnvThread::ShowGsDone()
 {
-    Tick(Dialog->CheckListBox1, 1);
+    Dialog->EndStep(TCnvTarget::Step::Converting);
 }
 
 void TCnvThread::ShowFileDone()
 {
-    Tick(Dialog->CheckListBox1, 2);
-    SelectStep(Dialog->CheckListBox1, -1);
-    Dialog->ShowProgress(Percent(FileIndex, FileTotal));
-    ShowStatus();
+    Dialog->EndFile(Percent(FileIndex, FileTotal), ConvertedCount, FileTotal);
 }
 
 void TCnvThread::ReportError()
 {
     if (ErrorCode != cnv::kOk)
-        toolkit::MessageDlg(toolkit::MsgKind::Error, ErrorMessage(ErrorCode));
+        Dialog->ShowError(ErrorMessage(ErrorCode));
     ErrorCode = cnv::kOk;
 }
 
 void TCnvThread::FinishRun()
 {
-    Dialog->ResetDialog();
-    toolkit::SetScreenCursor(toolkit::Cursor::Default);
-    Dialog->Running = false;
-    Dialog->Worker = nullptr;
-    Dialog->CloseWithResult(QDialog::Rejected);
-    Dialog->RunEnded();
+    Dialog->EndRun();
 }

@@ -1,20 +1,19 @@
 // The conversion worker: turns every EPS of the progress dialog's list into a PDF beside it.
 #pragma once
 
+#include "convert/CnvTarget.h"
 #include "platform/Platform.h"
 #include "toolkit/Thread.h"
 
 #include <cstdint>
 #include <string>
 
-class TCnvForm;
-
 // A file name with every space replaced by a dash.
 std::string SpacesToDashes(const std::string& name);
 
 class TCnvThread : public toolkit::TThread {
 public:
-    explicit TCnvThread(TCnvForm* dialog);
+    explicit TCnvThread(TCnvTarget* dialog);
 
     // The Ghostscript command line for one file, from the current settings.
     static std::string GsCommandLine(const std::string& workPdfPath, const std::string& tempEpsPath);
@@ -32,7 +31,7 @@ public:
     std::string WorkPdfPath;   // what Ghostscript writes, in the run's own folder
     std::string TempEpsPath;   // the rewritten EPS, in the same folder
     std::string WorkDir;       // the run's folder; empty when none could be made
-    TCnvForm* Dialog;
+    TCnvTarget* Dialog;        // the window the run happens in
     uint32_t SavedAttributes = 0;
     platform::FileIdentity EpsIdentity;
 
@@ -59,5 +58,4 @@ private:
     void FinishRun();
 
     bool Cancelled() const;
-    void ShowStatus();
 };

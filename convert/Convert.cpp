@@ -1,8 +1,10 @@
 #include "convert/Convert.h"
 #include "convert/CnvThread.h"
+#include "toolkit/Thread.h"
 #include "toolkit/Desktop.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/Text.h"
 
-#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,7 +20,10 @@ constexpr int kClientWidth = 402;
 constexpr int kClientHeight = 123;
 constexpr int kPanelHeight = 26;
 constexpr int kGaugeRightGap = kClientWidth - 198;   // the gauge keeps its distance to the right edge
+// The captions of the steps, in the order of TCnvTarget::Step.
 const char* const kSteps[] = {"Creating temporary eps file", "Converting", "Done"};
+constexpr int kStepHeight = 13;
+constexpr int kStepsFrame = 6;   // the list's border above and below its rows
 const char* const kNoStatus = "0 file(s) converted out of 0";
 
 }  // namespace
@@ -65,7 +70,7 @@ void TCnvForm::CreateControls()
     SetCancelButton(Button1);
 
     CheckListBox1 = new QListWidget(this);
-    CheckListBox1->setGeometry(32, 40, 153, 45);
+    CheckListBox1->setGeometry(32, 40, 153, 0);
     CheckListBox1->setEnabled(false);
     CheckListBox1->setFocusPolicy(Qt::NoFocus);
     for (const char* step : kSteps) {
@@ -73,9 +78,11 @@ void TCnvForm::CreateControls()
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
+    // As many rows as there are steps, as wide as the widest caption needs.
+    CheckListBox1->resize(CheckListBox1->width(), CheckListBox1->count() * kStepHeight + kStepsFrame);
     FitSteps(CheckListBox1);
     for (int i = 0; i < CheckListBox1->count(); ++i)
-        CheckListBox1->item(i)->setSizeHint(QSize(0, 13));
+        CheckListBox1->item(i)->setSizeHint(QSize(0, kStepHeight));
 
     Panel1 = new QFrame(this);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -132,6 +139,62 @@ void TCnvForm::ShowProgress(int percent)
     Gauge->setUpdatesEnabled(true);
 }
 
+void TCnvForm::ShowCounts(int converted, int total)
+{
+    labStatus->setText(QString::number(converted) + " file(s) converted out of " + QString::number(total));
+    toolkit::FitCaption(labStatus);
+}
+
+void TCnvForm::SelectStep(int row)
+{
+    CheckListBox1->clearSelection();
+    CheckListBox1->setCurrentRow(row);
+    if (row >= 0)
+        CheckListBox1->item(row)->setSelected(true);
+}
+
+void TCnvForm::StartFile(const std::string& path, int percent, int converted, int total)
+{
+    ResetDialog();
+    BeginStep(Step::CreatingTemp);
+    Edit1->setText(toolkit::PathToQt(path));
+    ShowProgress(percent);
+    ShowCounts(converted, total);
+}
+
+void TCnvForm::BeginStep(Step step)
+{
+    SelectStep(static_cast<int>(step));
+}
+
+void TCnvForm::EndStep(Step step)
+{
+    CheckListBox1->item(static_cast<int>(step))->setCheckState(Qt::Checked);
+}
+
+void TCnvForm::EndFile(int percent, int converted, int total)
+{
+    EndStep(Step::Done);
+    SelectStep(-1);
+    ShowProgress(percent);
+    ShowCounts(converted, total);
+}
+
+void TCnvForm::ShowError(const std::string& message)
+{
+    toolkit::MessageDlg(toolkit::MsgKind::Error, message);
+}
+
+void TCnvForm::EndRun()
+{
+    ResetDialog();
+    toolkit::SetScreenCursor(toolkit::Cursor::Default);
+    Running = false;
+    Worker = nullptr;
+    CloseWithResult(QDialog::Rejected);
+    RunEnded();
+}
+
 void TCnvForm::CancelRun()
 {
     Cancelled = true;
@@ -141,8 +204,7 @@ void TCnvForm::CancelRun()
 
 void TCnvForm::WaitForRun()
 {
-    while (Running)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+    toolkit::TThread::ServeUntil([this] { return !Running; });
     RunAfterRun();
 }
 

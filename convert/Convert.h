@@ -1,6 +1,7 @@
 // The "Converting ..." dialog: shows a conversion run's progress; its only command is Cancel.
 #pragma once
 
+#include "convert/CnvTarget.h"
 #include "toolkit/Form.h"
 
 #include <atomic>
@@ -16,7 +17,7 @@ class QProgressBar;
 class QPushButton;
 class TCnvThread;
 
-class TCnvForm : public toolkit::TDialog {
+class TCnvForm : public toolkit::TDialog, public TCnvTarget {
 public:
     explicit TCnvForm(QWidget* parent = nullptr);
     ~TCnvForm() override;   // a run still going is cancelled and waited for first
@@ -28,13 +29,23 @@ public:
 
     void ResetDialog();
     void ShowProgress(int percent);        // the gauge's value, painted with the step's other changes
+    void ShowCounts(int converted, int total);
     void CancelRun();                      // what Cancel does
     // While Running: serve the worker's calls until it ended; then run what waits for its end.
     void WaitForRun();
     // Runs action once the run has ended: at once when none is running, else on the event loop
     // right after the worker's end step (or in WaitForRun, whichever comes first).
     void WhenRunEnds(std::function<void()> action);
-    void RunEnded();                       // the worker's end step has run
+
+    // What the worker shows and reads.
+    const std::vector<std::string>& Files() const override { return FileList; }
+    bool IsCancelled() const override { return Cancelled.load(); }
+    void StartFile(const std::string& path, int percent, int converted, int total) override;
+    void BeginStep(Step step) override;
+    void EndStep(Step step) override;
+    void EndFile(int percent, int converted, int total) override;
+    void ShowError(const std::string& message) override;
+    void EndRun() override;
 
     QLabel* Label1;
     QLineEdit* Edit1;
@@ -52,6 +63,8 @@ protected:
 private:
     void CreateControls();
     void Button1Click();
+    void SelectStep(int row);   // -1: none
+    void RunEnded();
     void RunAfterRun();
 
     std::function<void()> afterRun_;

@@ -21,7 +21,7 @@ struct Call {
 };
 
 // The hand-over between the workers and the user-interface thread. Calls are queued here and
-// drained on the user-interface thread, either from its event loop or from WaitForAll.
+// drained on the user-interface thread, either from its event loop or from ServeUntil.
 struct Hub {
     std::mutex mutex;
     std::condition_variable changed;   // a call queued, a worker ended
@@ -144,16 +144,24 @@ void TThread::Synchronize(const std::function<void()>& fn)
         std::rethrow_exception(call.error);
 }
 
-void TThread::WaitForAll()
+void TThread::ServeUntil(const std::function<bool()>& done)
 {
     Hub& hub = TheHub();
     for (;;) {
         Drain();
+        if (done())
+            return;
         std::unique_lock lock(hub.mutex);
-        if (hub.live == 0)
+        // With no worker left, nothing could ever make done say yes.
+        if (hub.live == 0 && hub.calls.empty() && hub.ended.empty())
             return;
         hub.changed.wait(lock, [&] { return !hub.calls.empty() || !hub.ended.empty() || hub.live == 0; });
     }
+}
+
+void TThread::WaitForAll()
+{
+    ServeUntil([] { return LiveCount() == 0; });
 }
 
 int TThread::LiveCount()

@@ -25,8 +25,10 @@ public:
     // called there. An exception thrown by fn comes back to the caller.
     static void Synchronize(const std::function<void()>& fn);
 
-    // User-interface thread: serves the workers' synchronous calls until every worker has ended
-    // and been deleted. Used when the program ends.
+    // User-interface thread: serves the workers' synchronous calls, and deletes the workers that
+    // ended, until done says yes. done is asked at the start and after every call served.
+    static void ServeUntil(const std::function<bool()>& done);
+    // Serves until every worker has ended and been deleted. Used when the program ends.
     static void WaitForAll();
     // Number of workers started and not yet deleted.
     static int LiveCount();

@@ -1,0 +1,29 @@
+// What the conversion worker needs of the window a run happens in: the files, the cancel flag,
+// and the few things it shows. The worker reads Files and IsCancelled on its own thread; every
+// other call is made on the user-interface thread, through a synchronous hand-over.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class TCnvTarget {
+public:
+    // The steps each file goes through, in order.
+    enum class Step { CreatingTemp, Converting, Done };
+
+    virtual ~TCnvTarget() = default;
+
+    virtual const std::vector<std::string>& Files() const = 0;
+    virtual bool IsCancelled() const = 0;
+
+    // A file begins: the last one's marks go, the path and the overall figures show, and the
+    // first step is under way.
+    virtual void StartFile(const std::string& path, int percent, int converted, int total) = 0;
+    virtual void BeginStep(Step step) = 0;
+    virtual void EndStep(Step step) = 0;
+    // The file is done: its last step is ticked, none is under way, and the figures move on.
+    virtual void EndFile(int percent, int converted, int total) = 0;
+    virtual void ShowError(const std::string& message) = 0;
+    // The run is over: the window is reset and closes.
+    virtual void EndRun() = 0;
+};
