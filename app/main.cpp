@@ -7,6 +7,7 @@
 #include "app/utils.h"
 #include "config/Configuration.h"
 #include "convert/Convert.h"
+#include "convert/GsCommand.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
 #include "search/FindIt.h"
@@ -433,7 +434,7 @@ void TMainForm::ConvertAll()
         toolkit::MessageDlg(toolkit::MsgKind::Error, RefusedGsOptionText(refused));
         return;
     }
-    if (!Settings.GsOnPath && !ProbeGsExecutable(Settings.GsExecutable)) {
+    if (!gscommand::ProgramStarts()) {
         toolkit::MessageDlg(toolkit::MsgKind::Error, GsStartErrorText());
         return;
     }

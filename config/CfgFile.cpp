@@ -45,14 +45,6 @@ private:
     size_t pos_ = 0;
 };
 
-std::string LowerCaseAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 std::string TrimSpaces(const std::string& text)
 {
     const size_t first = text.find_first_not_of(' ');
@@ -67,7 +59,7 @@ bool SplitLine(const std::string& line, std::string& key, std::string& value)
     const size_t eq = line.find('=');
     if (eq == std::string::npos)
         return false;
-    key = LowerCaseAscii(TrimSpaces(line.substr(0, eq)));
+    key = platform::LowerAscii(TrimSpaces(line.substr(0, eq)));
     value = TrimSpaces(line.substr(eq + 1));
     return true;
 }
@@ -117,9 +109,9 @@ std::string TCfgFile::NextLine(bool& atEnd)
 std::string TCfgFile::ReadValue(const std::string& section, const std::string& subsection,
                                 const std::string& key, const std::string& def)
 {
-    const std::string sectionName = LowerCaseAscii(section);
-    const std::string subsectionName = LowerCaseAscii(subsection);
-    const std::string keyName = LowerCaseAscii(key);
+    const std::string sectionName = platform::LowerAscii(section);
+    const std::string subsectionName = platform::LowerAscii(subsection);
+    const std::string keyName = platform::LowerAscii(key);
     std::string result = def;
     if (!OpenInput())
         return result;
@@ -141,7 +133,7 @@ bool TCfgFile::FindSection(const std::string& name)
     const std::string target = "[" + name + "]";
     bool atEnd = false;
     while (!atEnd) {
-        if (TrimSpaces(LowerCaseAscii(NextLine(atEnd))) == target)
+        if (TrimSpaces(platform::LowerAscii(NextLine(atEnd))) == target)
             return true;
     }
     return false;
@@ -161,7 +153,7 @@ bool TCfgFile::FindSubsection(const std::string& name)
             continue;
         if (line[0] == '[')
             return false;
-        if (TrimSpaces(LowerCaseAscii(line)) == target)
+        if (TrimSpaces(platform::LowerAscii(line)) == target)
             return true;
     }
 }

@@ -92,17 +92,12 @@ struct TSection {
     int64_t length = 0;
 };
 
-char Lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-
 bool KeywordAt(const char* d, size_t n, size_t p)
 {
     if (p + kKeywordLength > n)
         return false;
     for (size_t i = 0; i < kKeywordLength; ++i) {
-        if (Lower(d[p + i]) != kKeyword[i])
+        if (platform::LowerAscii(d[p + i]) != kKeyword[i])
             return false;
     }
     return true;

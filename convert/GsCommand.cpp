@@ -30,6 +30,11 @@ std::string Program()
     return Settings.GsOnPath ? std::string(platform::kGsExecutableName) : Settings.GsExecutable;
 }
 
+bool ProgramStarts()
+{
+    return Settings.GsOnPath || ProbeGsExecutable(Settings.GsExecutable);
+}
+
 std::vector<std::string> ConversionArguments(const std::string& outputPath, const std::string& inputPath)
 {
     std::vector<std::string> words = {Program()};

@@ -11,6 +11,8 @@ namespace gscommand {
 
 // The program word: the bare name when Ghostscript starts by it, else the configured executable.
 std::string Program();
+// Whether that program starts: the bare name did at start-up, or the executable does now.
+bool ProgramStarts();
 // Every word Ghostscript is started with to turn inputPath into outputPath.
 std::vector<std::string> ConversionArguments(const std::string& outputPath, const std::string& inputPath);
 // The same words as one command line, for people to read.

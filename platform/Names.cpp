@@ -23,6 +23,18 @@ bool IsRoot(const std::string& dirWithDelimiter)
 
 }  // namespace
 
+char LowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string LowerAscii(std::string text)
+{
+    for (char& c : text)
+        c = LowerAscii(c);
+    return text;
+}
+
 std::string ExtractFileName(const std::string& path)
 {
     const size_t d = LastDelimiter(path);

@@ -100,6 +100,11 @@ private:
 extern const char PathDelim;             // the separator of path components
 bool IsPathDelimiter(char c);            // also the drive separator where the system has one
 
+// The ASCII letters A to Z made small, every other byte kept: how names, keys and keywords are
+// compared wherever letter case does not count.
+char LowerAscii(char c);
+std::string LowerAscii(std::string text);
+
 std::string ExtractFileName(const std::string& path);   // behind the last delimiter
 std::string ExtractFilePath(const std::string& path);   // up to and including the last delimiter
 // The directory part without its trailing delimiter, except for a root, which keeps it.

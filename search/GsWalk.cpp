@@ -11,12 +11,7 @@ void GsWalk::SearchDrive(const std::string& root)
 
 bool GsWalk::IsGsExecutableName(const std::string& path)
 {
-    std::string name = platform::ExtractFileName(path);
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return name == platform::kGsExecutableName;
+    return platform::LowerAscii(platform::ExtractFileName(path)) == platform::kGsExecutableName;
 }
 
 bool GsWalk::IsWantedFile(const platform::FindEntry& entry) const

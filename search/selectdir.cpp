@@ -43,7 +43,7 @@ public:
 
 bool AsciiLess(const std::string& a, const std::string& b)
 {
-    const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto fold = [](char c) { return platform::LowerAscii(c); };
     const bool less = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                                    [&](char x, char y) { return fold(x) < fold(y); });
     const bool greater = std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),

@@ -19,11 +19,6 @@ bool AdmittedByFilter(uint32_t entryAttributes, uint32_t wanted)
 
 namespace {
 
-char FoldCase(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool MatchFrom(const char* name, const char* mask)
 {
     // Iterative glob with one backtrack point for the last '*'.
@@ -33,7 +28,7 @@ bool MatchFrom(const char* name, const char* mask)
         if (*mask == '*') {
             starMask = ++mask;
             starName = name;
-        } else if (*mask == '?' || (*mask && FoldCase(*mask) == FoldCase(*name))) {
+        } else if (*mask == '?' || (*mask && LowerAscii(*mask) == LowerAscii(*name))) {
             ++mask;
             ++name;
         } else if (starMask) {
