@@ -29,7 +29,7 @@ std::string SpacesToDashes(const std::string& name)
     return out;
 }
 
-// Deletes a file this run created, unless it was handed on.
+// Deletes a file this run created in its own folder when the file's steps are over.
 class TCnvThread::TOwnedFile {
 public:
     TOwnedFile() = default;
@@ -41,7 +41,6 @@ public:
             platform::DeleteFile(path_);
     }
     void Own(const std::string& path) { path_ = path; }
-    void Release() { path_.clear(); }
 
 private:
     std::string path_;
