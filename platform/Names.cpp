@@ -1,6 +1,8 @@
 // File-name helpers, written once on top of the system's delimiters.
 #include "platform/Platform.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -21,7 +23,26 @@ bool IsRoot(const std::string& dirWithDelimiter)
     return n == 1 || (n >= 2 && IsPathDelimiter(dirWithDelimiter[n - 2]));
 }
 
+char FoldAsciiCase(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 }  // namespace
+
+bool NameOrderLess(const std::string& a, const std::string& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(FoldAsciiCase(a[i]));
+        const auto y = static_cast<unsigned char>(FoldAsciiCase(b[i]));
+        if (x != y)
+            return x < y;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;
+}
 
 std::string ExtractFileName(const std::string& path)
 {
