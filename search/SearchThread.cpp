@@ -90,5 +90,5 @@ void TSearchThread::FinishSearch()
     }
     MainForm->CnvButton->setFocus();
     MainForm->RefreshListInfo();
-    MainForm->SearchWorker = nullptr;
+    MainForm->SearchEnded();
 }
