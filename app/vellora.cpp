@@ -9,6 +9,7 @@
 #include "platform/Platform.h"
 #include "search/FindIt.h"
 #include "search/selectdir.h"
+#include "toolkit/AltKeys.h"
 #include "toolkit/Form.h"
 #include "toolkit/Thread.h"
 
@@ -97,6 +98,7 @@ int main(int argc, char* argv[])
     InitAppDir();
     QCoreApplication::setApplicationName("VELLORA");
     toolkit::ApplyDesignFont();
+    toolkit::KeepAltKeysOutOfTextFields();
 
     // Made in this order, destroyed in the reverse one. The main window's creation runs before
     // any dialog exists; its first show after all of them.

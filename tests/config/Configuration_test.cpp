@@ -133,6 +133,25 @@ TEST_F(ConfigDialog, EnterAcceptsTheEditsInNewMode)
     EXPECT_EQ(kGoodGs, Settings.GsExecutable);
 }
 
+// The parameters field selects its whole text when Tab brings the focus; Alt+G, which no menu
+// here takes, must not replace it with a "g".
+TEST_F(ConfigDialog, AltWithALetterDoesNotTypeIntoTheParameters)
+{
+    ScriptedDialogs script;
+    form_.SetNewMode(true);
+    RunModal([&] {
+        form_.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form_));
+        form_.Edit1->setFocus(Qt::TabFocusReason);
+        form_.Edit1->selectAll();
+        for (Qt::Key key : {Qt::Key_G, Qt::Key_P, Qt::Key_Q})
+            QTest::keyClick(form_.Edit1, key, Qt::AltModifier);
+        EXPECT_EQ("-show", form_.Edit1->text().toStdString());
+        form_.ButtonClose->click();
+    });
+    EXPECT_EQ("-show", Settings.GsParameters);
+}
+
 TEST_F(ConfigDialog, ViewModeEnterAndEscBothCancelWithoutACheck)
 {
     ScriptedDialogs script;   // no box may come, although the executable is bad
