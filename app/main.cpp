@@ -23,6 +23,7 @@
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -107,6 +108,9 @@ TMainForm::TMainForm(QWidget* parent)
     FormCreate();
     move(61, 23);
     resize(410, 394);
+    // The client area takes its real size now, not at the first show, so that whatever is laid
+    // out or shown in it before then (a search's folder in the status bar) has its real room.
+    layout()->activate();
     FormResize();
 }
 
