@@ -83,3 +83,15 @@ TEST(Arguments, TheProgramAnswersWithoutADisplay)
         EXPECT_EQ(c.stderrText, testutil::ReadFile(errPath));
     }
 }
+
+// Without a display the program starts only when Qt gets the -platform given to the program.
+TEST(Arguments, QtsOwnOptionsReachQt)
+{
+    testutil::TempDir temp;
+    int status = -1;
+    const std::string prefix = "cd '" + temp.Path() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 2 '" VELLORA_PROGRAM "'";
+    const std::string log = testutil::Shell(prefix + " -platform offscreen 2>&1", &status);
+    EXPECT_EQ(124, status) << "still running when stopped: " << log;
+    testutil::Shell(prefix + " 2>&1", &status);
+    EXPECT_NE(124, status) << "without it there is no display to start on";
+}
