@@ -73,6 +73,14 @@ bool IsUsersRamDisk(const std::string& dir)
     return false;
 }
 
+// A mount the drive list shows; what is mounted over it later hides it all the same.
+bool IsDriveMount(const Mount& m)
+{
+    if (kPseudoTypes.count(m.type) || UnderSystemTree(m.dir))
+        return false;
+    return !(m.type == "tmpfs" || m.type == "ramfs") || IsUsersRamDisk(m.dir);
+}
+
 std::vector<Mount> MountTable()
 {
     std::vector<Mount> mounts;
@@ -122,14 +130,11 @@ std::vector<Mount> RealMounts()
 {
     std::vector<Mount> inForce;
     for (const Mount& m : MountTable()) {
-        if (kPseudoTypes.count(m.type) || UnderSystemTree(m.dir))
-            continue;
-        if ((m.type == "tmpfs" || m.type == "ramfs") && !IsUsersRamDisk(m.dir))
-            continue;
         inForce.erase(std::remove_if(inForce.begin(), inForce.end(),
                                      [&](const Mount& x) { return x.dir == m.dir; }),
                       inForce.end());
-        inForce.push_back(m);
+        if (IsDriveMount(m))
+            inForce.push_back(m);
     }
     std::sort(inForce.begin(), inForce.end(), [](const Mount& a, const Mount& b) { return a.dir < b.dir; });
     std::vector<Mount> result;
