@@ -25,6 +25,7 @@
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -35,6 +36,8 @@
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QUrl>
+
+#include <iostream>
 
 TMainForm* MainForm = nullptr;
 
@@ -87,6 +90,7 @@ bool IsEpsFile(const std::string& path)
 
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent)
+    , SkippedReport(&std::cerr)
     , files_(new TFileList(this))
 {
     setWindowTitle(QString("VELLORA for %1 v3.0").arg(platform::kSystemName));
@@ -106,6 +110,9 @@ TMainForm::TMainForm(QWidget* parent)
     FormCreate();
     move(61, 23);
     resize(410, 394);
+    // The client area takes its real size now, not at the first show, so that whatever is laid
+    // out or shown in it before then (a search's folder in the status bar) has its real room.
+    layout()->activate();
     FormResize();
 }
 
@@ -470,13 +477,53 @@ void TMainForm::Directories1Click()
 {
     if (DirForm->ShowModal() != QDialog::Accepted)
         return;
+    SearchFolder(DirForm->CurrentDirectory());
+}
+
+bool TMainForm::SearchFolder(const std::string& dir)
+{
     if (Settings.AskConfirmations && IncludeSubdirs &&
         !toolkit::Confirm("Search trough directory and subdirectories?"))
-        return;
-    SearchDir = DirForm->CurrentDirectory();
+        return false;
+    SearchDir = dir;
     LockForSearch();
     SearchWorker = new TSearchThread(this, SearchDir);   // frees itself after its end step
     SearchWorker->Start();
+    return true;
+}
+
+void TMainForm::OpenPaths(const std::vector<std::string>& paths, bool report)
+{
+    for (const std::string& note : openQueue_.Add(paths)) {
+        if (report)
+            *SkippedReport << note << std::endl;
+    }
+    OpenNextStep();
+}
+
+void TMainForm::OpenNextStep()
+{
+    // One search at a time: a folder waits for the search before it to end.
+    while (!SearchWorker && !Closing && !openQueue_.Empty()) {
+        const TOpenQueue::Step step = openQueue_.TakeNext();
+        if (step.isFolder) {
+            if (SearchFolder(step.paths.front()))
+                return;
+            continue;
+        }
+        FoundThisStep = 0;
+        AddChosenFiles(step.paths);
+        ReportGathered();
+        RefreshListInfo();
+    }
+}
+
+void TMainForm::SearchEnded()
+{
+    SearchWorker = nullptr;
+    // After the worker's end step has returned, so that the next search starts from a quiet window.
+    if (!openQueue_.Empty())
+        QMetaObject::invokeMethod(this, [this] { OpenNextStep(); }, Qt::QueuedConnection);
 }
 
 void TMainForm::Icludesubdirectories1Click()
@@ -578,6 +625,7 @@ void TMainForm::FormShow()
     chkFound->setChecked(Settings.ShowFindingResults);
     chkConfirm->setChecked(Settings.AskConfirmations);
     FirstShow = false;
+    OpenPaths(StartPaths, true);
 }
 
 void TMainForm::LoadStartConfiguration()
@@ -629,6 +677,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
         return;
     }
     Closing = true;
+    openQueue_.Clear();
     EndWorkers();
     event->accept();
 }
@@ -688,7 +737,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 
 namespace {
 
-std::vector<std::string> DroppedEpsFiles(const QMimeData* mime)
+std::vector<std::string> DroppedPaths(const QMimeData* mime)
 {
     std::vector<std::string> paths;
     if (!mime || !mime->hasUrls())
@@ -697,7 +746,8 @@ std::vector<std::string> DroppedEpsFiles(const QMimeData* mime)
         if (!url.isLocalFile())
             continue;
         const std::string path = toolkit::PathFromQt(url.toLocalFile());
-        if (IsEpsFile(path))
+        // What the list can take: figures, and folders to search. Anything else is passed over.
+        if (IsEpsFile(path) || platform::DirectoryExists(path))
             paths.push_back(path);
     }
     return paths;
@@ -708,7 +758,7 @@ std::vector<std::string> DroppedEpsFiles(const QMimeData* mime)
 void TMainForm::dragEnterEvent(QDragEnterEvent* event)
 {
     // Files come in only while the Select menu could bring them: not during a search.
-    if (!SearchWorker && Files1->isEnabled() && !DroppedEpsFiles(event->mimeData()).empty())
+    if (!SearchWorker && Files1->isEnabled() && !DroppedPaths(event->mimeData()).empty())
         event->acceptProposedAction();
     else
         event->ignore();
@@ -716,20 +766,12 @@ void TMainForm::dragEnterEvent(QDragEnterEvent* event)
 
 void TMainForm::dropEvent(QDropEvent* event)
 {
-    const std::vector<std::string> paths = DroppedEpsFiles(event->mimeData());
+    const std::vector<std::string> paths = DroppedPaths(event->mimeData());
     if (SearchWorker || !Files1->isEnabled() || paths.empty()) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
     // The drag ends before any message of the add step is shown.
-    QMetaObject::invokeMethod(this, [this, paths] { AddDroppedFiles(paths); }, Qt::QueuedConnection);
-}
-
-void TMainForm::AddDroppedFiles(const std::vector<std::string>& paths)
-{
-    FoundThisStep = 0;
-    AddChosenFiles(paths);
-    ReportGathered();
-    RefreshListInfo();
+    QMetaObject::invokeMethod(this, [this, paths] { OpenPaths(paths, false); }, Qt::QueuedConnection);
 }

@@ -2,10 +2,12 @@
 // it, and the option check boxes that mirror the settings.
 #pragma once
 
+#include "app/OpenQueue.h"
 #include "toolkit/Dialogs.h"
 
 #include <QMainWindow>
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,15 @@ public:
     static std::string GsStartErrorText();
     void DropConvertedFiles();
     void Directories1Click();
+    // Searches dir as the Directory command does once its folder is chosen. False when the
+    // confirmation was answered No.
+    bool SearchFolder(const std::string& dir);
+    // The .eps files among paths are added as Select > Files adds them, each folder is searched
+    // in turn; skipped paths are noted on SkippedReport when report is set.
+    void OpenPaths(const std::vector<std::string>& paths, bool report);
+    bool OpeningPending() const { return !openQueue_.Empty(); }
+    // The search's end step has run: the next folder waiting to be opened may go.
+    void SearchEnded();
     void Icludesubdirectories1Click();
     void SearchButtonClick();
     void New1Click();
@@ -68,6 +79,9 @@ public:
     bool Closing = false;      // the window is going: workers are being stopped
     std::string SearchDir;
     TSearchThread* SearchWorker = nullptr;
+    // Given on the command line: opened after the first show's configuration step.
+    std::vector<std::string> StartPaths;
+    std::ostream* SkippedReport;   // standard error unless a test listens
 
     QGroupBox* GroupBox1;
     QCheckBox* chkBeep;
@@ -133,12 +147,13 @@ private:
     void ListBox1KeyPress();
     void ReportGathered();
     void AddChosenFiles(const std::vector<std::string>& paths);
-    void AddDroppedFiles(const std::vector<std::string>& paths);
+    void OpenNextStep();
     void SetLockableEnabled(bool enabled);
     void EndWorkers();
     bool IsMenuShortcut(const QKeyEvent* key) const;
 
     TFileList* files_;
+    TOpenQueue openQueue_;
     QWidget* client_;
     bool selecting_ = false;   // the selection is being changed by the program, not the user
 };

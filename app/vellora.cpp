@@ -1,17 +1,24 @@
-// The program entry: settings, the application object and its windows, then the event loop.
+// The program entry: the command line, settings, the application object and its windows, then
+// the event loop.
 #include "app/About.h"
+#include "app/Arguments.h"
 #include "app/main.h"
 #include "app/utils.h"
 #include "config/Configuration.h"
 #include "convert/Convert.h"
+#include "platform/Platform.h"
 #include "search/FindIt.h"
 #include "search/selectdir.h"
+#include "toolkit/AltKeys.h"
 #include "toolkit/Form.h"
 #include "toolkit/Thread.h"
 
 #include <QApplication>
 
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -38,14 +45,60 @@ private:
     std::unique_ptr<Form> form_;
 };
 
+// Qt's part of the command line, as the application object wants it: argc and argv that outlive it.
+class QtArguments {
+public:
+    explicit QtArguments(std::vector<std::string> words)
+        : words_(std::move(words))
+    {
+        for (std::string& word : words_)
+            pointers_.push_back(word.data());
+        pointers_.push_back(nullptr);
+        count_ = static_cast<int>(words_.size());
+    }
+    int& Count() { return count_; }
+    char** Values() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> words_;
+    std::vector<char*> pointers_;
+    int count_ = 0;
+};
+
+// Prints what an option asked for, or what is wrong; -1 when the program is to run.
+int AnswerOptions(const TArguments& arguments, const std::string& program)
+{
+    switch (arguments.action) {
+    case TArguments::Action::Help:
+        std::fputs(HelpText(program).c_str(), stdout);
+        return 0;
+    case TArguments::Action::Version:
+        std::fputs(VersionText().c_str(), stdout);
+        return 0;
+    case TArguments::Action::Fail:
+        std::fputs(UsageErrorText(program, arguments.error).c_str(), stderr);
+        return 2;
+    case TArguments::Action::Run:
+        break;
+    }
+    return -1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    // Before the application object, which would need a display even to print the help.
+    const TArguments arguments = ParseArguments(std::vector<std::string>(argv, argv + argc));
+    if (const int answered = AnswerOptions(arguments, platform::ExtractFileName(argc > 0 ? argv[0] : "vellora"));
+        answered >= 0)
+        return answered;
+    QtArguments qtArguments(arguments.qtArguments);
+    QApplication app(qtArguments.Count(), qtArguments.Values());
     InitAppDir();
     QCoreApplication::setApplicationName("VELLORA");
     toolkit::ApplyDesignFont();
+    toolkit::KeepAltKeysOutOfTextFields();
 
     // Made in this order, destroyed in the reverse one. The main window's creation runs before
     // any dialog exists; its first show after all of them.
@@ -56,6 +109,7 @@ int main(int argc, char* argv[])
     Window<TCnvForm> cnvForm(CnvForm);
     Window<TFindItForm> findItForm(FindItForm);
 
+    MainForm->StartPaths = arguments.paths;
     MainForm->show();
     const int result = app.exec();
     // The main window's close has ended every worker already; this is the last guard.

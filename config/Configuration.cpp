@@ -27,6 +27,9 @@ const char* const kConfigInitialFile = "*.config";
 // The margin to the client area's right edge, and the gap between neighbours.
 constexpr int kMargin = 8;
 constexpr int kGap = 16;
+// The designed minimum size counts the window's title bar and frame in.
+constexpr int kDesignedMinimumWidth = 450;
+constexpr int kDesignedMinimumOuterHeight = 210;
 
 std::string ExecutableNotFoundText()
 {
@@ -107,8 +110,8 @@ TConfigForm::TConfigForm(QWidget* parent)
     ConnectHandlers();
     SetTabOrder();
     SetCancelButton(ButtonClose);
-    setMinimumSize(MinimumWidth(), 210);
-    setGeometry(62, 62, 564, 210);
+    setMinimumSize(MinimumWidth(), ContentHeight());
+    setGeometry(62, 62, 564, kDesignedMinimumOuterHeight);
     SetUpFileDialogs();
 }
 
@@ -158,6 +161,10 @@ void TConfigForm::CreateControls()
     Label4 = MakeLabel(Client, "Input and output file names are added automatically !!!", 285, 8, 255, 13);
     Label3 = MakeLabel(Client, "GhostScript executable file:", 8, 64, 158, 13, true);
     Label5 = MakeLabel(Client, std::string("Find ") + platform::kGsExecutableName + " !!!", 440, 64, 100, 13);
+    // As wide as its text, so that the text ends at the right margin like the one above it.
+    SetWidth(Label5, Label5->sizeHint().width());
+    for (QLabel* rightHand : {Label4, Label5})
+        rightHand->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Edit2 = MakeEdit(Client, platform::kDefaultGsExecutable, 8, 88, 473, 21);
     ButtonBrowse = MakeButton(Client, "...", 496, 88, 17, 21);
     ButtonFindIt = MakeButton(Client, ">>", 520, 88, 25, 21);
@@ -243,6 +250,32 @@ void TConfigForm::FormShow()
     Accepted = false;
     FormResize();   // the layout before the dialog is first seen
     SetClientHeight(ButtonClose->y() + ButtonClose->height() + kMargin);
+    ApplyMinimumHeight();
+}
+
+int TConfigForm::MinimumHeightFor(int frameHeight, int contentHeight)
+{
+    // Where no frame is drawn, the designed outer height would leave an empty band under the
+    // buttons: the controls decide alone.
+    return frameHeight > 0 ? kDesignedMinimumOuterHeight - frameHeight : contentHeight;
+}
+
+int TConfigForm::ContentHeight() const
+{
+    return MainMenu1->sizeHint().height() + ButtonClose->y() + ButtonClose->height() + kMargin;
+}
+
+void TConfigForm::ApplyMinimumHeight()
+{
+    setMinimumHeight(MinimumHeightFor(frameGeometry().height() - geometry().height(), ContentHeight()));
+}
+
+void TConfigForm::moveEvent(QMoveEvent* event)
+{
+    TDialog::moveEvent(event);
+    // A window manager places a window when it frames it: only then is the frame known.
+    if (isVisible())
+        ApplyMinimumHeight();
 }
 
 int TConfigForm::MinimumWidth() const
@@ -251,7 +284,7 @@ int TConfigForm::MinimumWidth() const
     // must never cover the left-hand ones.
     const int topRow = Label1->x() + Label1->width() + kMargin + Label4->width() + kMargin;
     const int executableRow = Label3->x() + Label3->width() + kMargin + Label5->width() + kMargin;
-    return std::max({450, topRow, executableRow});
+    return std::max({kDesignedMinimumWidth, topRow, executableRow});
 }
 
 void TConfigForm::SetClientHeight(int clientHeight)

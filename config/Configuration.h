@@ -56,6 +56,10 @@ public:
     toolkit::TFileDialog SaveDialogConfig;
     toolkit::TFileDialog OpenDialogExe;
 
+    // The least height the dialog may have, given the height that the window manager's frame
+    // adds (0 where there is none) and the height its controls need.
+    static int MinimumHeightFor(int frameHeight, int contentHeight);
+
     // Event handlers.
     void ButtonAcceptClick();
     void ButtonCloseClick();
@@ -72,6 +76,7 @@ protected:
     void FormShow() override;
     void FormResize() override;
     bool FormClose() override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void CreateMenu();
@@ -83,6 +88,8 @@ private:
     void ApplyMode(const char* caption, bool editing, bool canOpenAndSave);
     int MinimumWidth() const;
     void SetClientHeight(int height);
+    int ContentHeight() const;
+    void ApplyMinimumHeight();
     void PlaceClientArea();
 
     // The checks of an Accept, each with its Abort or Retry box; false keeps the dialog open.

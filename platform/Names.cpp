@@ -1,6 +1,8 @@
 // File-name helpers, written once on top of the system's delimiters.
 #include "platform/Platform.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -33,6 +35,20 @@ std::string LowerAscii(std::string text)
     for (char& c : text)
         c = LowerAscii(c);
     return text;
+}
+
+bool NameOrderLess(const std::string& a, const std::string& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(LowerAscii(a[i]));
+        const auto y = static_cast<unsigned char>(LowerAscii(b[i]));
+        if (x != y)
+            return x < y;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;
 }
 
 std::string ExtractFileName(const std::string& path)

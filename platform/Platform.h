@@ -44,6 +44,9 @@ bool AdmittedByFilter(uint32_t entryAttributes, uint32_t wanted);
 // Wildcard match of a file name against a mask (* and ?), ignoring ASCII case; "*.*" and "*"
 // match every name.
 bool MatchesMask(const std::string& name, const std::string& mask);
+// The order in which folders list their names on the designed system: ASCII letters folded to
+// one case, then byte by byte (so "fig10" before "fig2"); names equal so far by their raw bytes.
+bool NameOrderLess(const std::string& a, const std::string& b);
 
 class FindEntry;
 
@@ -257,6 +260,9 @@ DriveType GetDriveType(const std::string& root);
 std::string DriveOf(const std::string& path);
 // The file system a path lives on, as FindEntry::Volume names it; 0 when it cannot be read.
 uint64_t VolumeOf(const std::string& path);
+// Whether a folder is where one of the system's own pseudo file systems is mounted (process and
+// device tables and the like, which the drive list leaves out too).
+bool IsPseudoFileSystem(const std::string& dir);
 
 // ---- Processes ------------------------------------------------------------------------------
 // Splits a command line into words by the system's rules for command lines (here: as a POSIX shell

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing need, when it is missing (Debian 12).
+# Installs what building, running, testing and packaging need, when it is missing (Debian 12).
 set -euo pipefail
 
 packages=(
@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ghostscript poppler-utils attr
   xvfb xauth
+  dpkg-dev file desktop-file-utils appstream librsvg2-bin
 )
 
 missing=()

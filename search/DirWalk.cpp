@@ -1,5 +1,6 @@
 #include "search/DirWalk.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace search {
@@ -16,26 +17,34 @@ void DirWalk::SearchDirectory(const std::string& path)
     const std::string dir = DirectoryText(path);
     DirectoryEntered(dir);
 
-    // One listing serves both steps: the files are handed over as they come, the
-    // sub-directories to enter are noted for afterwards. No attribute is asked for in the
-    // listing itself, so only the entries that need them cost a look-up.
+    // One listing serves both steps. No attribute is asked for in the listing itself, so only
+    // the entries that need them cost a look-up. The file system's own order is its hash order
+    // here, so names are handed over and entered in name order instead.
+    std::vector<std::string> files;
     std::vector<std::string> subdirectories;
     {
+        listedDir_ = dir;
+        listedVolume_ = platform::VolumeOf(dir);
         platform::FileFind find(platform::IncludeTrailingPathDelimiter(dir) + "*", platform::faAnyFile);
-        // A plain name cannot change the absolute form of its directory, which is worked out once.
-        const std::string absolutePrefix = platform::FullPathName(platform::IncludeTrailingPathDelimiter(dir));
-        bool takingFiles = true;
         while (const platform::FindEntry* entry = find.Next()) {
             if (entry->IsDirectory()) {
                 if (!entry->IsSymLink() && EntersSubdirectory(*entry))
                     subdirectories.push_back(entry->Name());
-            } else if (takingFiles && IsWantedFile(*entry)) {
-                takingFiles = FileFound(absolutePrefix + entry->Name());
+            } else if (IsWantedFile(*entry)) {
+                files.push_back(entry->Name());
             }
         }
     }
+    std::sort(files.begin(), files.end(), platform::NameOrderLess);
+    // A plain name cannot change the absolute form of its directory, which is worked out once.
+    const std::string absolutePrefix = platform::FullPathName(platform::IncludeTrailingPathDelimiter(dir));
+    for (const std::string& name : files) {
+        if (!FileFound(absolutePrefix + name))
+            break;
+    }
     if (!Descends())
         return;
+    std::sort(subdirectories.begin(), subdirectories.end(), platform::NameOrderLess);
     for (const std::string& name : subdirectories) {
         if (Stopped())
             return;

@@ -1,10 +1,11 @@
 // The recursive walk over a directory tree that the EPS search and the Ghostscript locator share:
-// each directory's wanted files first, then its sub-directories, with the stop request tested on
-// entering a directory. What is wanted and what is entered are each walk's own rules.
+// each directory's wanted files first, then its sub-directories, both in name order, with the stop
+// request tested on entering a directory. What is wanted and what is entered are each walk's own rules.
 #pragma once
 
 #include "platform/Platform.h"
 
+#include <cstdint>
 #include <string>
 
 namespace search {
@@ -27,6 +28,14 @@ protected:
     virtual bool Descends() const { return true; }
     // Whether a sub-directory is entered; links to directories never get here.
     virtual bool EntersSubdirectory(const platform::FindEntry& entry) const = 0;
+
+    // While a directory is being listed: its text, and the file system it lives on.
+    const std::string& ListedDirectory() const { return listedDir_; }
+    uint64_t ListedVolume() const { return listedVolume_; }
+
+private:
+    std::string listedDir_;
+    uint64_t listedVolume_ = 0;
 };
 
 // The directory text of a path: without its trailing delimiter, except for a root.

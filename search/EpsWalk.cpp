@@ -9,7 +9,12 @@ bool EpsWalk::IsWantedFile(const platform::FindEntry& entry) const
 
 bool EpsWalk::EntersSubdirectory(const platform::FindEntry& entry) const
 {
-    return (entry.Attributes() & platform::faSysFile) == 0;
+    if (entry.Attributes() & platform::faSysFile)
+        return false;
+    // Only where another file system begins can a pseudo one be mounted, so the mount table is
+    // asked about those folders alone. Process tables hold no figures, and some never end.
+    return entry.Volume() == ListedVolume() ||
+           !platform::IsPseudoFileSystem(platform::IncludeTrailingPathDelimiter(ListedDirectory()) + entry.Name());
 }
 
 }  // namespace search

@@ -1,5 +1,6 @@
 // The EPS search's rules for the shared walk: every entry named *.eps that is not a directory,
-// whatever its attributes; hidden sub-directories are entered, system ones are not.
+// whatever its attributes; hidden sub-directories are entered, system ones are not, and neither
+// are the mounts of the system's pseudo file systems.
 #pragma once
 
 #include "search/DirWalk.h"

@@ -1,6 +1,6 @@
 #include "search/GSThread.h"
 #include "search/FindIt.h"
-#include "toolkit/Text.h"
+#include "toolkit/PathDisplay.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -45,7 +45,7 @@ void TGSThread::SelectDrive(int index)
 
 void TGSThread::ShowDirectory()
 {
-    Dialog->Edit1->setText(toolkit::PathToQt(CurrentDir));
+    toolkit::ShowPathInField(Dialog->Edit1, CurrentDir);
 }
 
 void TGSThread::TestCandidate()

@@ -1,6 +1,7 @@
 #include "search/SearchThread.h"
 #include "app/main.h"
 #include "toolkit/Dialogs.h"
+#include "toolkit/PathDisplay.h"
 #include "toolkit/Text.h"
 
 #include <QCheckBox>
@@ -61,7 +62,7 @@ void TSearchThread::HandOver()
 
 void TSearchThread::ShowDirectory()
 {
-    MainForm->StatusBar->showMessage(toolkit::PathToQt(CurrentDir));
+    toolkit::ShowPathInStatusBar(MainForm->StatusBar, CurrentDir);
     shownDir_ = CurrentDir;
 }
 
@@ -90,5 +91,5 @@ void TSearchThread::FinishSearch()
     }
     MainForm->CnvButton->setFocus();
     MainForm->RefreshListInfo();
-    MainForm->SearchWorker = nullptr;
+    MainForm->SearchEnded();
 }

@@ -41,16 +41,6 @@ public:
     }
 };
 
-bool AsciiLess(const std::string& a, const std::string& b)
-{
-    const auto fold = [](char c) { return platform::LowerAscii(c); };
-    const bool less = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                                   [&](char x, char y) { return fold(x) < fold(y); });
-    const bool greater = std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
-                                                      [&](char x, char y) { return fold(x) < fold(y); });
-    return less || (!greater && a < b);
-}
-
 // The sub-directories of dir a directory list shows: hidden and system ones are left out.
 std::vector<std::string> SubdirectoryNames(const std::string& dir)
 {
@@ -58,7 +48,7 @@ std::vector<std::string> SubdirectoryNames(const std::string& dir)
     platform::FileFind find(platform::IncludeTrailingPathDelimiter(dir) + "*", platform::faDirectory, true);
     while (const platform::FindEntry* entry = find.Next())
         names.push_back(entry->Name());
-    std::sort(names.begin(), names.end(), AsciiLess);
+    std::sort(names.begin(), names.end(), platform::NameOrderLess);
     return names;
 }
 

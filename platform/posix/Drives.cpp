@@ -2,10 +2,14 @@
 #include "platform/Platform.h"
 
 #include <mntent.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 
@@ -30,14 +34,51 @@ const std::set<std::string> kRemoteTypes = {
     "fuse.rclone", "davfs",
 };
 
+bool IsWithin(const std::string& dir, const std::string& top)
+{
+    if (top.empty())
+        return false;
+    const std::string prefix = IncludeTrailingPathDelimiter(top);
+    return dir == top || dir.compare(0, prefix.size(), prefix) == 0;
+}
+
 bool UnderSystemTree(const std::string& dir)
 {
     for (const char* prefix : {"/proc", "/sys", "/dev", "/run", "/snap"}) {
-        const std::string p = prefix;
-        if (dir == p || dir.compare(0, p.size() + 1, p + "/") == 0)
-            return !(dir.compare(0, 10, "/run/media") == 0);
+        if (IsWithin(dir, prefix))
+            return !IsWithin(dir, "/run/media");
     }
     return false;
+}
+
+std::string HomeDirectory()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return ExcludeTrailingPathDelimiter(home);
+    const passwd* user = getpwuid(getuid());
+    return user && user->pw_dir ? ExcludeTrailingPathDelimiter(user->pw_dir) : std::string();
+}
+
+// A RAM disk is a drive of the user's only where users put their own: below the home folder or
+// where removable media and manual mounts go. Elsewhere (/tmp and the like) it is the system's
+// scratch space. The root stays a drive whatever it is, or there would be nothing to start from.
+bool IsUsersRamDisk(const std::string& dir)
+{
+    if (dir == "/")
+        return true;
+    for (const std::string& top : {HomeDirectory(), std::string("/media"), std::string("/mnt"), std::string("/run/media")}) {
+        if (IsWithin(dir, top))
+            return true;
+    }
+    return false;
+}
+
+// A mount the drive list shows; what is mounted over it later hides it all the same.
+bool IsDriveMount(const Mount& m)
+{
+    if (kPseudoTypes.count(m.type) || UnderSystemTree(m.dir))
+        return false;
+    return !(m.type == "tmpfs" || m.type == "ramfs") || IsUsersRamDisk(m.dir);
 }
 
 std::vector<Mount> MountTable()
@@ -89,12 +130,11 @@ std::vector<Mount> RealMounts()
 {
     std::vector<Mount> inForce;
     for (const Mount& m : MountTable()) {
-        if (kPseudoTypes.count(m.type) || UnderSystemTree(m.dir))
-            continue;
         inForce.erase(std::remove_if(inForce.begin(), inForce.end(),
                                      [&](const Mount& x) { return x.dir == m.dir; }),
                       inForce.end());
-        inForce.push_back(m);
+        if (IsDriveMount(m))
+            inForce.push_back(m);
     }
     std::sort(inForce.begin(), inForce.end(), [](const Mount& a, const Mount& b) { return a.dir < b.dir; });
     std::vector<Mount> result;
@@ -150,6 +190,20 @@ std::string DriveOf(const std::string& path)
             best = root;
     }
     return best;
+}
+
+bool IsPseudoFileSystem(const std::string& dir)
+{
+    // The table names mount points by their real paths.
+    char real[PATH_MAX];
+    if (!realpath(dir.c_str(), real))
+        return false;
+    bool pseudo = false;
+    for (const Mount& m : MountTable()) {
+        if (m.dir == real)
+            pseudo = kPseudoTypes.count(m.type) != 0;   // the latest mount of a folder is in force
+    }
+    return pseudo;
 }
 
 uint64_t VolumeOf(const std::string& path)

@@ -82,6 +82,24 @@ protected:
     }
     std::string Edit3() const { return toolkit::FromQt(form->Edit3->text()); }
     std::string Found() const { return toolkit::FromQt(form->FoundLabel->text()); }
+    // Drops local files (and a web address, which the list never takes) on the window; true
+    // when the drag was accepted.
+    bool Drop(const std::vector<std::string>& paths)
+    {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const std::string& p : paths)
+            urls << QUrl::fromLocalFile(toolkit::PathToQt(p));
+        urls << QUrl("https://www.example.org/figure.eps");
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(20, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        const bool accepted = enter.isAccepted();
+        QDropEvent dropped(QPointF(20, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &dropped);
+        QCoreApplication::processEvents();
+        return accepted;
+    }
     void ShowActive()
     {
         form->show();
@@ -562,25 +580,10 @@ TEST_F(MainFormTest, DroppedEpsFilesAreAddedAsTheFilesCommandAddsThem)
     const std::string a = dir.Write("a.eps", "x"), b = dir.Write("B.EPS", "x");
     const std::string text = dir.Write("notes.txt", "x");
     form->chkFound->setChecked(true);
-    auto drop = [&](const std::vector<std::string>& paths) {
-        QMimeData mime;
-        QList<QUrl> urls;
-        for (const std::string& p : paths)
-            urls << QUrl::fromLocalFile(toolkit::PathToQt(p));
-        urls << QUrl("https://www.example.org/figure.eps");
-        mime.setUrls(urls);
-        QDragEnterEvent enter(QPoint(20, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(form.get(), &enter);
-        const bool accepted = enter.isAccepted();
-        QDropEvent dropped(QPointF(20, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(form.get(), &dropped);
-        QCoreApplication::processEvents();
-        return accepted;
-    };
     ScriptedDialogs dialogs;
     dialogs.ExpectMessage(MsgKind::Information, "Number of files gathered at this step: 3", MsgResult::Ok);
-    EXPECT_FALSE(drop({text}));   // nothing for the list: refused, no message
-    EXPECT_TRUE(drop({a, text, b, a}));
+    EXPECT_FALSE(Drop({text}));   // nothing for the list: refused, no message
+    EXPECT_TRUE(Drop({a, text, b, a}));
     EXPECT_EQ(form->EntryCount(), 2);
     EXPECT_EQ(form->EntryPath(0), a);
     EXPECT_EQ(form->EntryPath(1), b);
@@ -736,6 +739,38 @@ TEST_F(SearchCommandTest, StopAsksTheSearchToEnd)
     ASSERT_TRUE(WaitForSearchEnd());
     EXPECT_TRUE(form->CnvButton->isEnabled());
     EXPECT_FALSE(form->SearchButton->isVisible());
+}
+
+// A folder dropped on the list is searched as the Directory command searches it, after the
+// figures dropped before it; "Include sub-dirs" decides as it does there.
+TEST_F(SearchCommandTest, DroppedFolderIsSearchedAsTheDirectoryCommandSearchesIt)
+{
+    testutil::TempDir other;
+    const std::string c = other.Write("c.eps", "x");
+    struct Case {
+        bool subdirs;
+        std::vector<std::string> listed;
+        int foundThisStep;   // the search's own count
+    } cases[] = {
+        {true, {c, tree / "a.eps", tree / "sub/b.eps"}, 2},
+        {false, {c, tree / "a.eps"}, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.subdirs);
+        form->ClearFileList();
+        if (form->IncludeSubdirs != k.subdirs)
+            form->Icludesubdirectories1->trigger();
+        ScriptedDialogs dialogs;
+        EXPECT_TRUE(Drop({c, tree / "sub/notes.txt", tree.Path()}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->OpeningPending(); }, 10000));
+        ASSERT_TRUE(WaitForSearchEnd());
+        std::vector<std::string> listed;
+        for (int i = 0; i < form->EntryCount(); ++i)
+            listed.push_back(form->EntryPath(i));
+        EXPECT_EQ(k.listed, listed);
+        EXPECT_EQ(k.foundThisStep, form->FoundThisStep);
+        EXPECT_TRUE(form->CnvButton->isEnabled());
+    }
 }
 
 // The Convert command with the real progress dialog and Ghostscript.

@@ -1,5 +1,7 @@
 // Start-up and the program's end offscreen: the probe and the configuration path at creation,
-// the first show's configuration check, and a close that ends a running search first.
+// the first show's configuration check, the figures and folders given on the command line, and a
+// close that ends a running search first.
+#include "app/Arguments.h"
 #include "app/main.h"
 #include "app/utils.h"
 #include "config/Configuration.h"
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -25,6 +28,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -68,15 +72,31 @@ protected:
         Settings = savedSettings_;
     }
     // Creates the main window, shows it and waits until its first show has done its work.
-    void Start()
+    void Start(const std::vector<std::string>& paths = {})
     {
         form = std::make_unique<TMainForm>();
         MainForm = form.get();
+        form->StartPaths = paths;
+        form->SkippedReport = &skipped;
         form->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form->FirstShow; }, 5000));
     }
+    bool WaitUntilOpened()
+    {
+        return QTest::qWaitFor([&] {
+            return !form->OpeningPending() && !form->SearchWorker && toolkit::TThread::LiveCount() == 0;
+        }, 10000);
+    }
+    std::vector<std::string> Entries() const
+    {
+        std::vector<std::string> paths;
+        for (int i = 0; i < form->EntryCount(); ++i)
+            paths.push_back(form->EntryPath(i));
+        return paths;
+    }
 
     testutil::TempDir appDir;
+    std::ostringstream skipped;
     std::unique_ptr<TConfigForm> configForm;
     std::unique_ptr<TMainForm> form;
 
@@ -209,6 +229,54 @@ TEST_F(StartupTest, AFileWithAParameterThatOpensSafeModeLoadsAndConvertNamesIt)
     CnvForm = nullptr;
     EXPECT_EQ(form->EntryCount(), 1);
     EXPECT_FALSE(std::filesystem::exists(appDir / "a.pdf"));
+}
+
+// What a file manager's "Open with" passes: figures are added as Select > Files adds them, each
+// folder searched as Select > Directory searches it, in the order given, once the configuration
+// step is over; the rest is skipped with a line on standard error.
+TEST_F(StartupTest, FiguresAndFoldersOnTheCommandLineAreAddedAfterTheConfigurationStep)
+{
+    testutil::TempDir figures;
+    const std::string a = figures.Write("a.eps", "x"), b = figures.Write("B.EPS", "x");
+    const std::string x = figures.Write("dir/x.eps", "x"), y = figures.Write("dir/sub/y.eps", "x");
+    const std::string z = figures.Write("dir2/z.eps", "x");
+    figures.Write("notes.txt", "x");
+    std::filesystem::current_path(figures.Path());   // relative paths are the working folder's
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> listed;
+        std::string report;   // what standard error gets
+    } cases[] = {
+        {{"a.eps", figures / "B.EPS", "a.eps"}, {a, b}, ""},
+        {{"dir/"}, {x, y}, ""},
+        {{"missing.eps", "notes.txt", "a.eps"}, {a},
+         "vellora: skipped, no such file or folder: missing.eps\nvellora: skipped, not an .eps file: notes.txt\n"},
+        {{"a.eps", "dir", "B.EPS", "--", "dir2"}, {a, x, y, b, z}, ""},
+        {{"-platform", "offscreen", figures / "nothing-here"}, {},
+         "vellora: skipped, no such file or folder: " + figures / "nothing-here" + "\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"vellora"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const TArguments parsed = ParseArguments(args);
+        SCOPED_TRACE(c.args.front());
+        ASSERT_EQ(TArguments::Action::Run, parsed.action);
+        skipped.str("");
+        int listedWhileConfiguring = -1;
+        WhenShown dialog(ConfigForm, [&] {
+            listedWhileConfiguring = form->EntryCount();
+            ConfigForm->ButtonClose->click();
+        });
+        Start(parsed.paths);
+        ASSERT_TRUE(WaitUntilOpened());
+        EXPECT_EQ(dialog.shown, 1);
+        EXPECT_EQ(listedWhileConfiguring, 0);
+        EXPECT_EQ(c.listed, Entries());
+        EXPECT_EQ(c.report, skipped.str());
+        EXPECT_EQ(std::to_string(c.listed.size()), toolkit::FromQt(form->FoundLabel->text()));
+        EXPECT_TRUE(form->CnvButton->isEnabled());
+        form.reset();
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -134,6 +135,25 @@ TEST_F(ConfigDialog, EnterAcceptsTheEditsInNewMode)
     });
     EXPECT_EQ("-typed", Settings.GsParameters);
     EXPECT_EQ(kGoodGs, Settings.GsExecutable);
+}
+
+// The parameters field selects its whole text when Tab brings the focus; Alt+G, which no menu
+// here takes, must not replace it with a "g".
+TEST_F(ConfigDialog, AltWithALetterDoesNotTypeIntoTheParameters)
+{
+    ScriptedDialogs script;
+    form_.SetNewMode(true);
+    RunModal([&] {
+        form_.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form_));
+        form_.Edit1->setFocus(Qt::TabFocusReason);
+        form_.Edit1->selectAll();
+        for (Qt::Key key : {Qt::Key_G, Qt::Key_P, Qt::Key_Q})
+            QTest::keyClick(form_.Edit1, key, Qt::AltModifier);
+        EXPECT_EQ("-show", form_.Edit1->text().toStdString());
+        form_.ButtonClose->click();
+    });
+    EXPECT_EQ("-show", Settings.GsParameters);
 }
 
 TEST_F(ConfigDialog, ViewModeEnterAndEscBothCancelWithoutACheck)
@@ -425,18 +445,98 @@ bool CaptionFits(const QPushButton* b)
     return b->fontMetrics().horizontalAdvance(b->text()) <= contents.width();
 }
 
+TEST(ConfigDialogHeight, TheDesignedOuterHeightCountsTheFrameIn)
+{
+    struct Case {
+        int frame, content, minimum;
+    } cases[] = {
+        {0, 182, 182},    // no frame: the controls alone
+        {0, 230, 230},
+        {30, 182, 180},   // title bar and borders: 210 in all
+        {4, 182, 206},    // a thin border and no title bar still makes 210 in all
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.minimum, TConfigForm::MinimumHeightFor(c.frame, c.content)) << c.frame << " " << c.content;
+}
+
+// Without a frame (as under a display with no window manager) the dialog ends 8 pixels below
+// Cancel in every mode; with one, the frame counts into the designed 210.
+TEST_F(ConfigDialog, NoEmptyBandBelowTheButtonsInAnyMode)
+{
+    for (bool frameless : {true, false}) {
+        form_.setWindowFlag(Qt::FramelessWindowHint, frameless);
+        for (const ModeCase& m : kModes) {
+            SCOPED_TRACE(std::string(m.name) + (frameless ? ", no frame" : ", framed"));
+            (form_.*m.call)(true);
+            form_.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
+            const int frame = form_.frameGeometry().height() - form_.height();
+            const int cancelBottom = form_.ButtonClose->y() + form_.ButtonClose->height();
+            if (frameless) {
+                EXPECT_EQ(0, frame);
+                EXPECT_EQ(cancelBottom + 8, form_.Client->height());
+                EXPECT_EQ(form_.height(), form_.minimumHeight()) << "no smaller than the controls need";
+            } else {
+                ASSERT_GT(frame, 0);
+                EXPECT_EQ(210, form_.minimumHeight() + frame);
+                EXPECT_EQ(std::max(210, form_.MainMenu1->height() + cancelBottom + 8 + frame),
+                          form_.frameGeometry().height());
+            }
+            form_.ButtonClose->click();
+        }
+    }
+    form_.setWindowFlag(Qt::FramelessWindowHint, false);
+}
+
+namespace {
+
+// The rightmost column in which a widget's area of the dialog has ink (its text), in client
+// coordinates; -1 when none.
+int RightmostInk(const QImage& client, const QWidget* widget)
+{
+    const QRect band(0, widget->y(), client.width(), widget->height());
+    int rightmost = -1;
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        for (int x = band.left(); x <= band.right(); ++x) {
+            if (qGray(client.pixel(x, y)) < 128)
+                rightmost = std::max(rightmost, x);
+        }
+    }
+    return rightmost;
+}
+
+}  // namespace
+
+// Both right-hand captions end at the same right edge, where the buttons below them end too.
+TEST_F(ConfigDialog, FindGsEndsAtTheRightEdgeOfTheCaptionAboveIt)
+{
+    form_.SetNewMode(true);
+    form_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
+    for (int width : {564, 700}) {
+        SCOPED_TRACE(width);
+        form_.resize(width, form_.height());
+        QApplication::processEvents();
+        const QImage client = form_.Client->grab().toImage();
+        const int above = RightmostInk(client, form_.Label4);
+        const int findGs = RightmostInk(client, form_.Label5);
+        ASSERT_GT(above, 0);
+        EXPECT_NEAR(above, findGs, 1);
+        EXPECT_NEAR(form_.Client->width() - 8, findGs + 1, 2) << "the text reaches the right margin";
+    }
+    form_.ButtonClose->click();
+}
+
 TEST_F(ConfigDialog, LayoutKeepsTheRightEdgesAtEveryWidth)
 {
     form_.SetNewMode(true);
     form_.show();
     QApplication::processEvents();
     const int menuHeight = form_.MainMenu1->height();
-    EXPECT_EQ(std::max(form_.ButtonClose->y() + form_.ButtonClose->height() + 8, 210 - menuHeight),
+    EXPECT_EQ(std::max(form_.ButtonClose->y() + form_.ButtonClose->height() + 8, form_.minimumHeight() - menuHeight),
               form_.Client->height())
         << "the client height fits the buttons, unless the minimum height asks for more";
-    EXPECT_GE(form_.height(), 210);
     EXPECT_GE(form_.minimumWidth(), 450);
-    EXPECT_EQ(210, form_.minimumHeight());
     EXPECT_EQ(form_.Client->y(), menuHeight);
 
     for (int width : {450, 564, 777, 1200, 300}) {

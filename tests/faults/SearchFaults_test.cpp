@@ -40,13 +40,14 @@ protected:
     }
 };
 
-// The branches a, b, c of the root in the order the walk takes them (the file system's order).
+// The branches a, b, c of the root in the order the walk takes them (by name).
 std::vector<std::string> BranchOrder(const std::string& root)
 {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(root))
         if (e.is_directory())
             names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
 #include <set>
@@ -176,6 +177,22 @@ TEST(Listing, MasksMatchIgnoringAsciiCase)
         EXPECT_EQ(c.match, MatchesMask(c.name, c.mask)) << c.name << " ~ " << c.mask;
 }
 
+TEST(Listing, NameOrderFoldsLettersThenComparesBytes)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        bool less;   // a comes before b
+    } cases[] = {
+        {"fig10.eps", "fig2.eps", true}, {"fig2.eps", "fig10.eps", false}, {"fig1.eps", "fig10.eps", true},
+        {"a.eps", "B.eps", true},        {"B.eps", "a.eps", false},        {"_x", "a", true},
+        {"_x", "A", true},               {"FIG", "Fig", true},             {"Fig", "fig", true},
+        {"fig", "fig", false},           {"z", "\xc3\xa9", true},          {"ab", "abc", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.less, NameOrderLess(c.a, c.b)) << c.a << " < " << c.b;
+}
+
 TEST(Listing, YieldsMatchesInDirectoryOrderWithTheFilterApplied)
 {
     TempDir dir;
@@ -327,24 +344,66 @@ TEST(Drives, RealFileSystemsOnePerDeviceInPathOrder)
     EXPECT_EQ("/", DriveOf("/"));
 }
 
-TEST(Drives, MountedTmpfsIsARamDiskNotAFixedDrive)
+// A RAM disk is the user's drive only below the home folder or where media and manual mounts go;
+// elsewhere it is the system's scratch space and not listed. Never a fixed drive.
+TEST(Drives, MountedTmpfsIsADriveOnlyWhereUsersKeepTheirFiles)
 {
     TempDir dir;
-    const std::string mountPoint = dir.MakeDir("ram");
+    const std::string home = dir.MakeDir("home");
+    struct Case {
+        std::string mountPoint;
+        bool listed;
+    } cases[] = {
+        {dir.MakeDir("scratch"), false},
+        {dir.MakeDir("home/ram"), true},
+    };
+    const char* savedHome = std::getenv("HOME");
+    const std::string restoreHome = savedHome ? savedHome : "";
+    setenv("HOME", (home + "/").c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mountPoint);
+        int rc = 0;
+        testutil::Shell("mount -t tmpfs -o size=1m vellora-test " + c.mountPoint + " 2>/dev/null", &rc);
+        if (rc != 0)
+            GTEST_SKIP() << "mounting a tmpfs needs root";
+        const auto drives = Drives();
+        const auto fixed = FixedDrives();
+        const DriveType type = GetDriveType(c.mountPoint);
+        const bool pseudo = IsPseudoFileSystem(c.mountPoint);
+        testutil::Shell("umount " + c.mountPoint);
+        EXPECT_EQ(c.listed, drives.end() != std::find(drives.begin(), drives.end(), c.mountPoint));
+        EXPECT_EQ(fixed.end(), std::find(fixed.begin(), fixed.end(), c.mountPoint));
+        EXPECT_EQ(DriveType::RamDisk, type);
+        EXPECT_FALSE(pseudo) << "a RAM disk holds files: the EPS search enters it";
+        EXPECT_EQ(DriveType::NoRootDir, GetDriveType(c.mountPoint));
+    }
+    if (savedHome)
+        setenv("HOME", restoreHome.c_str(), 1);
+    else
+        unsetenv("HOME");
+}
+
+TEST(Drives, PseudoFileSystemsAreToldByTheirMountsAlone)
+{
+    TempDir dir;
+    const std::string proc = dir.MakeDir("proc");
+    EXPECT_FALSE(IsPseudoFileSystem(proc));
+    EXPECT_FALSE(IsPseudoFileSystem(dir / "missing"));
+    EXPECT_FALSE(IsPseudoFileSystem("/"));
     int rc = 0;
-    testutil::Shell("mount -t tmpfs -o size=1m vellora-test " + mountPoint + " 2>/dev/null", &rc);
+    testutil::Shell("mount -t proc vellora-test " + proc + " 2>/dev/null", &rc);
     if (rc != 0)
-        GTEST_SKIP() << "mounting a tmpfs needs root";
+        GTEST_SKIP() << "mounting a proc file system needs root";
+    const bool mounted = IsPseudoFileSystem(proc);
+    const bool inside = IsPseudoFileSystem(proc + "/self");
+    const bool viaDots = IsPseudoFileSystem(dir / "proc/../proc");
     const auto drives = Drives();
-    const auto fixed = FixedDrives();
-    const DriveType type = GetDriveType(mountPoint);
-    const std::string driveOfFile = DriveOf(mountPoint + "/x.eps");
-    testutil::Shell("umount " + mountPoint);
-    EXPECT_NE(drives.end(), std::find(drives.begin(), drives.end(), mountPoint));
-    EXPECT_EQ(fixed.end(), std::find(fixed.begin(), fixed.end(), mountPoint));
-    EXPECT_EQ(DriveType::RamDisk, type);
-    EXPECT_EQ(mountPoint, driveOfFile);
-    EXPECT_EQ(DriveType::NoRootDir, GetDriveType(mountPoint));
+    testutil::Shell("umount " + proc);
+    EXPECT_TRUE(mounted);
+    EXPECT_TRUE(viaDots);
+    EXPECT_FALSE(inside) << "only the mount point itself starts the pseudo file system";
+    EXPECT_EQ(drives.end(), std::find(drives.begin(), drives.end(), proc));
+    EXPECT_FALSE(IsPseudoFileSystem(proc));
 }
 
 TEST(CommandLine, SplitsLikeAShellWithoutExpanding)

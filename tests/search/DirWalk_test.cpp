@@ -1,7 +1,8 @@
 // The shared walk with the EPS search's and the locator's rules, on real folder trees with real
-// attributes: what each walk yields, in which order, and where it stops.
+// attributes and mounts: what each walk yields, in which order, and where it stops.
 #include "search/EpsWalk.h"
 #include "search/GsWalk.h"
+#include "tests/search/RecordingEpsWalk.h"
 #include "tests/search/WalkCourse.h"
 #include "tests/support/TempDir.h"
 
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -17,33 +19,13 @@
 #include <set>
 
 using testutil::ExpectedCourse;
-using testutil::ListingOrder;
+using testutil::NameOrder;
+using testutil::RecordingEpsWalk;
 using testutil::TempDir;
 using Expected = testutil::FolderCourse;
 namespace fs = std::filesystem;
 
 namespace {
-
-class RecordingEpsWalk : public search::EpsWalk {
-public:
-    bool includeSubdirs = true;
-    bool stop = false;
-    std::function<void(const std::string&)> onFile;
-    std::vector<std::string> dirs;
-    std::vector<std::string> files;
-
-protected:
-    bool Stopped() const override { return stop; }
-    void DirectoryEntered(const std::string& dir) override { dirs.push_back(dir); }
-    bool FileFound(const std::string& path) override
-    {
-        files.push_back(path);
-        if (onFile)
-            onFile(path);
-        return true;
-    }
-    bool Descends() const override { return includeSubdirs; }
-};
 
 class RecordingGsWalk : public search::GsWalk {
 public:
@@ -104,7 +86,7 @@ struct EpsTree {
 
 }  // namespace
 
-TEST(EpsWalk, YieldsEveryEpsEntryThatIsNoDirectoryInListingOrderDepthFirst)
+TEST(EpsWalk, YieldsEveryEpsEntryThatIsNoDirectoryInNameOrderDepthFirst)
 {
     EpsTree tree;
     std::vector<std::string> dirs, files;
@@ -114,6 +96,67 @@ TEST(EpsWalk, YieldsEveryEpsEntryThatIsNoDirectoryInListingOrderDepthFirst)
     walk.SearchDirectory(tree.root + "/");   // a trailing delimiter is dropped
     EXPECT_EQ(dirs, walk.dirs);
     EXPECT_EQ(files, walk.files);
+}
+
+TEST(EpsWalk, NamesThatDifferInCaseAndDigitsComeInNameOrder)
+{
+    TempDir temp;
+    const std::string root = temp.MakeDir("root");
+    // Created out of order, so that the file system's own order tells nothing.
+    for (const char* name : {"fig2.eps", "Zeta.eps", "fig10.eps", "b.eps", "fig1.eps", "\xc3\xa9t\xc3\xa9.eps",
+                             "Fig1.eps", "alpha.eps", "FIG1.eps", "_u.eps", "A.eps", "sub9/s.eps", "Sub10/s.eps",
+                             "sub1/s.eps"})
+        temp.Write(std::string("root/") + name, "x");
+    const std::vector<std::string> expected = {
+        "_u.eps", "A.eps", "alpha.eps", "b.eps", "FIG1.eps", "Fig1.eps", "fig1.eps", "fig10.eps", "fig2.eps",
+        "Zeta.eps", "\xc3\xa9t\xc3\xa9.eps", "sub1/s.eps", "Sub10/s.eps", "sub9/s.eps"};
+
+    RecordingEpsWalk walk;
+    walk.SearchDirectory(root);
+    std::vector<std::string> found;
+    for (const std::string& path : walk.files)
+        found.push_back(path.substr(root.size() + 1));
+    EXPECT_EQ(expected, found);
+    EXPECT_EQ((std::vector<std::string>{root, root + "/sub1", root + "/Sub10", root + "/sub9"}), walk.dirs);
+}
+
+// The kernel's own file systems are passed over where the walk meets them, and searched when the
+// search starts inside one. A message-queue mount stands in for them: it can hold a file.
+TEST(EpsWalk, DoesNotEnterPseudoFileSystemsButSearchesInsideOne)
+{
+    TempDir temp;
+    const std::string root = temp.MakeDir("root");
+    temp.Write("root/a.eps", "x");
+    temp.Write("root/z/z.eps", "x");
+    const std::string queues = temp.MakeDir("root/queues");
+    int status = -1;
+    testutil::Shell("mount -t mqueue vellora-test '" + queues + "' 2>/dev/null", &status);
+    if (status != 0)
+        GTEST_SKIP() << "cannot mount a message-queue file system here (needs root)";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { testutil::Shell("umount '" + path + "'"); }
+    } unmountLater{queues};
+    // A queue outlives its mount, and the system's other queues show there too.
+    const std::string queue = queues + "/vellora-" + std::to_string(getpid()) + ".eps";
+    testutil::Shell("touch '" + queue + "'");
+    struct Remove {
+        std::string path;
+        ~Remove() { std::remove(path.c_str()); }
+    } removeLater{queue};
+    ASSERT_TRUE(platform::PathExists(queue));
+    EXPECT_TRUE(platform::IsPseudoFileSystem(queues));
+    EXPECT_FALSE(platform::IsPseudoFileSystem(root));
+
+    RecordingEpsWalk walk;
+    walk.SearchDirectory(root);
+    EXPECT_EQ((std::vector<std::string>{root, root + "/z"}), walk.dirs);
+    EXPECT_EQ((std::vector<std::string>{root + "/a.eps", root + "/z/z.eps"}), walk.files);
+
+    RecordingEpsWalk inside;
+    inside.SearchDirectory(queues);
+    EXPECT_EQ(std::vector<std::string>{queues}, inside.dirs);
+    EXPECT_NE(inside.files.end(), std::find(inside.files.begin(), inside.files.end(), queue));
 }
 
 TEST(EpsWalk, WithoutSubdirectoriesOnlyTheFolderItself)
@@ -205,7 +248,7 @@ TEST(EpsWalk, TheRootKeepsItsDelimiter)
 }
 
 // An unreadable folder gives nothing and stops nothing. Root reads every folder, so the walk
-// then runs again in a child process as user nobody (the case below, told the tree's path).
+// then runs in a helper program as user nobody.
 TEST(EpsWalk, UnreadableFolderPassedOverSilently)
 {
     TempDir temp;
@@ -222,11 +265,11 @@ TEST(EpsWalk, UnreadableFolderPassedOverSilently)
     std::vector<std::string> dirs, files;
     // The locked folder is entered (and shown), but lists nothing.
     dirs.push_back(root);
-    for (const std::string& name : ListingOrder(root)) {
+    for (const std::string& name : NameOrder(root)) {
         if (name == "a.eps")
             files.push_back(root + "/a.eps");
     }
-    for (const std::string& name : ListingOrder(root)) {
+    for (const std::string& name : NameOrder(root)) {
         if (name == "locked")
             dirs.push_back(root + "/locked");
         if (name == "open") {
@@ -249,25 +292,11 @@ TEST(EpsWalk, UnreadableFolderPassedOverSilently)
     }
     int status = -1;
     const std::string out = testutil::Shell(
-        "VELLORA_WALK_TREE='" + root + "' runuser -u nobody -- '" + platform::ExecutablePath() +
-            "' --gtest_filter=EpsWalkAsNobody.Report 2>/dev/null | grep -E '^(dir|file) '",
-        &status);
-    if (out.empty())
+        "runuser -u nobody -- '" VELLORA_WALK_REPORT "' '" + root + "' 2>/dev/null", &status);
+    if (status != 0 && out.empty())
         GTEST_SKIP() << "cannot run a step as user nobody here (runuser failed)";
+    EXPECT_EQ(0, status);
     EXPECT_EQ(report, out);
-}
-
-TEST(EpsWalkAsNobody, Report)
-{
-    const char* tree = std::getenv("VELLORA_WALK_TREE");
-    if (!tree)
-        GTEST_SKIP() << "runs only as the child step of UnreadableFolderPassedOverSilently";
-    RecordingEpsWalk walk;
-    walk.SearchDirectory(tree);
-    for (const auto& d : walk.dirs)
-        std::printf("dir %s\n", d.c_str());
-    for (const auto& f : walk.files)
-        std::printf("file %s\n", f.c_str());
 }
 
 TEST(GsWalk, FindsTheExecutableWhateverItsBitsButNotInHiddenSystemOrLinkedFolders)

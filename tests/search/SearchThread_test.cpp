@@ -9,12 +9,14 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
 #include "toolkit/Desktop.h"
+#include "toolkit/PathDisplay.h"
 #include "toolkit/Text.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -160,6 +162,29 @@ TEST_F(SearchThreadTest, BothWaysOfHandingOverGiveTheSameListAndStatusSteps)
         }
         EXPECT_TRUE(form->StatusBar->currentMessage().isEmpty());
     }
+}
+
+// A folder too long for the status bar keeps its start and its own name, at every depth.
+TEST_F(SearchThreadTest, LongFoldersShowTheirStartAndNameInTheStatusBar)
+{
+    TempDir temp;
+    std::string rel = "root";
+    for (const char* name : {"a-folder-with-a-rather-long-name", "another-folder-with-a-long-name", "deepest-folder"})
+        rel += std::string("/") + name;
+    temp.Write(rel + "/f.eps", "x");
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    std::vector<QString> shown;
+    QObject::connect(form->StatusBar, &QStatusBar::messageChanged, form.get(),
+                     [&](const QString& t) { if (!t.isEmpty()) shown.push_back(t); });
+    Search(temp / "root", std::chrono::milliseconds(0));
+    ASSERT_EQ(4u, shown.size());
+    const QFontMetrics metrics(form->StatusBar->font());
+    for (const QString& text : shown) {
+        EXPECT_LE(metrics.horizontalAdvance(text), toolkit::StatusBarTextWidth(form->StatusBar)) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(toolkit::PathToQt(temp.Path()).left(10))) << text.toStdString();
+    }
+    EXPECT_TRUE(shown.back().endsWith("\u2026/deepest-folder")) << shown.back().toStdString();
 }
 
 TEST_F(SearchThreadTest, WithoutSubdirectoriesOnlyTheFolderItselfAndTheRootKeepsItsDelimiter)

@@ -1,5 +1,7 @@
-// The main of every test binary: a Qt application on the offscreen platform and the designed font.
+// The main of every test binary: a Qt application on the offscreen platform, with the designed
+// font and key rules as the program has them.
 #include "tests/support/Headless.h"
+#include "toolkit/AltKeys.h"
 #include "toolkit/Form.h"
 #include "toolkit/Thread.h"
 
@@ -12,6 +14,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     toolkit::ApplyDesignFont();
+    toolkit::KeepAltKeysOutOfTextFields();
     const int result = RUN_ALL_TESTS();
     // End as the program ends: a worker whose end step has run is deleted only by the event
     // loop, which the last test may not have run again.

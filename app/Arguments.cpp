@@ -1,0 +1,124 @@
+#include "app/Arguments.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace {
+
+// Qt's own options (QGuiApplication, QApplication and the X11 platform), each with one or two
+// leading dashes as Qt accepts them.
+constexpr std::array<std::string_view, 16> kQtOptionsWithValue = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
+    "qwindowtitle", "session", "style", "stylesheet", "display", "geometry", "title", "icon", "name", "visual",
+};
+constexpr std::array<std::string_view, 6> kQtFlags = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+// Options Qt takes only as NAME=VALUE in one argument.
+constexpr std::array<std::string_view, 5> kQtJoinedOptions = {"style=", "stylesheet=", "qmljsdebugger=", "dialogs=",
+                                                               "fontengine="};
+
+template <size_t N>
+bool IsOneOf(std::string_view name, const std::array<std::string_view, N>& names)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+template <size_t N>
+bool StartsWithOneOf(std::string_view name, const std::array<std::string_view, N>& prefixes)
+{
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [&](std::string_view prefix) { return name.substr(0, prefix.size()) == prefix; });
+}
+
+// The option's name without its one or two leading dashes.
+std::string_view OptionName(std::string_view arg)
+{
+    arg.remove_prefix(arg.size() > 2 && arg[1] == '-' ? 2 : 1);
+    return arg;
+}
+
+bool IsOption(const std::string& arg)
+{
+    return arg.size() > 1 && arg[0] == '-';
+}
+
+}  // namespace
+
+TArguments ParseArguments(const std::vector<std::string>& args)
+{
+    TArguments result;
+    result.qtArguments.push_back(args.empty() ? std::string("vellora") : args[0]);
+    bool optionsEnded = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || !IsOption(arg)) {
+            result.paths.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "-h" || arg == "--help") {
+            result.action = TArguments::Action::Help;
+            return result;
+        }
+        if (arg == "--version") {
+            result.action = TArguments::Action::Version;
+            return result;
+        }
+        const std::string_view name = OptionName(arg);
+        if (IsOneOf(name, kQtFlags) || StartsWithOneOf(name, kQtJoinedOptions)) {
+            result.qtArguments.push_back(arg);
+        } else if (IsOneOf(name, kQtOptionsWithValue)) {
+            if (i + 1 >= args.size()) {
+                result.action = TArguments::Action::Fail;
+                result.error = "option '" + arg + "' needs a value";
+                return result;
+            }
+            result.qtArguments.push_back(arg);
+            result.qtArguments.push_back(args[++i]);
+        } else {
+            result.action = TArguments::Action::Fail;
+            result.error = "unknown option '" + arg + "'";
+            return result;
+        }
+    }
+    return result;
+}
+
+std::string HelpText(const std::string& program)
+{
+    return "Usage: " + program + " [OPTION]... [FILE.eps | FOLDER]...\n"
+           "Turns EPS figures into PDF files cropped to their bounding boxes, one PDF beside each\n"
+           "figure, by running Ghostscript on each of them.\n"
+           "\n"
+           "The .eps files given are added to the list as Select > Files adds them; each folder is\n"
+           "searched as Select > Directory searches it, its sub-folders too while Include sub-dirs\n"
+           "is ticked. Paths that do not exist or are no .eps files are skipped and listed on\n"
+           "standard error.\n"
+           "\n"
+           "  -h, --help     show this help and exit\n"
+           "      --version  show the version and exit\n"
+           "  --             end of the options: every later argument is a file or a folder\n"
+           "\n"
+           "Qt's own options, such as -platform NAME, -style NAME and -display DISPLAY, are passed\n"
+           "on to Qt. The program needs a display (or -platform offscreen).\n"
+           "\n"
+           "Mail: vellora@example.org\n"
+           "Home page: www.example.org/vellora\n";
+}
+
+std::string VersionText()
+{
+    return "vellora " VELLORA_VERSION "\n"
+           "Copyright (C) The VELLORA developers\n"
+           "License GPL-3.0-or-later: GNU GPL version 3 or later <https://www.gnu.org/licenses/gpl-3.0.html>\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+std::string UsageErrorText(const std::string& program, const std::string& error)
+{
+    return program + ": " + error + "\nTry '" + program + " --help' for more information.\n";
+}

@@ -1,0 +1,22 @@
+// The program's command line, read before the application object exists (so that --help needs
+// no display): its own options, Qt's options to pass on, and the figures and folders to open.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct TArguments {
+    enum class Action { Run, Help, Version, Fail };
+    Action action = Action::Run;
+    std::vector<std::string> qtArguments;   // the program's name, then Qt's options with their values
+    std::vector<std::string> paths;         // files and folders, in the order given
+    std::string error;                      // for Fail: what is wrong, in one line
+};
+
+// args[0] is the program's name as started.
+TArguments ParseArguments(const std::vector<std::string>& args);
+
+std::string HelpText(const std::string& program);
+std::string VersionText();
+// What a bad command line prints on standard error.
+std::string UsageErrorText(const std::string& program, const std::string& error);

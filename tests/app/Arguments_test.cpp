@@ -1,0 +1,97 @@
+// The command line: what is the program's, what is Qt's, what is a figure or folder; and the real
+// program answering --help, --version and a bad option with no display at all.
+#include "app/Arguments.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using Action = TArguments::Action;
+using Words = std::vector<std::string>;
+
+TEST(Arguments, TellTheProgramsOptionsQtsOptionsAndPathsApart)
+{
+    struct Case {
+        Words args;   // after the program's name
+        Action action;
+        Words qt;     // after the program's name
+        Words paths;
+        std::string error;
+    } cases[] = {
+        {{}, Action::Run, {}, {}, ""},
+        {{"a.eps", "figures/", "b.EPS"}, Action::Run, {}, {"a.eps", "figures/", "b.EPS"}, ""},
+        {{"--help"}, Action::Help, {}, {}, ""},
+        {{"a.eps", "-h", "--bogus"}, Action::Help, {}, {"a.eps"}, ""},
+        {{"--version"}, Action::Version, {}, {}, ""},
+        {{"-platform", "offscreen", "a.eps", "--style", "fusion", "-reverse"}, Action::Run,
+         {"-platform", "offscreen", "--style", "fusion", "-reverse"}, {"a.eps"}, ""},
+        {{"-style=fusion", "-display", ":1", "-qwindowgeometry", "400x300+0+0", "f.eps"}, Action::Run,
+         {"-style=fusion", "-display", ":1", "-qwindowgeometry", "400x300+0+0"}, {"f.eps"}, ""},
+        {{"--", "-platform", "--help", "-x.eps"}, Action::Run, {}, {"-platform", "--help", "-x.eps"}, ""},
+        {{"-", "a.eps"}, Action::Run, {}, {"-", "a.eps"}, ""},
+        {{"-x"}, Action::Fail, {}, {}, "unknown option '-x'"},
+        {{"a.eps", "--verbose"}, Action::Fail, {}, {"a.eps"}, "unknown option '--verbose'"},
+        {{"-style"}, Action::Fail, {}, {}, "option '-style' needs a value"},
+        {{"-platform=offscreen"}, Action::Fail, {}, {}, "unknown option '-platform=offscreen'"},
+    };
+    for (const Case& c : cases) {
+        Words args = {"/usr/bin/vellora"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::string line;
+        for (const std::string& a : c.args)
+            line += a + " ";
+        SCOPED_TRACE(line);
+        const TArguments parsed = ParseArguments(args);
+        EXPECT_EQ(c.action, parsed.action);
+        Words qt = {"/usr/bin/vellora"};
+        qt.insert(qt.end(), c.qt.begin(), c.qt.end());
+        EXPECT_EQ(qt, parsed.qtArguments);
+        EXPECT_EQ(c.paths, parsed.paths);
+        EXPECT_EQ(c.error, parsed.error);
+    }
+}
+
+// The real program, without DISPLAY or a chosen Qt platform: these answers need no window.
+TEST(Arguments, TheProgramAnswersWithoutADisplay)
+{
+    struct Case {
+        const char* args;
+        int exitCode;
+        const char* stdoutStart;   // empty: nothing on standard output
+        const char* stderrText;
+    } cases[] = {
+        {"--help", 0, "Usage: vellora [OPTION]... [FILE.eps | FOLDER]...\n", ""},
+        {"-h", 0, "Usage: vellora ", ""},
+        {"--version", 0, "vellora 3.0\n", ""},
+        {"--frobnicate a.eps", 2, "", "vellora: unknown option '--frobnicate'\nTry 'vellora --help' for more information.\n"},
+        {"-style", 2, "", "vellora: option '-style' needs a value\nTry 'vellora --help' for more information.\n"},
+    };
+    testutil::TempDir temp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        int status = -1;
+        const std::string errPath = temp / "stderr";
+        const std::string out = testutil::Shell("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" VELLORA_PROGRAM
+                                                "' " + std::string(c.args) + " 2>'" + errPath + "'",
+                                                &status);
+        EXPECT_EQ(c.exitCode, status);
+        EXPECT_EQ(0u, out.rfind(c.stdoutStart, 0)) << out;
+        if (!*c.stdoutStart)
+            EXPECT_EQ("", out);
+        EXPECT_EQ(c.stderrText, testutil::ReadFile(errPath));
+    }
+}
+
+// Without a display the program starts only when Qt gets the -platform given to the program.
+TEST(Arguments, QtsOwnOptionsReachQt)
+{
+    testutil::TempDir temp;
+    int status = -1;
+    const std::string prefix = "cd '" + temp.Path() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 2 '" VELLORA_PROGRAM "'";
+    const std::string log = testutil::Shell(prefix + " -platform offscreen 2>&1", &status);
+    EXPECT_EQ(124, status) << "still running when stopped: " << log;
+    testutil::Shell(prefix + " 2>&1", &status);
+    EXPECT_NE(124, status) << "without it there is no display to start on";
+}
