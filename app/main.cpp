@@ -15,6 +15,7 @@
 #include "search/selectdir.h"
 #include "toolkit/Desktop.h"
 #include "toolkit/Form.h"
+#include "toolkit/PathDisplay.h"
 #include "toolkit/Text.h"
 #include "toolkit/Thread.h"
 
@@ -518,6 +519,36 @@ void TMainForm::OpenNextStep()
     }
 }
 
+void TMainForm::ShowSearchedFolder(const std::string& dir)
+{
+    toolkit::ShowPathInStatusBar(StatusBar, dir);
+}
+
+void TMainForm::AddFoundFiles(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths)
+        AddFile(path);
+    FoundLabel->setText(QString::number(EntryCount()));
+}
+
+void TMainForm::SearchFinished(int found)
+{
+    UnlockAfterSearch();
+    StatusBar->clearMessage();
+    FoundThisStep = found;
+    // A search stopped because the program is ending has nothing left to report to.
+    if (chkFound->isChecked() && !Closing) {
+        if (FoundThisStep > 0)
+            toolkit::MessageDlg(toolkit::MsgKind::Information,
+                                "Number of files found at this step: " + std::to_string(FoundThisStep));
+        else
+            toolkit::MessageDlg(toolkit::MsgKind::Information, "No eps files found!");
+    }
+    CnvButton->setFocus();
+    RefreshListInfo();
+    SearchEnded();
+}
+
 void TMainForm::SearchEnded()
 {
     SearchWorker = nullptr;
@@ -630,11 +661,9 @@ void TMainForm::FormShow()
 
 void TMainForm::LoadStartConfiguration()
 {
-    if (platform::FileExists(Settings.ConfigPath) && LoadConfig(Settings.ConfigPath)) {
-        ConfigForm->Edit1->setText(toolkit::ToQt(Settings.GsParameters));
-        ConfigForm->Edit2->setText(toolkit::PathToQt(Settings.GsExecutable));
+    // The configuration dialog shows the loaded values itself, at every show.
+    if (platform::FileExists(Settings.ConfigPath) && LoadConfig(Settings.ConfigPath))
         return;
-    }
     // No usable configuration: the user makes one before working.
     ConfigForm->SetNewMode(true);
     ConfigForm->ShowModal();

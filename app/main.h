@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/OpenQueue.h"
+#include "search/SearchView.h"
 #include "toolkit/Dialogs.h"
 
 #include <QMainWindow>
@@ -23,7 +24,7 @@ class QStatusBar;
 class TFileList;
 class TSearchThread;
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public SearchView {
 public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
@@ -63,6 +64,12 @@ public:
     // Locks what a running search must not be disturbed by, and gives it back at the search's end.
     void LockForSearch();
     void UnlockAfterSearch();
+
+    // What the search reports.
+    bool IncludesSubfolders() const override { return IncludeSubdirs; }
+    void ShowSearchedFolder(const std::string& dir) override;
+    void AddFoundFiles(const std::vector<std::string>& paths) override;
+    void SearchFinished(int found) override;
 
     // The list as the commands see it.
     TFileList& Files() { return *files_; }

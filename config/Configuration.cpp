@@ -370,9 +370,14 @@ void TConfigForm::FindExecutable()
 {
     if (Settings.AskConfirmations && !toolkit::Confirm("Search for GhostScript?"))
         return;
-    // On success the locator itself puts the found path into Edit2 and Settings.
-    if (FindItForm)
-        FindItForm->ShowModal();
+    if (!FindItForm)
+        return;
+    FindItForm->ShowModal();
+    // Taken at once, as a browse is; a close other than Accept puts the saved path back.
+    if (FindItForm->GsFound) {
+        SetEditText(Edit2, toolkit::PathToQt(FindItForm->GsPath));
+        Settings.GsExecutable = FindItForm->GsPath;
+    }
 }
 
 void TConfigForm::OpenConfigFile()

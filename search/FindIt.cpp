@@ -1,6 +1,5 @@
 #include "search/FindIt.h"
 #include "app/utils.h"
-#include "config/Configuration.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
 #include "search/GSThread.h"
@@ -84,13 +83,9 @@ bool TFindItForm::FormClose()
         Searcher->Terminate();
         return false;
     }
-    if (GsFound) {
-        if (ConfigForm)
-            ConfigForm->Edit2->setText(toolkit::PathToQt(GsPath));
-        Settings.GsExecutable = GsPath;
-    } else {
+    // What was found is for the dialog that asked; only the failure is told here.
+    if (!GsFound)
         toolkit::MessageDlg(toolkit::MsgKind::Information, platform::kGsNotFoundText);
-    }
     return true;
 }
 

@@ -1,5 +1,5 @@
 // The Ghostscript locator dialog: lists the fixed drives, shows the directory being searched,
-// offers Stop, and hands a found executable to the configuration dialog when it closes.
+// offers Stop, and says what it found (GsFound, GsPath) once it has closed.
 #pragma once
 
 #include "toolkit/Form.h"
@@ -19,7 +19,7 @@ public:
     explicit TFindItForm(QWidget* parent = nullptr);
 
     bool Running = false;        // UI thread only: from the start of a search to its end step
-    bool GsFound = false;
+    bool GsFound = false;        // the last search's result, read by whoever showed the dialog
     std::string GsPath;
     TGSThread* Searcher = nullptr;
     // The drives a search walks, in order: the local fixed disks (tests give their own folders).

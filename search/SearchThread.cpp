@@ -1,15 +1,6 @@
 #include "search/SearchThread.h"
-#include "app/main.h"
-#include "toolkit/Dialogs.h"
-#include "toolkit/PathDisplay.h"
-#include "toolkit/Text.h"
 
-#include <QCheckBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QStatusBar>
-
-TSearchThread::TSearchThread(TMainForm* mainForm, const std::string& rootDir)
+TSearchThread::TSearchThread(SearchView* mainForm, const std::string& rootDir)
     : RootDir(rootDir), MainForm(mainForm)
 {
 }
@@ -40,7 +31,7 @@ bool TSearchThread::FileFound(const std::string& path)
 bool TSearchThread::Descends() const
 {
     // Read by the walk for each directory; the menu that changes it is locked meanwhile.
-    return MainForm->IncludeSubdirs;
+    return MainForm->IncludesSubfolders();
 }
 
 void TSearchThread::HandOverWhenDue()
@@ -62,34 +53,19 @@ void TSearchThread::HandOver()
 
 void TSearchThread::ShowDirectory()
 {
-    toolkit::ShowPathInStatusBar(MainForm->StatusBar, CurrentDir);
+    MainForm->ShowSearchedFolder(CurrentDir);
     shownDir_ = CurrentDir;
 }
 
 void TSearchThread::AddFoundFile()
 {
-    for (const std::string& path : pending_) {
-        CurrentFile = path;
-        MainForm->AddFile(CurrentFile);
-    }
+    if (!pending_.empty())
+        CurrentFile = pending_.back();
+    MainForm->AddFoundFiles(pending_);
     pending_.clear();
-    MainForm->FoundLabel->setText(QString::number(MainForm->EntryCount()));
 }
 
 void TSearchThread::FinishSearch()
 {
-    MainForm->UnlockAfterSearch();
-    MainForm->StatusBar->clearMessage();
-    MainForm->FoundThisStep = handedOver_;
-    // A search stopped because the program is ending has nothing left to report to.
-    if (MainForm->chkFound->isChecked() && !MainForm->Closing) {
-        if (MainForm->FoundThisStep > 0)
-            toolkit::MessageDlg(toolkit::MsgKind::Information,
-                                "Number of files found at this step: " + std::to_string(MainForm->FoundThisStep));
-        else
-            toolkit::MessageDlg(toolkit::MsgKind::Information, "No eps files found!");
-    }
-    MainForm->CnvButton->setFocus();
-    MainForm->RefreshListInfo();
-    MainForm->SearchEnded();
+    MainForm->SearchFinished(handedOver_);
 }

@@ -1,24 +1,23 @@
 // The EPS search of the Directory command: walks a directory tree off the user-interface thread,
-// hands each EPS file found to the main window's list, and unlocks the window at its end.
+// hands each EPS file found to the window it searches for, and tells it when it is over.
 #pragma once
 
 #include "search/EpsWalk.h"
+#include "search/SearchView.h"
 #include "toolkit/Thread.h"
 
 #include <chrono>
 #include <string>
 #include <vector>
 
-class TMainForm;
-
 class TSearchThread : public toolkit::TThread, private search::EpsWalk {
 public:
-    TSearchThread(TMainForm* mainForm, const std::string& rootDir);
+    TSearchThread(SearchView* mainForm, const std::string& rootDir);
 
     std::string RootDir;
     std::string CurrentDir;    // the directory entered last
     std::string CurrentFile;   // the file being handed to the list
-    TMainForm* MainForm;       // not owned
+    SearchView* MainForm;      // the window searched for; not owned
     // How long found files and the directory entered may wait before the window shows them.
     // Each hand-over costs a synchronous call; zero makes one for every directory and file.
     static constexpr std::chrono::milliseconds kHandOverInterval{5};

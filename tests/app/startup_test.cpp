@@ -194,12 +194,19 @@ TEST_F(StartupTest, TheProgramFoldersFileIsUsedWhateverTheWorkingDirectory)
     elsewhere.Write("vellora.config", "[vellora]\r\nparameters=-dFromTheWorkingDirectory\r\n");
     appDir.Write("vellora.config", "[vellora]\r\nparameters=-dFromTheProgramFolder\r\nghostscript=/opt/gs\r\n");
     std::filesystem::current_path(elsewhere.Path());
-    WhenShown dialog(ConfigForm, [] { ConfigForm->ButtonClose->click(); });
-    Start();
-    EXPECT_EQ(dialog.shown, 0);
+    {
+        WhenShown dialog(ConfigForm, [] { ConfigForm->ButtonClose->click(); });
+        Start();
+        EXPECT_EQ(dialog.shown, 0);
+    }
     EXPECT_EQ(Settings.GsParameters, "-dFromTheProgramFolder");
     EXPECT_EQ(Settings.GsExecutable, "/opt/gs");
-    EXPECT_EQ(toolkit::FromQt(ConfigForm->Edit2->text()), "/opt/gs");
+    WhenShown view(ConfigForm, [] {
+        EXPECT_EQ(toolkit::FromQt(ConfigForm->Edit2->text()), "/opt/gs") << "the dialog shows what was loaded";
+        ConfigForm->ButtonClose->click();
+    });
+    form->View1Click();
+    EXPECT_EQ(view.shown, 1);
 }
 
 TEST_F(StartupTest, AFileWithAParameterThatOpensSafeModeLoadsAndConvertNamesIt)
@@ -210,7 +217,6 @@ TEST_F(StartupTest, AFileWithAParameterThatOpensSafeModeLoadsAndConvertNamesIt)
     Start();
     EXPECT_EQ(dialog.shown, 0) << "the file loads";
     EXPECT_EQ(Settings.GsParameters, parameters);
-    EXPECT_EQ(toolkit::FromQt(ConfigForm->Edit1->text()), parameters);
 
     TCnvForm progress;
     CnvForm = &progress;

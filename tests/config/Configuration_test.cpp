@@ -428,6 +428,25 @@ TEST_F(ConfigDialog, AcceptAfterASuccessfulSearchChecksTheFoundExecutable)
     EXPECT_EQ(found, Settings.GsExecutable);
 }
 
+// What a search found is taken like a browse: a close other than Accept puts the saved path back.
+TEST_F(ConfigDialog, CloseAfterASuccessfulSearchPutsTheSavedExecutableBack)
+{
+    const std::string found = dir_.MakeDir("drive/bin") + "/gs";
+    std::filesystem::copy_file(kGoodGs, found);
+    Settings.GsExecutable = "/opt/before/gs";
+    TFindItForm locator;
+    locator.ListFixedDrives = [&] { return std::vector<std::string>{dir_ / "drive"}; };
+    FindItForm = &locator;
+    form_.SetNewMode(true);
+    RunModal([&] {
+        form_.ButtonFindIt->click();
+        EXPECT_EQ(found, form_.Edit2->text().toStdString());
+        EXPECT_EQ(found, Settings.GsExecutable);
+        form_.ButtonClose->click();
+    });
+    EXPECT_EQ("/opt/before/gs", Settings.GsExecutable);
+}
+
 // ---- Layout -------------------------------------------------------------------------------------
 
 int RightOf(const QWidget* w)

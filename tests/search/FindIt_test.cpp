@@ -71,16 +71,16 @@ protected:
         }
         return row;
     }
-    // Expects the dialog to hand this path over (empty: the not-found message, nothing changed).
+    // Expects the dialog to report this path (empty: the not-found message). It reports only:
+    // the configuration dialog's field and the setting are that dialog's to write.
     void ExpectOutcome(const std::string& found)
     {
         EXPECT_FALSE(form->Running);
         EXPECT_EQ(nullptr, form->Searcher);
         EXPECT_EQ(!found.empty(), form->GsFound);
         EXPECT_EQ(found, form->GsPath);
-        const std::string shown = found.empty() ? kBefore : found;
-        EXPECT_EQ(shown, toolkit::PathFromQt(ConfigForm->Edit2->text()));
-        EXPECT_EQ(shown, Settings.GsExecutable);
+        EXPECT_EQ(kBefore, toolkit::PathFromQt(ConfigForm->Edit2->text()));
+        EXPECT_EQ(kBefore, Settings.GsExecutable);
         EXPECT_TRUE(form->Edit1->text().isEmpty());
         EXPECT_EQ(toolkit::Cursor::Default, toolkit::ScreenCursor());
     }

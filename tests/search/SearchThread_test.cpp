@@ -1,5 +1,6 @@
-// The EPS search against the real main window, offscreen: what reaches the list and in which
-// order, the counts and messages at the end, the window locked meanwhile, and Stop.
+// The EPS search: what it reports and in which order, against a window that records it, and
+// against the real main window offscreen: the list and its counts, the messages at the end, the
+// status bar, the window locked meanwhile.
 #include "search/SearchThread.h"
 #include "app/main.h"
 #include "app/FileList.h"
@@ -89,6 +90,43 @@ private:
     TSettings savedSettings_;
 };
 
+// A stand-in for the window a search reports to: records what it is told, in order.
+class RecordingView : public SearchView {
+public:
+    bool IncludesSubfolders() const override { return subfolders; }
+    void ShowSearchedFolder(const std::string& dir) override
+    {
+        folders.push_back(dir);
+        if (onFolder)
+            onFolder(dir);
+    }
+    void AddFoundFiles(const std::vector<std::string>& paths) override
+    {
+        for (const std::string& p : paths) {
+            files.push_back(p);
+            if (onFile)
+                onFile(p);
+        }
+    }
+    void SearchFinished(int count) override { found = count; }
+
+    // Starts a search for this view and serves it until it has ended.
+    void Search(const std::string& dir, std::chrono::milliseconds interval = TSearchThread::kHandOverInterval)
+    {
+        worker = new TSearchThread(this, dir);   // frees itself after its end step
+        worker->HandOverInterval = interval;
+        worker->Start();
+        toolkit::TThread::WaitForAll();
+        worker = nullptr;
+    }
+
+    bool subfolders = true;
+    std::vector<std::string> folders, files;
+    int found = -1;
+    std::function<void(const std::string&)> onFolder, onFile;
+    TSearchThread* worker = nullptr;   // while Search runs
+};
+
 // A tree with every kind of entry the search must tell apart.
 struct MixedTree {
     TempDir temp;
@@ -138,29 +176,25 @@ TEST_F(SearchThreadTest, GathersTheTreeInWalkOrderCountingFilesTheListHeldAlread
     EXPECT_EQ(nullptr, form->SearchWorker);
 }
 
-TEST_F(SearchThreadTest, BothWaysOfHandingOverGiveTheSameListAndStatusSteps)
+TEST(SearchOrder, BothWaysOfHandingOverGiveTheSameFilesAndFolderSteps)
 {
     MixedTree tree;
     std::vector<std::string> dirs, files;
     ExpectedCourse(tree.root, "", tree.course, dirs, files);
     for (const auto interval : {std::chrono::milliseconds(0), std::chrono::milliseconds(20)}) {
         SCOPED_TRACE(interval.count());
-        form->ClearFileList();
-        std::vector<std::string> shown;
-        QMetaObject::Connection c = QObject::connect(form->StatusBar, &QStatusBar::messageChanged, form.get(),
-                                                     [&](const QString& t) { if (!t.isEmpty()) shown.push_back(toolkit::PathFromQt(t)); });
-        Search(tree.root + "/", interval);
-        QObject::disconnect(c);
-        EXPECT_EQ(files, Entries());
-        ASSERT_FALSE(shown.empty());
-        EXPECT_EQ(tree.root, shown.front());   // the root without its delimiter, at once
+        RecordingView view;
+        view.Search(tree.root + "/", interval);
+        EXPECT_EQ(files, view.files);
+        EXPECT_EQ(static_cast<int>(files.size()), view.found);
+        ASSERT_FALSE(view.folders.empty());
+        EXPECT_EQ(tree.root, view.folders.front());   // the root without its delimiter, at once
         if (interval.count() == 0) {
-            EXPECT_EQ(dirs, shown);            // one status step per directory entered
+            EXPECT_EQ(dirs, view.folders);            // one step per directory entered
         } else {
-            for (const std::string& s : shown)  // some of them, in the walk's order
+            for (const std::string& s : view.folders)  // some of them, in the walk's order
                 EXPECT_NE(dirs.end(), std::find(dirs.begin(), dirs.end(), s)) << s;
         }
-        EXPECT_TRUE(form->StatusBar->currentMessage().isEmpty());
     }
 }
 
@@ -187,24 +221,35 @@ TEST_F(SearchThreadTest, LongFoldersShowTheirStartAndNameInTheStatusBar)
     EXPECT_TRUE(shown.back().endsWith("\u2026/deepest-folder")) << shown.back().toStdString();
 }
 
-TEST_F(SearchThreadTest, WithoutSubdirectoriesOnlyTheFolderItselfAndTheRootKeepsItsDelimiter)
+TEST(SearchOrder, WithoutSubdirectoriesOnlyTheFolderItselfAndTheRootKeepsItsDelimiter)
+{
+    MixedTree tree;
+    std::vector<std::string> dirs, files;
+    ExpectedCourse(tree.root, "", {{"", {tree.course.at("").files, {}}}}, dirs, files);
+    RecordingView view;
+    view.subfolders = false;
+    view.Search(tree.root);
+    EXPECT_EQ(files, view.files);
+
+    RecordingView root;
+    root.subfolders = false;
+    root.Search("/", std::chrono::milliseconds(0));
+    EXPECT_EQ(std::vector<std::string>{"/"}, root.folders);
+    for (const std::string& path : root.files)
+        EXPECT_TRUE(path.size() > 1 && path[0] == '/' && path[1] != '/') << path;
+}
+
+// The Include sub-dirs menu item is what the search asks.
+TEST_F(SearchThreadTest, IncludeSubdirsReachesTheSearch)
 {
     MixedTree tree;
     std::vector<std::string> dirs, files;
     ExpectedCourse(tree.root, "", {{"", {tree.course.at("").files, {}}}}, dirs, files);
     form->Icludesubdirectories1->setChecked(false);
     form->Icludesubdirectories1Click();
-    ASSERT_FALSE(form->IncludeSubdirs);
+    ASSERT_FALSE(form->IncludesSubfolders());
     Search(tree.root);
     EXPECT_EQ(files, Entries());
-
-    form->ClearFileList();
-    std::vector<std::string> shown;
-    OnStatus([&](const std::string& s) { shown.push_back(s); });
-    Search("/");
-    EXPECT_EQ(std::vector<std::string>{"/"}, shown);
-    for (const std::string& path : Entries())
-        EXPECT_TRUE(path.size() > 1 && path[0] == '/' && path[1] != '/') << path;
 }
 
 TEST_F(SearchThreadTest, TheEndMessagesFollowFindingResults)
@@ -269,7 +314,7 @@ TEST_F(SearchThreadTest, TheWindowIsLockedDuringTheSearchAndRestoredAfter)
 
 // Stop while a large folder is listed, one hand-over per file: the folder's files all arrive,
 // nothing after them, and the end step still reports.
-TEST_F(SearchThreadTest, StopDuringALargeFolderKeepsItsFilesAndNothingAfter)
+TEST(SearchOrder, StopDuringALargeFolderKeepsItsFilesAndNothingAfter)
 {
     TempDir temp;
     const std::string root = temp.MakeDir("root");
@@ -296,21 +341,19 @@ TEST_F(SearchThreadTest, StopDuringALargeFolderKeepsItsFilesAndNothingAfter)
     }
     const std::vector<std::string> expected(files.begin(), files.begin() + end);
 
-    QObject::connect(&form->Files(), &QAbstractItemModel::rowsInserted, form.get(), [&](const QModelIndex&, int row, int) {
-        if (form->SearchWorker && form->EntryPath(row).rfind(big, 0) == 0)
-            form->SearchWorker->Terminate();
-    });
-    form->chkFound->setChecked(true);
-    ScriptedDialogs dialogs;
-    dialogs.ExpectMessage(MsgKind::Information, "Number of files found at this step: " + std::to_string(end), MsgResult::Ok);
-    Search(root, std::chrono::milliseconds(0));
-    EXPECT_EQ(expected, Entries());
-    EXPECT_EQ(static_cast<int>(end), form->FoundThisStep);
+    RecordingView view;
+    view.onFile = [&](const std::string& path) {
+        if (path.rfind(big, 0) == 0)
+            view.worker->Terminate();
+    };
+    view.Search(root, std::chrono::milliseconds(0));
+    EXPECT_EQ(expected, view.files);
+    EXPECT_EQ(static_cast<int>(end), view.found);
 }
 
-// Stop between batched hand-overs: everything of the directory the status bar shows still
+// Stop between batched hand-overs: everything of the directory last shown still
 // arrives, with all before it, and nothing after it.
-TEST_F(SearchThreadTest, StopBetweenBatchesEndsAfterTheDirectoryShown)
+TEST(SearchOrder, StopBetweenBatchesEndsAfterTheDirectoryShown)
 {
     TempDir temp;
     const std::string root = temp.MakeDir("root");
@@ -329,20 +372,20 @@ TEST_F(SearchThreadTest, StopBetweenBatchesEndsAfterTheDirectoryShown)
     ExpectedCourse(root, "", course, dirs, files);
 
     std::string stoppedIn;
-    OnStatus([&](const std::string& shown) {
+    RecordingView view;
+    view.onFolder = [&](const std::string& shown) {
         if (stoppedIn.empty() && shown != root) {
             stoppedIn = shown;
-            form->SearchButtonClick();
-            form->SearchWorker->Terminate();
+            view.worker->Terminate();
         }
-    });
-    Search(root, std::chrono::milliseconds(1));
+    };
+    view.Search(root, std::chrono::milliseconds(1));
     ASSERT_FALSE(stoppedIn.empty()) << "the walk ended before a second hand-over";
     size_t end = 0;
     for (size_t i = 0; i < files.size(); ++i) {
         if (files[i].rfind(stoppedIn + "/", 0) == 0)
             end = i + 1;
     }
-    EXPECT_EQ(std::vector<std::string>(files.begin(), files.begin() + end), Entries());
-    EXPECT_EQ(static_cast<int>(end), form->FoundThisStep);
+    EXPECT_EQ(std::vector<std::string>(files.begin(), files.begin() + end), view.files);
+    EXPECT_EQ(static_cast<int>(end), view.found);
 }
