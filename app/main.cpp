@@ -1,7 +1,7 @@
 #include "app/main.h"
 
 #include "app/About.h"
-#include "app/FileList.h"
+#include "app/EpsList.h"
 #include "app/GsOptions.h"
 #include "app/ProgramIcon.h"
 #include "app/utils.h"
@@ -92,7 +92,7 @@ bool IsEpsFile(const std::string& path)
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent)
     , SkippedReport(&std::cerr)
-    , files_(new TFileList(this))
+    , files_(new EpsList(this))
 {
     setWindowTitle(QString("VELLORA for %1 v3.0").arg(platform::kSystemName));
     setWindowIcon(ProgramIcon());
@@ -402,9 +402,7 @@ void TMainForm::DropConvertedFiles()
 {
     StatusBar->showMessage("Checking for the converted files!");
     StatusBar->repaint();   // a long list takes a moment; the user sees what is going on
-    files_->SetCheckedFromFirst(FileCount, [](const std::string& path) {
-        return platform::FileExists(platform::ChangeFileExt(path, ".pdf"));
-    });
+    files_->TickConvertedAmongFirst(FileCount);
     const bool ask = Settings.AskConfirmations;
     Settings.AskConfirmations = false;
     RemoveCheckedFiles();

@@ -21,7 +21,7 @@ class QListView;
 class QMenu;
 class QPushButton;
 class QStatusBar;
-class TFileList;
+class EpsList;
 class TSearchThread;
 
 class TMainForm : public QMainWindow, public SearchView {
@@ -72,7 +72,7 @@ public:
     void SearchFinished(int found) override;
 
     // The list as the commands see it.
-    TFileList& Files() { return *files_; }
+    EpsList& Files() { return *files_; }
     int SelectedIndex() const;
     void SelectIndex(int i);   // -1: no selection
     const std::string& EntryPath(int i) const;
@@ -159,7 +159,7 @@ private:
     void EndWorkers();
     bool IsMenuShortcut(const QKeyEvent* key) const;
 
-    TFileList* files_;
+    EpsList* files_;
     TOpenQueue openQueue_;
     QWidget* client_;
     bool selecting_ = false;   // the selection is being changed by the program, not the user

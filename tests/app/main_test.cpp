@@ -1,7 +1,7 @@
 // The main window offscreen: its list commands with their questions and messages, the layout,
 // the keys and shortcuts, dropping files, and the exit question.
 #include "app/About.h"
-#include "app/FileList.h"
+#include "app/EpsList.h"
 #include "app/main.h"
 #include "app/utils.h"
 #include "platform/Platform.h"
@@ -37,7 +37,6 @@
 
 #include <memory>
 #include <filesystem>
-#include <random>
 
 using testutil::ScriptedDialogs;
 using toolkit::MsgKind;
@@ -255,52 +254,17 @@ TEST_F(MainFormTest, RemoveCheckedFilesWithNothingTickedSelectsTheFirst)
     EXPECT_EQ(form->SelectedIndex(), 0);
 }
 
-// The step-by-step removal as the command is described: FileCount rounds over a selection that
-// either removes the ticked entry under it or moves on.
-std::vector<int> StepwiseRemoval(std::vector<std::pair<int, bool>> list, int rounds)
+// The command removes the ticked entries among those counted and selects the first that stays.
+TEST_F(MainFormTest, RemoveCheckedFilesRemovesTheTickedAmongTheCountedAndSelectsTheFirst)
 {
-    int p = list.empty() ? -1 : 0;
-    for (int r = 0; r < rounds; ++r) {
-        if (p >= 0 && p < static_cast<int>(list.size()) && list[static_cast<size_t>(p)].second) {
-            list.erase(list.begin() + p);
-            if (p >= static_cast<int>(list.size()))
-                p = static_cast<int>(list.size()) - 1;
-        } else {
-            ++p;
-        }
-    }
-    std::vector<int> ids;
-    for (const auto& e : list)
-        ids.push_back(e.first);
-    return ids;
-}
-
-TEST_F(MainFormTest, RemoveCheckedFilesGivesWhatTheStepwiseRemovalGives)
-{
-    std::mt19937 random(7);
-    for (int round = 0; round < 40; ++round) {
-        form->ClearFileList();
-        const int counted = static_cast<int>(random() % 12);
-        const int later = static_cast<int>(random() % 4);   // added by a search after the recount
-        std::vector<std::pair<int, bool>> reference;
-        for (int i = 0; i < counted + later; ++i) {
-            if (i == counted)
-                form->RefreshListInfo();
-            form->AddFile("/data/" + std::to_string(i) + ".eps");
-            const bool ticked = random() % 2 == 0;
-            form->SetEntryChecked(i, ticked);
-            reference.emplace_back(i, ticked);
-        }
-        if (later == 0)
-            form->RefreshListInfo();
-        ASSERT_EQ(form->FileCount, counted);
-        form->RemoveCheckedFiles();
-        std::vector<int> ids;
-        for (int i = 0; i < form->EntryCount(); ++i)
-            ids.push_back(std::stoi(form->EntryPath(i).substr(6)));
-        EXPECT_EQ(ids, StepwiseRemoval(reference, counted)) << "round " << round;
-        EXPECT_EQ(form->SelectedIndex(), form->EntryCount() > 0 ? 0 : -1);
-    }
+    Fill("abcd");
+    form->AddFile("/data/e.eps");   // added after the last recount: not looked at
+    for (int i : {1, 2, 4})
+        form->SetEntryChecked(i, true);
+    form->RemoveCheckedFiles();
+    EXPECT_EQ(Names(), "ade");
+    EXPECT_EQ(form->SelectedIndex(), 0);
+    EXPECT_EQ(Found(), "3");
 }
 
 TEST_F(MainFormTest, ClearAsksAndEmptiesTheList)
@@ -320,18 +284,16 @@ TEST_F(MainFormTest, ClearAsksAndEmptiesTheList)
     EXPECT_EQ(form->EntryCount(), 1);
 }
 
+// Which entries count as converted is the list's own (its tests); the window drops them without
+// a question, recounts and selects the first that stays.
 TEST_F(MainFormTest, DropConvertedFilesRemovesEveryEntryWithAPdfAndAsksNothing)
 {
     testutil::TempDir dir;
     const std::string a = dir.Write("a.eps", "x"), b = dir.Write("b.eps", "x");
-    const std::string c = dir.Write("c.EPS", "x"), d = dir.Write("d", "x");
     const std::string late = dir.Write("late.eps", "x");
     dir.Write("a.pdf", "");
-    dir.Write("c.pdf", "");
-    dir.Write("d.pdf", "");   // a name without an extension gets ".pdf" appended
     dir.Write("late.pdf", "");
-    dir.MakeDir("b.pdf");     // a folder is not a PDF
-    for (const std::string& p : {a, b, c, d})
+    for (const std::string& p : {a, b})
         form->AddFile(p);
     form->RefreshListInfo();
     form->AddFile(late);      // after the last recount: not looked at

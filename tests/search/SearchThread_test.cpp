@@ -3,7 +3,7 @@
 // status bar, the window locked meanwhile.
 #include "search/SearchThread.h"
 #include "app/main.h"
-#include "app/FileList.h"
+#include "app/EpsList.h"
 #include "app/utils.h"
 #include "platform/Platform.h"
 #include "tests/search/WalkCourse.h"

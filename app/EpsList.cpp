@@ -1,21 +1,21 @@
-#include "app/FileList.h"
+#include "app/EpsList.h"
 
 #include "platform/Platform.h"
 #include "toolkit/Text.h"
 
 #include <algorithm>
 
-TFileList::TFileList(QObject* parent)
+EpsList::EpsList(QObject* parent)
     : QAbstractListModel(parent)
 {
 }
 
-bool TFileList::Contains(const std::string& path) const
+bool EpsList::Contains(const std::string& path) const
 {
     return keys_.count(platform::FileIdentityKey(path)) != 0;
 }
 
-bool TFileList::Add(const std::string& path)
+bool EpsList::Add(const std::string& path)
 {
     if (!keys_.insert(platform::FileIdentityKey(path)).second)
         return false;
@@ -26,7 +26,7 @@ bool TFileList::Add(const std::string& path)
     return true;
 }
 
-void TFileList::SetChecked(int i, bool checked)
+void EpsList::SetChecked(int i, bool checked)
 {
     Entry& e = entries_[static_cast<size_t>(i)];
     if (e.checked == checked)
@@ -36,7 +36,7 @@ void TFileList::SetChecked(int i, bool checked)
     emit dataChanged(at, at, {Qt::CheckStateRole});
 }
 
-void TFileList::SetCheckedFromFirst(int n, const std::function<bool(const std::string&)>& ticked)
+void EpsList::SetCheckedFromFirst(int n, const std::function<bool(const std::string&)>& ticked)
 {
     n = std::min(n, Count());
     if (n <= 0)
@@ -48,7 +48,14 @@ void TFileList::SetCheckedFromFirst(int n, const std::function<bool(const std::s
     emit dataChanged(index(0), index(n - 1), {Qt::CheckStateRole});
 }
 
-void TFileList::RemoveAt(int i)
+void EpsList::TickConvertedAmongFirst(int n)
+{
+    SetCheckedFromFirst(n, [](const std::string& path) {
+        return platform::FileExists(platform::ChangeFileExt(path, ".pdf"));
+    });
+}
+
+void EpsList::RemoveAt(int i)
 {
     beginRemoveRows(QModelIndex(), i, i);
     keys_.erase(platform::FileIdentityKey(entries_[static_cast<size_t>(i)].path));
@@ -56,7 +63,7 @@ void TFileList::RemoveAt(int i)
     endRemoveRows();
 }
 
-int TFileList::RemoveCheckedAmongFirst(int n)
+int EpsList::RemoveCheckedAmongFirst(int n)
 {
     n = std::min(n, Count());
     const auto firstChecked = std::find_if(entries_.begin(), entries_.begin() + std::max(n, 0),
@@ -82,7 +89,7 @@ int TFileList::RemoveCheckedAmongFirst(int n)
     return removed;
 }
 
-void TFileList::Clear()
+void EpsList::Clear()
 {
     beginResetModel();
     entries_.clear();
@@ -90,12 +97,12 @@ void TFileList::Clear()
     endResetModel();
 }
 
-int TFileList::rowCount(const QModelIndex& parent) const
+int EpsList::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : Count();
 }
 
-QVariant TFileList::data(const QModelIndex& index, int role) const
+QVariant EpsList::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= Count())
         return {};
@@ -107,7 +114,7 @@ QVariant TFileList::data(const QModelIndex& index, int role) const
     return {};
 }
 
-bool TFileList::setData(const QModelIndex& index, const QVariant& value, int role)
+bool EpsList::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (!index.isValid() || index.row() >= Count() || role != Qt::CheckStateRole)
         return false;
@@ -115,7 +122,7 @@ bool TFileList::setData(const QModelIndex& index, const QVariant& value, int rol
     return true;
 }
 
-Qt::ItemFlags TFileList::flags(const QModelIndex& index) const
+Qt::ItemFlags EpsList::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;

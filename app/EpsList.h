@@ -1,5 +1,6 @@
-// The main window's file list: paths with check marks, kept as the file system's raw bytes beside
-// the text shown, with an index that answers "already listed?" at once however long the list is.
+// The main window's list of EPS files: paths with check marks, kept as the file system's raw bytes
+// beside the text shown, with an index that answers "already listed?" at once however long the
+// list is. A model of Qt Core, so the window shows it, yet no widget is needed to use it.
 #pragma once
 
 #include <QAbstractListModel>
@@ -10,9 +11,9 @@
 #include <unordered_set>
 #include <vector>
 
-class TFileList : public QAbstractListModel {
+class EpsList : public QAbstractListModel {
 public:
-    explicit TFileList(QObject* parent = nullptr);
+    explicit EpsList(QObject* parent = nullptr);
 
     int Count() const { return static_cast<int>(entries_.size()); }
     bool Contains(const std::string& path) const;
@@ -25,6 +26,8 @@ public:
     void SetChecked(int i, bool checked);
     // Rewrites the check marks of the first n entries from ticked(path), in one update.
     void SetCheckedFromFirst(int n, const std::function<bool(const std::string&)>& ticked);
+    // Ticks exactly those of the first n entries whose PDF now exists beside them.
+    void TickConvertedAmongFirst(int n);
 
     void RemoveAt(int i);
     // Removes the ticked entries among the first n, keeping the order of the rest. Returns how
