@@ -43,7 +43,7 @@ QLabel* MakeLink(const QString& caption, QWidget* parent, int x, int y)
 }  // namespace
 
 TAboutBox::TAboutBox(QWidget* parent)
-    : TDialog(parent)
+    : Form(parent)
 {
     setWindowTitle("About");
     move(213, 63);
@@ -110,5 +110,5 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    return TDialog::eventFilter(watched, event);
+    return Form::eventFilter(watched, event);
 }

@@ -8,7 +8,7 @@ class QFrame;
 class QLabel;
 class QPushButton;
 
-class TAboutBox : public toolkit::TDialog {
+class TAboutBox : public toolkit::Form {
 public:
     explicit TAboutBox(QWidget* parent = nullptr);
 

@@ -44,9 +44,9 @@ bool IsOption(const std::string& arg)
 
 }  // namespace
 
-TArguments ParseArguments(const std::vector<std::string>& args)
+ProgramArguments ParseArguments(const std::vector<std::string>& args)
 {
-    TArguments result;
+    ProgramArguments result;
     result.qtArguments.push_back(args.empty() ? std::string("vellora") : args[0]);
     bool optionsEnded = false;
     for (size_t i = 1; i < args.size(); ++i) {
@@ -60,11 +60,11 @@ TArguments ParseArguments(const std::vector<std::string>& args)
             continue;
         }
         if (arg == "-h" || arg == "--help") {
-            result.action = TArguments::Action::Help;
+            result.action = ProgramArguments::Action::Help;
             return result;
         }
         if (arg == "--version") {
-            result.action = TArguments::Action::Version;
+            result.action = ProgramArguments::Action::Version;
             return result;
         }
         const std::string_view name = OptionName(arg);
@@ -72,14 +72,14 @@ TArguments ParseArguments(const std::vector<std::string>& args)
             result.qtArguments.push_back(arg);
         } else if (IsOneOf(name, kQtOptionsWithValue)) {
             if (i + 1 >= args.size()) {
-                result.action = TArguments::Action::Fail;
+                result.action = ProgramArguments::Action::Fail;
                 result.error = "option '" + arg + "' needs a value";
                 return result;
             }
             result.qtArguments.push_back(arg);
             result.qtArguments.push_back(args[++i]);
         } else {
-            result.action = TArguments::Action::Fail;
+            result.action = ProgramArguments::Action::Fail;
             result.error = "unknown option '" + arg + "'";
             return result;
         }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-struct TArguments {
+struct ProgramArguments {
     enum class Action { Run, Help, Version, Fail };
     Action action = Action::Run;
     std::vector<std::string> qtArguments;   // the program's name, then Qt's options with their values
@@ -14,7 +14,7 @@ struct TArguments {
 };
 
 // args[0] is the program's name as started.
-TArguments ParseArguments(const std::vector<std::string>& args);
+ProgramArguments ParseArguments(const std::vector<std::string>& args);
 
 std::string HelpText(const std::string& program);
 std::string VersionText();

@@ -2,7 +2,7 @@
 
 #include "platform/Platform.h"
 
-std::vector<std::string> TOpenQueue::Add(const std::vector<std::string>& paths)
+std::vector<std::string> OpenQueue::Add(const std::vector<std::string>& paths)
 {
     std::vector<std::string> skipped;
     bool runOpen = false;   // skipped paths between two figures do not split their add step
@@ -25,7 +25,7 @@ std::vector<std::string> TOpenQueue::Add(const std::vector<std::string>& paths)
     return skipped;
 }
 
-TOpenQueue::Step TOpenQueue::TakeNext()
+OpenQueue::Step OpenQueue::TakeNext()
 {
     Step next = std::move(steps_.front());
     steps_.pop_front();

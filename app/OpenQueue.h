@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-class TOpenQueue {
+class OpenQueue {
 public:
     struct Step {
         bool isFolder = false;

@@ -254,14 +254,14 @@ void TMainForm::SetTabOrder()
 
 void TMainForm::BindOptionBoxes()
 {
-    auto bind = [this](QCheckBox* box, bool TSettings::*flag) {
+    auto bind = [this](QCheckBox* box, bool SettingsRecord::*flag) {
         connect(box, &QCheckBox::toggled, this, [flag](bool ticked) { Settings.*flag = ticked; });
     };
-    bind(chkBeep, &TSettings::BeepWhenDone);
-    bind(chkExit, &TSettings::ExitWhenDone);
-    bind(chkFound, &TSettings::ShowFindingResults);
-    bind(chkConfirm, &TSettings::AskConfirmations);
-    bind(chkAttributes, &TSettings::PreserveAttributes);
+    bind(chkBeep, &SettingsRecord::BeepWhenDone);
+    bind(chkExit, &SettingsRecord::ExitWhenDone);
+    bind(chkFound, &SettingsRecord::ShowFindingResults);
+    bind(chkConfirm, &SettingsRecord::AskConfirmations);
+    bind(chkAttributes, &SettingsRecord::PreserveAttributes);
 }
 
 // ---- The list ---------------------------------------------------------------------------------
@@ -504,7 +504,7 @@ void TMainForm::OpenNextStep()
 {
     // One search at a time: a folder waits for the search before it to end.
     while (!SearchWorker && !Closing && !openQueue_.Empty()) {
-        const TOpenQueue::Step step = openQueue_.TakeNext();
+        const OpenQueue::Step step = openQueue_.TakeNext();
         if (step.isFolder) {
             if (SearchFolder(step.paths.front()))
                 return;
@@ -685,7 +685,7 @@ void TMainForm::EndWorkers()
     // A run is cancelled like the Cancel button does: the current file is finished properly.
     if (CnvForm && CnvForm->Running)
         CnvForm->CancelRun();
-    toolkit::TThread::WaitForAll();
+    toolkit::Thread::WaitForAll();
 }
 
 void TMainForm::showEvent(QShowEvent* event)

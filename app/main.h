@@ -128,7 +128,7 @@ public:
     QAction* Removecheckedfiles1;
     QAction* Clearlist1;
 
-    toolkit::TFileDialog OpenDialog;
+    toolkit::FileDialog OpenDialog;
 
 protected:
     void FormCreate();
@@ -160,7 +160,7 @@ private:
     bool IsMenuShortcut(const QKeyEvent* key) const;
 
     EpsList* files_;
-    TOpenQueue openQueue_;
+    OpenQueue openQueue_;
     QWidget* client_;
     bool selecting_ = false;   // the selection is being changed by the program, not the user
 };

@@ -7,12 +7,12 @@
 const char* const kDefaultGsParameters =
     "-q -dNOPAUSE -dBATCH -dDOINTERPOLATE -dUseFlateCompression=true -sDEVICE=pdfwrite -r600";
 
-TSettings::TSettings()
+SettingsRecord::SettingsRecord()
     : GsExecutable(platform::kDefaultGsExecutable)
 {
 }
 
-TSettings Settings;
+SettingsRecord Settings;
 
 namespace {
 
@@ -67,25 +67,25 @@ bool WriteWhole(platform::File& fresh, const std::string& target)
 // Writes the configuration into a new file and only then puts it in place of target, so that
 // a failed save never leaves a truncated configuration behind. A link is saved through only
 // when no other user could have planted it.
-TSaveResult ReplaceWithConfig(const std::string& path)
+SaveResult ReplaceWithConfig(const std::string& path)
 {
     std::string target;
     if (path.empty())
-        return TSaveResult::Failed;
+        return SaveResult::Failed;
     if (platform::ResolveSaveTarget(path, target) == platform::SaveTarget::Refused)
-        return TSaveResult::LinkRefused;
+        return SaveResult::LinkRefused;
     // A read-only file (a rename would ignore that) or a directory is not replaced.
     if (platform::IsWriteProtected(target) || platform::DirectoryExists(target))
-        return TSaveResult::Failed;
+        return SaveResult::Failed;
     std::string name;
     platform::File fresh = CreateFileBeside(target, name);
     if (!fresh.IsOpen())
-        return TSaveResult::Failed;
+        return SaveResult::Failed;
     const platform::FileIdentity identity = fresh.Identity();
     if (WriteWhole(fresh, target) && platform::RenameReplacing(name, target))
-        return TSaveResult::Saved;
+        return SaveResult::Saved;
     platform::DeleteFileIfSame(name, identity);
-    return TSaveResult::Failed;
+    return SaveResult::Failed;
 }
 
 bool IsDigit(char c)
@@ -199,18 +199,18 @@ bool LoadConfig(const std::string& path)
     }
 }
 
-TSaveResult SaveConfigTo(const std::string& path)
+SaveResult SaveConfigTo(const std::string& path)
 {
     try {
         return ReplaceWithConfig(path);
     } catch (...) {
-        return TSaveResult::Failed;
+        return SaveResult::Failed;
     }
 }
 
 bool SaveConfig(const std::string& path)
 {
-    return SaveConfigTo(path) == TSaveResult::Saved;
+    return SaveConfigTo(path) == SaveResult::Saved;
 }
 
 int64_t FileSizeOf(const std::string& path)

@@ -12,7 +12,7 @@
 // The built-in Ghostscript parameters (also the configuration file's default).
 extern const char* const kDefaultGsParameters;
 
-struct TSettings {
+struct SettingsRecord {
     bool BeepWhenDone = true;
     bool ExitWhenDone = false;
     bool ShowFindingResults = false;
@@ -24,11 +24,11 @@ struct TSettings {
     std::string GsExecutable;    // the system's default executable path
     std::string AppDir;          // directory of the running program, with its trailing delimiter
 
-    TSettings();
+    SettingsRecord();
 };
 
 // The one settings record. Only the user-interface thread writes it.
-extern TSettings Settings;
+extern SettingsRecord Settings;
 
 // AppDir := the directory of the running program file, with its trailing delimiter.
 void InitAppDir();
@@ -45,10 +45,10 @@ bool ProbeGsExecutable(const std::string& path);
 // or file gives the built-in value. False when reading the file failed.
 bool LoadConfig(const std::string& path);
 // How a save ended. A link that may not be followed is told apart: only the user can mend it.
-enum class TSaveResult { Saved, Failed, LinkRefused };
+enum class SaveResult { Saved, Failed, LinkRefused };
 // Writes GsParameters and GsExecutable to the configuration file at path. The old file is
 // replaced only by a completely written new one; otherwise the old file stays as it was.
-TSaveResult SaveConfigTo(const std::string& path);
+SaveResult SaveConfigTo(const std::string& path);
 // SaveConfigTo, true when saved.
 bool SaveConfig(const std::string& path);
 

@@ -66,19 +66,19 @@ private:
 };
 
 // Prints what an option asked for, or what is wrong; -1 when the program is to run.
-int AnswerOptions(const TArguments& arguments, const std::string& program)
+int AnswerOptions(const ProgramArguments& arguments, const std::string& program)
 {
     switch (arguments.action) {
-    case TArguments::Action::Help:
+    case ProgramArguments::Action::Help:
         std::fputs(HelpText(program).c_str(), stdout);
         return 0;
-    case TArguments::Action::Version:
+    case ProgramArguments::Action::Version:
         std::fputs(VersionText().c_str(), stdout);
         return 0;
-    case TArguments::Action::Fail:
+    case ProgramArguments::Action::Fail:
         std::fputs(UsageErrorText(program, arguments.error).c_str(), stderr);
         return 2;
-    case TArguments::Action::Run:
+    case ProgramArguments::Action::Run:
         break;
     }
     return -1;
@@ -89,7 +89,7 @@ int AnswerOptions(const TArguments& arguments, const std::string& program)
 int main(int argc, char* argv[])
 {
     // Before the application object, which would need a display even to print the help.
-    const TArguments arguments = ParseArguments(std::vector<std::string>(argv, argv + argc));
+    const ProgramArguments arguments = ParseArguments(std::vector<std::string>(argv, argv + argc));
     if (const int answered = AnswerOptions(arguments, platform::ExtractFileName(argc > 0 ? argv[0] : "vellora"));
         answered >= 0)
         return answered;
@@ -113,6 +113,6 @@ int main(int argc, char* argv[])
     MainForm->show();
     const int result = app.exec();
     // The main window's close has ended every worker already; this is the last guard.
-    toolkit::TThread::WaitForAll();
+    toolkit::Thread::WaitForAll();
     return result;
 }

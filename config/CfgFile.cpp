@@ -12,9 +12,9 @@ constexpr char kEndOfFile = 26;   // the old text-file end mark
 
 // The bytes of the file, read whole when it was opened, or the reason it cannot be read, which
 // the first read raises.
-class TCfgFile::TInput {
+class TCfgFile::EpsInput {
 public:
-    TInput(std::string bytes, std::string failure)
+    EpsInput(std::string bytes, std::string failure)
         : bytes_(std::move(bytes))
         , failure_(std::move(failure))
     {
@@ -27,7 +27,7 @@ public:
     int Peek()
     {
         if (!failure_.empty())
-            throw ECfgFileError(failure_);
+            throw CfgFileError(failure_);
         return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_]) : -1;
     }
 
@@ -82,7 +82,7 @@ bool TCfgFile::OpenInput()
     case platform::ReadOutcome::TooLarge: error = "larger than a configuration can be"; break;
     case platform::ReadOutcome::Failed: error = "cannot read the file: " + error; break;
     }
-    Input = std::make_unique<TInput>(std::move(bytes), std::move(error));
+    Input = std::make_unique<EpsInput>(std::move(bytes), std::move(error));
     return true;
 }
 

@@ -8,7 +8,7 @@
 
 // Raised by a lookup when the file could be opened but reading it failed, or when it is no
 // regular file of at most kMaxFileSize bytes.
-class ECfgFileError : public std::runtime_error {
+class CfgFileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -27,7 +27,7 @@ public:
     TCfgFile& operator=(const TCfgFile&) = delete;
 
     // The value of key, or def when there is none. An empty subsection asks for none. Names
-    // match without regard to ASCII case; the value keeps its case. Throws ECfgFileError after
+    // match without regard to ASCII case; the value keeps its case. Throws CfgFileError after
     // closing the file when reading fails.
     std::string ReadValue(const std::string& section, const std::string& subsection,
                           const std::string& key, const std::string& def);
@@ -37,7 +37,7 @@ public:
     const std::string& FileName() const { return fileName_; }
 
     // A line may be of any length within the file.
-    class TInput;
+    class EpsInput;
 
 private:
     bool OpenInput();
@@ -49,7 +49,7 @@ private:
     bool FindKey(const std::string& name, std::string& value);
 
     std::string fileName_;
-    std::unique_ptr<TInput> Input;
+    std::unique_ptr<EpsInput> Input;
 };
 
 // ASCII A-Z folded to a-z; every other byte unchanged.

@@ -101,7 +101,7 @@ void SetWidth(QWidget* widget, int width)
 }  // namespace
 
 TConfigForm::TConfigForm(QWidget* parent)
-    : TDialog(parent)
+    : Form(parent)
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowTitle("Configuration");
@@ -272,7 +272,7 @@ void TConfigForm::ApplyMinimumHeight()
 
 void TConfigForm::moveEvent(QMoveEvent* event)
 {
-    TDialog::moveEvent(event);
+    Form::moveEvent(event);
     // A window manager places a window when it frames it: only then is the frame known.
     if (isVisible())
         ApplyMinimumHeight();
@@ -435,10 +435,10 @@ bool TConfigForm::StoreFromEdits(const std::string& path)
 {
     Settings.GsParameters = EditParameters();
     Settings.GsExecutable = EditExecutable();
-    const TSaveResult result = SaveConfigTo(path);
-    if (result == TSaveResult::LinkRefused)
+    const SaveResult result = SaveConfigTo(path);
+    if (result == SaveResult::LinkRefused)
         toolkit::MessageDlg(toolkit::MsgKind::Error, LinkRefusedText(path));
-    return result == TSaveResult::Saved;
+    return result == SaveResult::Saved;
 }
 
 std::string TConfigForm::EditParameters() const

@@ -15,7 +15,7 @@ class QMenuBar;
 class QPushButton;
 class QWidget;
 
-class TConfigForm : public toolkit::TDialog {
+class TConfigForm : public toolkit::Form {
 public:
     explicit TConfigForm(QWidget* parent = nullptr);
 
@@ -52,9 +52,9 @@ public:
     QPushButton* ButtonAccept;
     QPushButton* ButtonClose;
 
-    toolkit::TFileDialog OpenDialogConfig;
-    toolkit::TFileDialog SaveDialogConfig;
-    toolkit::TFileDialog OpenDialogExe;
+    toolkit::FileDialog OpenDialogConfig;
+    toolkit::FileDialog SaveDialogConfig;
+    toolkit::FileDialog OpenDialogExe;
 
     // The least height the dialog may have, given the height that the window manager's frame
     // adds (0 where there is none) and the height its controls need.

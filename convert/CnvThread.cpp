@@ -30,12 +30,12 @@ std::string SpacesToDashes(const std::string& name)
 }
 
 // Deletes a file this run created in its own folder when the file's steps are over.
-class TCnvThread::TOwnedFile {
+class TCnvThread::OwnedFile {
 public:
-    TOwnedFile() = default;
-    TOwnedFile(const TOwnedFile&) = delete;
-    TOwnedFile& operator=(const TOwnedFile&) = delete;
-    ~TOwnedFile()
+    OwnedFile() = default;
+    OwnedFile(const OwnedFile&) = delete;
+    OwnedFile& operator=(const OwnedFile&) = delete;
+    ~OwnedFile()
     {
         if (!path_.empty())
             platform::DeleteFile(path_);
@@ -46,7 +46,7 @@ private:
     std::string path_;
 };
 
-TCnvThread::TCnvThread(TCnvTarget* dialog)
+TCnvThread::TCnvThread(ConversionView* dialog)
     : Dialog(dialog)
 {
 }
@@ -114,7 +114,7 @@ void TCnvThread::ConvertFile()
 {
     WorkOutNames();
     SavedAttributes = platform::GetFileAttributes(EpsPath);
-    TOwnedFile temp, work;
+    OwnedFile temp, work;
     try {
         if (Cancelled())
             return;
@@ -139,15 +139,15 @@ void TCnvThread::ConvertFile()
     }
 }
 
-bool TCnvThread::RewriteEps(platform::File& eps, TOwnedFile& temp)
+bool TCnvThread::RewriteEps(platform::File& eps, OwnedFile& temp)
 {
     EpsSize = eps.IsOpen() ? eps.Size() : FileSizeOf(EpsPath);
     if (!eps.IsOpen()) {
         // Only a regular file is read: a pipe or a device named like a figure could block for good.
-        Report(EpsSize >= TEpsRewrite::kSizeLimit ? cnv::kTooLarge : cnv::kCannotOpen);
+        Report(EpsSize >= EpsRewrite::kSizeLimit ? cnv::kTooLarge : cnv::kCannotOpen);
         return false;
     }
-    TEpsRewrite rewrite({[] { Synchronize([] {}); }, [this] { return Cancelled(); }});
+    EpsRewrite rewrite({[] { Synchronize([] {}); }, [this] { return Cancelled(); }});
     const int code = rewrite.Prepare(eps, TempEpsPath);
     if (rewrite.CreatedTemp())
         temp.Own(TempEpsPath);
@@ -208,13 +208,13 @@ void TCnvThread::ShowFileStart()
 
 void TCnvThread::ShowRewriteDone()
 {
-    Dialog->EndStep(TCnvTarget::Step::CreatingTemp);
-    Dialog->BeginStep(TCnvTarget::Step::Converting);
+    Dialog->EndStep(ConversionView::Step::CreatingTemp);
+    Dialog->BeginStep(ConversionView::Step::Converting);
 }
 
 void TCnvThread::ShowGsDone()
 {
-    Dialog->EndStep(TCnvTarget::Step::Converting);
+    Dialog->EndStep(ConversionView::Step::Converting);
 }
 
 void TCnvThread::ShowFileDone()

@@ -1,7 +1,7 @@
 // The conversion worker: turns every EPS of the progress dialog's list into a PDF beside it.
 #pragma once
 
-#include "convert/CnvTarget.h"
+#include "convert/ConversionView.h"
 #include "platform/Platform.h"
 #include "toolkit/Thread.h"
 
@@ -11,9 +11,9 @@
 // A file name with every space replaced by a dash.
 std::string SpacesToDashes(const std::string& name);
 
-class TCnvThread : public toolkit::TThread {
+class TCnvThread : public toolkit::Thread {
 public:
-    explicit TCnvThread(TCnvTarget* dialog);
+    explicit TCnvThread(ConversionView* dialog);
 
     // The Ghostscript command line for one file, from the current settings.
     static std::string GsCommandLine(const std::string& workPdfPath, const std::string& tempEpsPath);
@@ -31,7 +31,7 @@ public:
     std::string WorkPdfPath;   // what Ghostscript writes, in the run's own folder
     std::string TempEpsPath;   // the rewritten EPS, in the same folder
     std::string WorkDir;       // the run's folder; empty when none could be made
-    TCnvTarget* Dialog;        // the window the run happens in
+    ConversionView* Dialog;        // the window the run happens in
     uint32_t SavedAttributes = 0;
     platform::FileIdentity EpsIdentity;
 
@@ -40,11 +40,11 @@ protected:
     void Finish() override { FinishRun(); }
 
 private:
-    class TOwnedFile;
+    class OwnedFile;
 
     void ConvertFile();
     void WorkOutNames();
-    bool RewriteEps(platform::File& eps, TOwnedFile& temp);
+    bool RewriteEps(platform::File& eps, OwnedFile& temp);
     int RunGhostscript();
     void CommitPdf(int exitCode);
     void Report(int code);

@@ -20,7 +20,7 @@ constexpr int kClientWidth = 402;
 constexpr int kClientHeight = 123;
 constexpr int kPanelHeight = 26;
 constexpr int kGaugeRightGap = kClientWidth - 198;   // the gauge keeps its distance to the right edge
-// The captions of the steps, in the order of TCnvTarget::Step.
+// The captions of the steps, in the order of ConversionView::Step.
 const char* const kSteps[] = {"Creating temporary eps file", "Converting", "Done"};
 constexpr int kStepHeight = 13;
 constexpr int kStepsFrame = 6;   // the list's border above and below its rows
@@ -29,7 +29,7 @@ const char* const kNoStatus = "0 file(s) converted out of 0";
 }  // namespace
 
 TCnvForm::TCnvForm(QWidget* parent)
-    : TDialog(parent)
+    : Form(parent)
 {
     setWindowTitle("Converting ...");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -204,7 +204,7 @@ void TCnvForm::CancelRun()
 
 void TCnvForm::WaitForRun()
 {
-    toolkit::TThread::ServeUntil([this] { return !Running; });
+    toolkit::Thread::ServeUntil([this] { return !Running; });
     RunAfterRun();
 }
 

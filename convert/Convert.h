@@ -1,7 +1,7 @@
 // The "Converting ..." dialog: shows a conversion run's progress; its only command is Cancel.
 #pragma once
 
-#include "convert/CnvTarget.h"
+#include "convert/ConversionView.h"
 #include "toolkit/Form.h"
 
 #include <atomic>
@@ -17,7 +17,7 @@ class QProgressBar;
 class QPushButton;
 class TCnvThread;
 
-class TCnvForm : public toolkit::TDialog, public TCnvTarget {
+class TCnvForm : public toolkit::Form, public ConversionView {
 public:
     explicit TCnvForm(QWidget* parent = nullptr);
     ~TCnvForm() override;   // a run still going is cancelled and waited for first

@@ -45,9 +45,9 @@ constexpr char kMacEpsType[] = "EPSF";
 constexpr size_t kTrailerLineLimit = 4096;
 
 // The EPS as the rewrite reads it; the file stays its owner's to close.
-class TInput {
+class EpsInput {
 public:
-    explicit TInput(platform::File& file) : file_(file) {}
+    explicit EpsInput(platform::File& file) : file_(file) {}
     size_t Read(char* into, size_t count)
     {
         size_t got = 0;
@@ -70,7 +70,7 @@ private:
     platform::File& file_;
 };
 
-class TOutput {
+class TempOutput {
 public:
     // A new file: nothing that stands under the name, a link least of all, is written to.
     bool Open(const std::string& path)
@@ -87,7 +87,7 @@ private:
 };
 
 // The part of the file that holds the PostScript program.
-struct TSection {
+struct Section {
     int64_t offset = 0;
     int64_t length = 0;
 };
@@ -154,7 +154,7 @@ size_t FindKeyword(const char* d, size_t n)
 }
 
 // What the scan of the box line found in the searched text.
-struct TBoxLine {
+struct BoxLine {
     size_t keyword = 0;
     size_t remainder = 0;   // the rest of the text starts here
     bool deferred = false;  // "(atend)": the numbers stand in a later comment
@@ -177,7 +177,7 @@ bool DeferredAt(const char* d, size_t n, size_t c, size_t& lineBreak)
 
 // Finds the first box comment and cuts its four number texts. Only a space separates them;
 // the fourth also ends at a line break. The text ending inside the line is unexpected.
-int ScanBoxLine(const char* d, size_t n, TBoxLine& line)
+int ScanBoxLine(const char* d, size_t n, BoxLine& line)
 {
     const size_t k = FindKeyword(d, n);
     if (k == std::string::npos)
@@ -291,7 +291,7 @@ void CheckedBoxLines(const int32_t (&box)[4], std::string& lines)
 // Normalises the first line break it is given (the one that ends the box line, or the first
 // behind the remainder's start) and passes every later byte on as it is: binary data behind
 // the header must not change.
-class THeadEnd {
+class HeadEnd {
 public:
     template <class Out>
     void Pass(const char* d, size_t n, Out&& out)
@@ -356,7 +356,7 @@ uint32_t BigEndian(const unsigned char* p, int bytes)
     return value;
 }
 
-bool SectionFits(uint64_t offset, uint64_t length, uint64_t fileSize, TSection& section)
+bool SectionFits(uint64_t offset, uint64_t length, uint64_t fileSize, Section& section)
 {
     if (offset + length > fileSize)
         return false;
@@ -365,7 +365,7 @@ bool SectionFits(uint64_t offset, uint64_t length, uint64_t fileSize, TSection& 
 }
 
 // A DOS EPS carries the program as one section behind a binary header and its previews.
-int DosSection(const unsigned char* head, size_t got, uint64_t fileSize, TSection& section)
+int DosSection(const unsigned char* head, size_t got, uint64_t fileSize, Section& section)
 {
     if (got < kDosHeaderSize)
         return kNoPostScript;
@@ -383,7 +383,7 @@ bool IsMacBinaryEps(const unsigned char* head, size_t got)
 
 // The data fork follows the header and, from MacBinary II on, a secondary header, each padded
 // to 128 bytes.
-int MacBinarySection(const unsigned char* head, uint64_t fileSize, TSection& section)
+int MacBinarySection(const unsigned char* head, uint64_t fileSize, Section& section)
 {
     const uint64_t secondary = BigEndian(head + 120, 2);
     const uint64_t offset = kMacHeaderSize + (secondary + kMacHeaderSize - 1) / kMacHeaderSize * kMacHeaderSize;
@@ -393,12 +393,12 @@ int MacBinarySection(const unsigned char* head, uint64_t fileSize, TSection& sec
 }  // namespace
 
 // The rewrite of one file: the state of one Prepare call.
-class TEpsRewrite::Impl {
+class EpsRewrite::Impl {
 public:
-    Impl(TEpsRewrite& owner, TInput& in) : owner_(owner), in_(in) {}
+    Impl(EpsRewrite& owner, EpsInput& in) : owner_(owner), in_(in) {}
 
     // The part of the file that holds the program: all of it, unless a binary header says where.
-    int FindSection(int64_t fileSize, TSection& section)
+    int FindSection(int64_t fileSize, Section& section)
     {
         unsigned char head[kMacHeaderSize];
         const size_t got = in_.Read(reinterpret_cast<char*>(head), sizeof head);
@@ -411,11 +411,11 @@ public:
         return kOk;
     }
 
-    int WholeFile(const TSection& section)
+    int WholeFile(const Section& section)
     {
         std::string data;
         ReadSection(section, data);
-        TBoxLine line;
+        BoxLine line;
         int32_t box[4] = {0, 0, 0, 0};
         int code = ScanBoxLine(data.data(), data.size(), line);
         size_t depth = 0;
@@ -427,7 +427,7 @@ public:
         if (code != kOk)
             return code;
         std::string output = Head(data, line, box);
-        THeadEnd headEnd;
+        HeadEnd headEnd;
         auto append = [&](const char* p, size_t n) { output.append(p, n); };
         headEnd.Pass(data.data() + line.remainder, data.size() - line.remainder, append);
         headEnd.End(append);
@@ -437,9 +437,9 @@ public:
         return WriteTemp(output);
     }
 
-    int Streamed(const TSection& section)
+    int Streamed(const Section& section)
     {
-        TOutput out;
+        TempOutput out;
         if (!Create(out))
             return kCannotCreateStreamedTemp;
         char last = '\n';
@@ -454,7 +454,7 @@ public:
         std::string window(static_cast<size_t>(std::min<int64_t>(section.length, kWindow)), '\0');
         window.resize(in_.Read(window.data(), window.size()));
         int32_t box[4] = {0, 0, 0, 0};
-        TBoxLine line;
+        BoxLine line;
         int code = ScanBoxLine(window.data(), window.size(), line);
         if (code == kOk && line.deferred &&
             !TrailerBoxInFile(section, section.offset + static_cast<int64_t>(line.remainder), box))
@@ -465,7 +465,7 @@ public:
         if (code == kOk) {
             const std::string head = Head(window, line, box);
             write(head.data(), head.size());
-            THeadEnd headEnd;
+            HeadEnd headEnd;
             headEnd.Pass(window.data() + line.remainder, window.size() - line.remainder, write);
             in_.Seek(section.offset + static_cast<int64_t>(window.size()));
             CopyRest(section.length - static_cast<int64_t>(window.size()), headEnd, write);
@@ -488,7 +488,7 @@ private:
     }
     bool Cancelled() const { return owner_.hooks_.Cancelled && owner_.hooks_.Cancelled(); }
 
-    bool Create(TOutput& out)
+    bool Create(TempOutput& out)
     {
         owner_.createdTemp_ = out.Open(owner_.tempPath_);
         return owner_.createdTemp_;
@@ -496,7 +496,7 @@ private:
 
     // A cancel keeps what has been read so far. The section's length is known, so no read is
     // spent on finding its end.
-    void ReadSection(const TSection& section, std::string& data)
+    void ReadSection(const Section& section, std::string& data)
     {
         in_.Seek(section.offset);
         int64_t remaining = section.length;
@@ -514,7 +514,7 @@ private:
     }
 
     template <class Out>
-    void CopyRest(int64_t remaining, THeadEnd& headEnd, Out&& write)
+    void CopyRest(int64_t remaining, HeadEnd& headEnd, Out&& write)
     {
         std::vector<char> buffer(owner_.chunk_);
         for (;;) {
@@ -530,7 +530,7 @@ private:
 
     // Reads the section backwards in chunks (bounded memory) for the last trailer box that
     // stands at or behind the absolute offset from, which lies behind the section's start.
-    bool TrailerBoxInFile(const TSection& section, int64_t from, int32_t (&box)[4])
+    bool TrailerBoxInFile(const Section& section, int64_t from, int32_t (&box)[4])
     {
         const int64_t end = section.offset + section.length;
         std::vector<char> buffer;
@@ -555,7 +555,7 @@ private:
     }
 
     // The prefix with normalised line breaks, then the three new lines.
-    std::string Head(const std::string& data, const TBoxLine& line, const int32_t (&box)[4])
+    std::string Head(const std::string& data, const BoxLine& line, const int32_t (&box)[4])
     {
         owner_.BoxLeft = box[0];
         owner_.BoxBottom = box[1];
@@ -568,23 +568,23 @@ private:
 
     int WriteTemp(const std::string& output)
     {
-        TOutput out;
+        TempOutput out;
         if (!Create(out))
             return kCannotWriteTemp;
         const bool written = out.Write(output);
         return out.Close() && written ? kOk : kCannotWriteTemp;
     }
 
-    TEpsRewrite& owner_;
-    TInput& in_;
+    EpsRewrite& owner_;
+    EpsInput& in_;
 };
 
-TEpsRewrite::TEpsRewrite(TRewriteHooks hooks, size_t chunkSize)
+EpsRewrite::EpsRewrite(RewriteHooks hooks, size_t chunkSize)
     : hooks_(std::move(hooks)), chunk_(std::max<size_t>(chunkSize, 1))
 {
 }
 
-int TEpsRewrite::Prepare(const std::string& epsPath, const std::string& tempPath, Route route)
+int EpsRewrite::Prepare(const std::string& epsPath, const std::string& tempPath, Route route)
 {
     platform::File eps = platform::OpenRegularFile(epsPath);
     tempPath_ = tempPath;
@@ -596,7 +596,7 @@ int TEpsRewrite::Prepare(const std::string& epsPath, const std::string& tempPath
     return Prepare(eps, tempPath, route);
 }
 
-int TEpsRewrite::Prepare(platform::File& eps, const std::string& tempPath, Route route)
+int EpsRewrite::Prepare(platform::File& eps, const std::string& tempPath, Route route)
 {
     tempPath_ = tempPath;
     createdTemp_ = false;
@@ -607,9 +607,9 @@ int TEpsRewrite::Prepare(platform::File& eps, const std::string& tempPath, Route
             return kTooLarge;
         if (size < 0 || !eps.Seek(0))
             return kCannotOpen;
-        TInput in(eps);
+        EpsInput in(eps);
         Impl impl(*this, in);
-        TSection section;
+        Section section;
         if (const int code = impl.FindSection(size, section); code != kOk)
             return code;
         const bool whole = route == Route::WholeFile ||
@@ -622,7 +622,7 @@ int TEpsRewrite::Prepare(platform::File& eps, const std::string& tempPath, Route
     }
 }
 
-std::string TEpsRewrite::NormaliseLineBreaks(const std::string& text)
+std::string EpsRewrite::NormaliseLineBreaks(const std::string& text)
 {
     std::string out;
     out.reserve(text.size() + text.size() / 16);

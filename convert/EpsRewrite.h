@@ -25,12 +25,12 @@ constexpr int kUnexpected = -10;
 }  // namespace cnv
 
 // What the rewrite needs of whoever runs it.
-struct TRewriteHooks {
+struct RewriteHooks {
     std::function<void()> SyncPoint;   // called before every read: paces the worker
     std::function<bool()> Cancelled;   // asked after every read
 };
 
-class TEpsRewrite {
+class EpsRewrite {
 public:
     static constexpr int64_t kWholeFileLimit = 1048576;    // larger sections are streamed
     static constexpr int64_t kSizeLimit = 2147483648;      // larger files are refused
@@ -39,7 +39,7 @@ public:
 
     enum class Route { BySize, WholeFile, Streamed };
 
-    explicit TEpsRewrite(TRewriteHooks hooks, size_t chunkSize = kChunk);
+    explicit EpsRewrite(RewriteHooks hooks, size_t chunkSize = kChunk);
 
     // Writes the temporary EPS for the open EPS file as a new file tempPath, which must be free.
     // Returns kOk or a failure code; nothing is reported here.
@@ -60,7 +60,7 @@ public:
     class Impl;
 
 private:
-    TRewriteHooks hooks_;
+    RewriteHooks hooks_;
     size_t chunk_;
     std::string tempPath_;
     bool createdTemp_ = false;

@@ -24,9 +24,9 @@ std::string FolderOf(const std::string& path)
 
 // The file being written, and the name it has in the folder, if any: the clean-up removes that
 // name only while it still leads to this very file.
-class TWorkingFile {
+class WorkingFile {
 public:
-    ~TWorkingFile()
+    ~WorkingFile()
     {
         if (!named_.empty())
             platform::DeleteFileIfSame(named_, file_.Identity());
@@ -102,7 +102,7 @@ bool MayReplace(const std::string& pdfPath, const platform::FileIdentity& eps)
 
 bool Commit(platform::File& pdf, const std::string& pdfPath, uint32_t attributes, const platform::FileIdentity& eps)
 {
-    TWorkingFile work;
+    WorkingFile work;
     if (!work.Create(pdfPath) || !platform::CopyFileContents(pdf, work.File()))
         return false;
     work.File().SetAttributes(attributes, platform::ExtractFileName(pdfPath));   // failures are not an error

@@ -271,7 +271,7 @@ Expected Model(std::string_view file, bool streamed, size_t kept = std::string_v
     if (!Section(file, section))
         return {cnv::kNoPostScript, {}};
     section = section.substr(0, kept);
-    const std::string_view searched = streamed ? section.substr(0, TEpsRewrite::kWindow) : section;
+    const std::string_view searched = streamed ? section.substr(0, EpsRewrite::kWindow) : section;
     const size_t keyword = DocumentKeyword(searched);
     if (keyword == std::string_view::npos)
         return {cnv::kNoBox, {}};
@@ -336,12 +336,12 @@ const std::string& WorkDir()
 }
 
 // cancelled: the cancel flag is up from the start (a whole-file read then keeps its first chunk).
-void Check(const std::string& eps, std::string_view file, TEpsRewrite::Route route, size_t chunk,
+void Check(const std::string& eps, std::string_view file, EpsRewrite::Route route, size_t chunk,
            bool cancelled = false)
 {
-    const bool streamed = route == TEpsRewrite::Route::Streamed;
+    const bool streamed = route == EpsRewrite::Route::Streamed;
     const char* name = cancelled ? "cancelled whole-file" : streamed ? "streamed" : "whole-file";
-    TEpsRewrite rewrite({[] {}, [cancelled] { return cancelled; }}, chunk);
+    EpsRewrite rewrite({[] {}, [cancelled] { return cancelled; }}, chunk);
     const int code = rewrite.Prepare(eps, WorkDir() + "/vellora.tmp-of-eps", route);
     const std::string temp = rewrite.TempEpsPath();
     const std::string output = rewrite.CreatedTemp() ? ReadAll(temp) : std::string();
@@ -375,11 +375,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::ofstream out(eps, std::ios::binary | std::ios::trunc);
         out.write(file.data(), static_cast<std::streamsize>(file.size()));
     }
-    Check(eps, file, TEpsRewrite::Route::WholeFile, TEpsRewrite::kChunk);
+    Check(eps, file, EpsRewrite::Route::WholeFile, EpsRewrite::kChunk);
     // Read sizes from 1 byte up: the window, the line breaks and the trailer meet chunk edges.
-    Check(eps, file, TEpsRewrite::Route::Streamed, 1 + size % 1500);
+    Check(eps, file, EpsRewrite::Route::Streamed, 1 + size % 1500);
     // Small files too: the backward trailer search and the copy behind the window in many reads.
-    Check(eps, file, TEpsRewrite::Route::Streamed, 1 + size % 61);
-    Check(eps, file, TEpsRewrite::Route::WholeFile, 1 + size % 97, true);
+    Check(eps, file, EpsRewrite::Route::Streamed, 1 + size % 61);
+    Check(eps, file, EpsRewrite::Route::WholeFile, 1 + size % 97, true);
     return 0;
 }

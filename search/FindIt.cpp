@@ -22,7 +22,7 @@ constexpr int kDriveItemHeight = 13;
 }  // namespace
 
 TFindItForm::TFindItForm(QWidget* parent)
-    : TDialog(parent), ListFixedDrives(platform::FixedDrives)
+    : Form(parent), ListFixedDrives(platform::FixedDrives)
 {
     setWindowTitle("Searching for GhostScript");
     resize(489, 146);

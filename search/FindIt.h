@@ -14,7 +14,7 @@ class QListWidget;
 class QPushButton;
 class TGSThread;
 
-class TFindItForm : public toolkit::TDialog {
+class TFindItForm : public toolkit::Form {
 public:
     explicit TFindItForm(QWidget* parent = nullptr);
 

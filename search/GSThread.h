@@ -10,7 +10,7 @@
 
 class TFindItForm;
 
-class TGSThread : public toolkit::TThread, private search::GsWalk {
+class TGSThread : public toolkit::Thread, private search::GsWalk {
 public:
     // drives: the roots the dialog lists, searched in this order.
     TGSThread(TFindItForm* dialog, std::vector<std::string> drives);

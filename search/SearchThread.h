@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-class TSearchThread : public toolkit::TThread, private search::EpsWalk {
+class TSearchThread : public toolkit::Thread, private search::EpsWalk {
 public:
     TSearchThread(SearchView* mainForm, const std::string& rootDir);
 

@@ -85,7 +85,7 @@ void AddItem(QListWidget* list, const std::string& path, const std::string& capt
 }  // namespace
 
 TDirForm::TDirForm(QWidget* parent)
-    : TDialog(parent)
+    : Form(parent)
 {
     setWindowTitle("Select directory");
     resize(257, 219);
@@ -173,7 +173,7 @@ bool TDirForm::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    return TDialog::eventFilter(watched, event);
+    return Form::eventFilter(watched, event);
 }
 
 std::string TDirForm::DriveOfDirectory(const std::string& dir) const

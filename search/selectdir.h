@@ -12,7 +12,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 
-class TDirForm : public toolkit::TDialog {
+class TDirForm : public toolkit::Form {
 public:
     explicit TDirForm(QWidget* parent = nullptr);
 

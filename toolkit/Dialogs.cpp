@@ -120,7 +120,7 @@ bool Confirm(const std::string& text)
     return MessageDlg(MsgKind::Confirmation, text) != MsgResult::No;
 }
 
-bool TFileDialog::Execute()
+bool FileDialog::Execute()
 {
     std::vector<std::string> chosen;
     if (!Dialogs().RunFileDialog(Options, chosen))

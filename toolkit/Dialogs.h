@@ -53,7 +53,7 @@ MsgResult MessageDlg(MsgKind kind, const std::string& text, MsgButtons buttons);
 bool Confirm(const std::string& text);
 
 // An open or save dialog with its options; remembers the chosen name for the next use.
-class TFileDialog {
+class FileDialog {
 public:
     FileDialogOptions Options;
     std::vector<std::string> Files;   // all chosen files of the last Execute

@@ -8,12 +8,12 @@
 
 namespace toolkit {
 
-TDialog::TDialog(QWidget* parent)
+Form::Form(QWidget* parent)
     : QDialog(parent)
 {
 }
 
-int TDialog::ShowModal()
+int Form::ShowModal()
 {
     const Cursor before = ScreenCursor();
     const int changesBefore = ScreenCursorChanges();
@@ -23,13 +23,13 @@ int TDialog::ShowModal()
     return modalResult_;
 }
 
-void TDialog::CloseWithResult(int result)
+void Form::CloseWithResult(int result)
 {
     modalResult_ = result;
     close();
 }
 
-void TDialog::SetDefaultButton(QPushButton* button)
+void Form::SetDefaultButton(QPushButton* button)
 {
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setDefault(false);
@@ -37,35 +37,35 @@ void TDialog::SetDefaultButton(QPushButton* button)
         button->setDefault(true);
 }
 
-void TDialog::done(int result)
+void Form::done(int result)
 {
     CloseWithResult(result);
 }
 
-void TDialog::accept()
+void Form::accept()
 {
     CloseWithResult(QDialog::Accepted);
 }
 
-void TDialog::reject()
+void Form::reject()
 {
     CloseWithResult(QDialog::Rejected);
 }
 
-void TDialog::showEvent(QShowEvent* event)
+void Form::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
 }
 
-void TDialog::resizeEvent(QResizeEvent* event)
+void Form::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     FormResize();
 }
 
-void TDialog::closeEvent(QCloseEvent* event)
+void Form::closeEvent(QCloseEvent* event)
 {
     if (!FormClose()) {
         event->ignore();
@@ -75,7 +75,7 @@ void TDialog::closeEvent(QCloseEvent* event)
     QDialog::done(modalResult_);
 }
 
-void TDialog::keyPressEvent(QKeyEvent* event)
+void Form::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         if (cancelButton_ && cancelButton_->isEnabled() && cancelButton_->isVisible())

@@ -10,9 +10,9 @@ class QWidget;
 
 namespace toolkit {
 
-class TDialog : public QDialog {
+class Form : public QDialog {
 public:
-    explicit TDialog(QWidget* parent = nullptr);
+    explicit Form(QWidget* parent = nullptr);
 
     // Shows the dialog modally and returns its modal result. When the show ends, the screen
     // cursor goes back to what it was, or to the default if someone changed it meanwhile.

@@ -27,7 +27,7 @@ struct Hub {
     std::condition_variable changed;   // a call queued, a worker ended
     std::condition_variable answered;  // a call has run
     std::deque<Call*> calls;
-    std::vector<TThread*> ended;
+    std::vector<Thread*> ended;
     int live = 0;
 };
 
@@ -37,7 +37,7 @@ Hub& TheHub()
     return hub;
 }
 
-void Reap(std::unique_lock<std::mutex>& lock, std::vector<TThread*>& ended);
+void Reap(std::unique_lock<std::mutex>& lock, std::vector<Thread*>& ended);
 
 void Drain()
 {
@@ -57,16 +57,16 @@ void Drain()
         hub.answered.notify_all();
     }
     if (!hub.ended.empty()) {
-        std::vector<TThread*> ended;
+        std::vector<Thread*> ended;
         ended.swap(hub.ended);
         Reap(lock, ended);
     }
 }
 
-void Reap(std::unique_lock<std::mutex>& lock, std::vector<TThread*>& ended)
+void Reap(std::unique_lock<std::mutex>& lock, std::vector<Thread*>& ended)
 {
     lock.unlock();
-    for (TThread* t : ended)
+    for (Thread* t : ended)
         delete t;  // the destructor joins
     lock.lock();
     TheHub().live -= static_cast<int>(ended.size());
@@ -81,21 +81,21 @@ void PostDrain()
 
 }  // namespace
 
-TThread::TThread() = default;
+Thread::Thread() = default;
 
-TThread::~TThread()
+Thread::~Thread()
 {
     if (thread_.joinable())
         thread_.join();
 }
 
-bool TThread::InMainThread()
+bool Thread::InMainThread()
 {
     QCoreApplication* app = QCoreApplication::instance();
     return !app || QThread::currentThread() == app->thread();
 }
 
-void TThread::Start()
+void Thread::Start()
 {
     {
         std::lock_guard lock(TheHub().mutex);
@@ -104,7 +104,7 @@ void TThread::Start()
     thread_ = std::thread([this] { Run(); });
 }
 
-void TThread::Run()
+void Thread::Run()
 {
     try {
         Execute();
@@ -124,7 +124,7 @@ void TThread::Run()
     PostDrain();
 }
 
-void TThread::Synchronize(const std::function<void()>& fn)
+void Thread::Synchronize(const std::function<void()>& fn)
 {
     if (InMainThread()) {
         fn();
@@ -144,7 +144,7 @@ void TThread::Synchronize(const std::function<void()>& fn)
         std::rethrow_exception(call.error);
 }
 
-void TThread::ServeUntil(const std::function<bool()>& done)
+void Thread::ServeUntil(const std::function<bool()>& done)
 {
     Hub& hub = TheHub();
     for (;;) {
@@ -159,12 +159,12 @@ void TThread::ServeUntil(const std::function<bool()>& done)
     }
 }
 
-void TThread::WaitForAll()
+void Thread::WaitForAll()
 {
     ServeUntil([] { return LiveCount() == 0; });
 }
 
-int TThread::LiveCount()
+int Thread::LiveCount()
 {
     std::lock_guard lock(TheHub().mutex);
     return TheHub().live;

@@ -8,12 +8,12 @@
 
 namespace toolkit {
 
-class TThread {
+class Thread {
 public:
-    TThread();
-    virtual ~TThread();
-    TThread(const TThread&) = delete;
-    TThread& operator=(const TThread&) = delete;
+    Thread();
+    virtual ~Thread();
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
 
     // Starts the body. After the body the end step runs through Synchronize; then the
     // user-interface thread joins the thread and deletes the object.

@@ -84,7 +84,7 @@ double PlainCopy(const std::string& from, const std::string& to, bool flushed = 
 
 // The rewrite as the worker runs it: on a worker thread, handing over to the user-interface
 // thread before every read.
-class RewriteWorker : public toolkit::TThread {
+class RewriteWorker : public toolkit::Thread {
 public:
     RewriteWorker(std::string eps, std::string temp, double& seconds)
         : eps_(std::move(eps)), temp_(std::move(temp)), seconds_(seconds) {}
@@ -92,7 +92,7 @@ public:
 protected:
     void Execute() override
     {
-        TEpsRewrite rewrite({[] { Synchronize([] {}); }, [] { return false; }});
+        EpsRewrite rewrite({[] { Synchronize([] {}); }, [] { return false; }});
         const auto start = Clock::now();
         code_ = rewrite.Prepare(eps_, temp_);
         seconds_ = Seconds(start);
@@ -116,7 +116,7 @@ double StreamedRewrite(const std::string& eps, const std::string& temp)
     platform::DeleteFile(temp);
     (new RewriteWorker(eps, temp, seconds))->Start();
     QCoreApplication::exec();
-    toolkit::TThread::WaitForAll();
+    toolkit::Thread::WaitForAll();
     return seconds;
 }
 

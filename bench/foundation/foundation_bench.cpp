@@ -18,7 +18,7 @@ namespace {
 std::string g_folder;
 
 // A worker that times a burst of empty synchronous calls.
-class CallTimer : public toolkit::TThread {
+class CallTimer : public toolkit::Thread {
 public:
     explicit CallTimer(int calls) : calls_(calls) {}
     double microsecondsPerCall = 0;
@@ -89,6 +89,6 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTimer::singleShot(0, [] { (new CallTimer(20000))->Start(); });
     app.exec();
-    toolkit::TThread::WaitForAll();
+    toolkit::Thread::WaitForAll();
     return 0;
 }

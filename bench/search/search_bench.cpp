@@ -87,7 +87,7 @@ SearchRun Search(TMainForm& form, const std::string& root)
     form.LockForSearch();
     form.SearchWorker = new TSearchThread(&form, form.SearchDir);
     form.SearchWorker->Start();
-    while (form.SearchWorker || toolkit::TThread::LiveCount() > 0)
+    while (form.SearchWorker || toolkit::Thread::LiveCount() > 0)
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     run.seconds = SecondsSince(start);
     ticker.stop();

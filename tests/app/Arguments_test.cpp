@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-using Action = TArguments::Action;
+using Action = ProgramArguments::Action;
 using Words = std::vector<std::string>;
 
 TEST(Arguments, TellTheProgramsOptionsQtsOptionsAndPathsApart)
@@ -43,7 +43,7 @@ TEST(Arguments, TellTheProgramsOptionsQtsOptionsAndPathsApart)
         for (const std::string& a : c.args)
             line += a + " ";
         SCOPED_TRACE(line);
-        const TArguments parsed = ParseArguments(args);
+        const ProgramArguments parsed = ParseArguments(args);
         EXPECT_EQ(c.action, parsed.action);
         Words qt = {"/usr/bin/vellora"};
         qt.insert(qt.end(), c.qt.begin(), c.qt.end());

@@ -110,7 +110,7 @@ protected:
     std::unique_ptr<TMainForm> form;
 
 private:
-    TSettings savedSettings_;
+    SettingsRecord savedSettings_;
 };
 
 TEST_F(MainFormTest, AddFileKeepsPathsUniqueExactlyAndRefreshSelectsTheFirst)
@@ -599,7 +599,7 @@ protected:
     }
     void TearDown() override
     {
-        toolkit::TThread::WaitForAll();
+        toolkit::Thread::WaitForAll();
         DirForm = nullptr;
         dirForm.reset();
         MainFormTest::TearDown();
@@ -618,7 +618,7 @@ protected:
     }
     bool WaitForSearchEnd()
     {
-        return QTest::qWaitFor([&] { return form->SearchWorker == nullptr && toolkit::TThread::LiveCount() == 0; },
+        return QTest::qWaitFor([&] { return form->SearchWorker == nullptr && toolkit::Thread::LiveCount() == 0; },
                                10000);
     }
 
@@ -681,7 +681,7 @@ TEST_F(SearchCommandTest, ClosingTheWindowDuringASearchEndsTheSearchFirst)
     ASSERT_NE(form->SearchWorker, nullptr);
     form->close();
     // The close came back only once the search had ended and restored the window.
-    EXPECT_EQ(toolkit::TThread::LiveCount(), 0);
+    EXPECT_EQ(toolkit::Thread::LiveCount(), 0);
     EXPECT_EQ(form->SearchWorker, nullptr);
     EXPECT_TRUE(form->CnvButton->isEnabled());
     EXPECT_FALSE(form->isVisible());
@@ -747,7 +747,7 @@ protected:
     }
     void TearDown() override
     {
-        toolkit::TThread::WaitForAll();
+        toolkit::Thread::WaitForAll();
         toolkit::SetBeepHook({});
         CnvForm = nullptr;
         cnvForm.reset();
@@ -776,7 +776,7 @@ TEST_F(ConvertCommandTest, EmptyListDoesNothingAndShowsNothing)
     form->chkConfirm->setChecked(true);
     form->ConvertAll();
     EXPECT_EQ(beeps, 0);
-    EXPECT_EQ(toolkit::TThread::LiveCount(), 0);
+    EXPECT_EQ(toolkit::Thread::LiveCount(), 0);
 }
 
 TEST_F(ConvertCommandTest, AGhostscriptThatCannotStartStopsTheCommandWithItsMessage)
@@ -818,7 +818,7 @@ TEST_F(ConvertCommandTest, ParametersThatOpenSafeModeStopTheCommandWithOneBoxNam
     EXPECT_EQ(dialogs.Messages().size(), 1u);
     EXPECT_EQ(form->EntryCount(), 1);
     EXPECT_FALSE(platform::PathExists(dir / "a.pdf"));
-    EXPECT_EQ(toolkit::TThread::LiveCount(), 0) << "no run was started";
+    EXPECT_EQ(toolkit::Thread::LiveCount(), 0) << "no run was started";
     EXPECT_EQ(beeps, 0);
 }
 
@@ -964,7 +964,7 @@ TEST_F(ConvertCommandTest, ClosingTheWindowAfterACancelLetsTheRunFinishItsFile)
     form->close();
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(CnvForm->Running);
-    EXPECT_EQ(toolkit::TThread::LiveCount(), 0);
+    EXPECT_EQ(toolkit::Thread::LiveCount(), 0);
     // Nothing half-done is left behind: only the figures and their finished PDFs.
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
         const std::string name = entry.path().filename().string();

@@ -84,7 +84,7 @@ protected:
     bool WaitUntilOpened()
     {
         return QTest::qWaitFor([&] {
-            return !form->OpeningPending() && !form->SearchWorker && toolkit::TThread::LiveCount() == 0;
+            return !form->OpeningPending() && !form->SearchWorker && toolkit::Thread::LiveCount() == 0;
         }, 10000);
     }
     std::vector<std::string> Entries() const
@@ -101,7 +101,7 @@ protected:
     std::unique_ptr<TMainForm> form;
 
 private:
-    TSettings savedSettings_;
+    SettingsRecord savedSettings_;
     std::filesystem::path savedDir_;
 };
 
@@ -231,7 +231,7 @@ TEST_F(StartupTest, AFileWithAParameterThatOpensSafeModeLoadsAndConvertNamesIt)
                              toolkit::MsgResult::Ok);
         form->ConvertAll();
     }
-    toolkit::TThread::WaitForAll();
+    toolkit::Thread::WaitForAll();
     CnvForm = nullptr;
     EXPECT_EQ(form->EntryCount(), 1);
     EXPECT_FALSE(std::filesystem::exists(appDir / "a.pdf"));
@@ -264,9 +264,9 @@ TEST_F(StartupTest, FiguresAndFoldersOnTheCommandLineAreAddedAfterTheConfigurati
     for (const Case& c : cases) {
         std::vector<std::string> args = {"vellora"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const TArguments parsed = ParseArguments(args);
+        const ProgramArguments parsed = ParseArguments(args);
         SCOPED_TRACE(c.args.front());
-        ASSERT_EQ(TArguments::Action::Run, parsed.action);
+        ASSERT_EQ(ProgramArguments::Action::Run, parsed.action);
         skipped.str("");
         int listedWhileConfiguring = -1;
         WhenShown dialog(ConfigForm, [&] {

@@ -11,7 +11,7 @@
 
 TEST(Settings, StartsWithTheDefaults)
 {
-    const TSettings fresh;
+    const SettingsRecord fresh;
     EXPECT_TRUE(fresh.BeepWhenDone);
     EXPECT_FALSE(fresh.ExitWhenDone);
     EXPECT_FALSE(fresh.ShowFindingResults);

@@ -133,7 +133,7 @@ TEST(CfgFile, AReadErrorIsRaisedAndLoadConfigKeepsTheValues)
     // Both open for reading and then fail: a directory (EISDIR) and our own memory at address 0 (EIO).
     for (const std::string& path : {dir.Path(), std::string("/proc/self/mem")}) {
         TCfgFile reader(path);
-        EXPECT_THROW(reader.ReadValue("vellora", "", "parameters", kDef), ECfgFileError) << path;
+        EXPECT_THROW(reader.ReadValue("vellora", "", "parameters", kDef), CfgFileError) << path;
         EXPECT_EQ(kDef, reader.ReadValue("vellora", "", "", kDef)) << "an empty key reads nothing";
 
         Settings.GsParameters = "old parameters";
@@ -164,7 +164,7 @@ TEST(CfgFile, OnlyARegularFileOfAtMostOneMebibyteIsRead)
 
     for (const std::string& path : {fifo, device, overLimit, huge}) {
         TCfgFile reader(path);
-        EXPECT_THROW(reader.ReadValue("vellora", "", "parameters", kDef), ECfgFileError) << path;
+        EXPECT_THROW(reader.ReadValue("vellora", "", "parameters", kDef), CfgFileError) << path;
         Settings.GsParameters = "old parameters";
         EXPECT_FALSE(LoadConfig(path)) << path;
         EXPECT_EQ("old parameters", Settings.GsParameters);
@@ -193,7 +193,7 @@ TEST(CfgFile, FileIsClosedAfterEveryLookup)
     reader.ReadValue("a", "", "k", kDef);
     reader.ReadValue("a", "", "", kDef);
     TCfgFile directory(dir.Path());
-    EXPECT_THROW(directory.ReadValue("a", "", "k", kDef), ECfgFileError);
+    EXPECT_THROW(directory.ReadValue("a", "", "k", kDef), CfgFileError);
     EXPECT_EQ(before, openHandles());
 }
 
@@ -266,19 +266,19 @@ struct LinkCase {
     bool fileByNobody;     // the file belongs to another user
     bool viaSharedHop;     // the link leads to a second link, in a world-writable folder
     bool dangling;         // the link leads nowhere
-    TSaveResult expected;
+    SaveResult expected;
 };
 
 const LinkCase kLinkCases[] = {
-    {"a plain file", false, 0755, false, false, false, false, TSaveResult::Saved},
-    {"own link to own file", true, 0755, false, false, false, false, TSaveResult::Saved},
-    {"link owned by another user", true, 0755, true, false, false, false, TSaveResult::LinkRefused},
-    {"own link to another user's file", true, 0755, false, true, false, false, TSaveResult::LinkRefused},
-    {"link in a world-writable folder", true, 0777, false, false, false, false, TSaveResult::LinkRefused},
-    {"link in a sticky world-writable folder", true, 01777, false, false, false, false, TSaveResult::LinkRefused},
-    {"link in a group-writable folder", true, 0775, false, false, false, false, TSaveResult::LinkRefused},
-    {"own link to a link in a shared folder", true, 0755, false, false, true, false, TSaveResult::LinkRefused},
-    {"link that leads nowhere", true, 0755, false, false, false, true, TSaveResult::LinkRefused},
+    {"a plain file", false, 0755, false, false, false, false, SaveResult::Saved},
+    {"own link to own file", true, 0755, false, false, false, false, SaveResult::Saved},
+    {"link owned by another user", true, 0755, true, false, false, false, SaveResult::LinkRefused},
+    {"own link to another user's file", true, 0755, false, true, false, false, SaveResult::LinkRefused},
+    {"link in a world-writable folder", true, 0777, false, false, false, false, SaveResult::LinkRefused},
+    {"link in a sticky world-writable folder", true, 01777, false, false, false, false, SaveResult::LinkRefused},
+    {"link in a group-writable folder", true, 0775, false, false, false, false, SaveResult::LinkRefused},
+    {"own link to a link in a shared folder", true, 0755, false, false, true, false, SaveResult::LinkRefused},
+    {"link that leads nowhere", true, 0755, false, false, false, true, SaveResult::LinkRefused},
 };
 
 class SaveThroughLinks : public ::testing::TestWithParam<LinkCase> {
@@ -317,7 +317,7 @@ TEST_P(SaveThroughLinks, FollowsOnlyALinkNoOtherUserCouldHavePlanted)
 
     Settings.GsParameters = "-new";
     EXPECT_EQ(c.expected, SaveConfigTo(path));
-    const bool saved = c.expected == TSaveResult::Saved;
+    const bool saved = c.expected == SaveResult::Saved;
     EXPECT_EQ(saved ? "[vellora]\r\nparameters=-new\r\nghostscript=" + Settings.GsExecutable + "\r\n" : "old",
               testutil::ReadFile(file));
     if (c.link) {

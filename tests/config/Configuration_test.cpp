@@ -71,7 +71,7 @@ protected:
     }
 
     testutil::TempDir dir_;
-    TSettings saved_;
+    SettingsRecord saved_;
     TConfigForm form_;
 };
 

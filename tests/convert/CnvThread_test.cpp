@@ -189,7 +189,7 @@ TEST_F(Conversion, AwkwardNamesAndExecutablePath)
 
 TEST(GsCommandLine, SafeOptionsFirstAndEveryNameQuoted)
 {
-    const TSettings saved = Settings;
+    const SettingsRecord saved = Settings;
     Settings.GsOnPath = false;
     Settings.GsExecutable = "/opt/Ghost Script/gs";
     Settings.GsParameters = "-q -sDEVICE=pdfwrite -dAutoRotatePages=/All";

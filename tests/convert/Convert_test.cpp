@@ -62,7 +62,7 @@ protected:
     TCnvForm form_;
 
 private:
-    TSettings saved_;
+    SettingsRecord saved_;
 };
 
 TEST_F(Dialog, DesignedControls)
@@ -154,7 +154,7 @@ TEST(DialogCancel, EscEnterFrameAndButton)
         {"Enter", [](TCnvForm& f) { QTest::keyClick(&f, Qt::Key_Return); }},
         {"frame", [](TCnvForm& f) { f.close(); }},
     };
-    const TSettings saved = Settings;
+    const SettingsRecord saved = Settings;
     for (const CancelWay& way : ways) {
         SCOPED_TRACE(way.name);
         TempDir dir;
@@ -192,7 +192,7 @@ TEST_F(Dialog, ShowWhileRunningStartsNothing)
     QTimer::singleShot(0, [&] {
         sameWorker = form_.Worker == first;
         shown = form_.isVisible();
-        live = toolkit::TThread::LiveCount();
+        live = toolkit::Thread::LiveCount();
         gate_.Open();
     });
     form_.ShowModal();

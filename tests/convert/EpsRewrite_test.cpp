@@ -15,7 +15,7 @@ using testutil::TempDir;
 
 namespace {
 
-using Route = TEpsRewrite::Route;
+using Route = EpsRewrite::Route;
 
 // The three lines that replace the box comment.
 std::string Lines(const std::string& w, const std::string& h, const std::string& x, const std::string& y)
@@ -256,7 +256,7 @@ TEST(EpsRewrite, TableOfInputsOnBothRoutes)
             SCOPED_TRACE(c.name + " / " + routeName);
             TempDir dir;
             const std::string eps = dir.Write("in.eps", c.input);
-            TEpsRewrite rewrite({}, kSmallChunk);
+            EpsRewrite rewrite({}, kSmallChunk);
             const int code = rewrite.Prepare(eps, dir / "vellora.tmp-of-eps", route);
             ASSERT_EQ(c.code, code);
             EXPECT_EQ(c.input, ReadFile(eps));
@@ -274,7 +274,7 @@ TEST(EpsRewrite, TableOfInputsOnBothRoutes)
 TEST(EpsRewrite, MissingOrUnreadableInputIsCannotOpen)
 {
     TempDir dir;
-    TEpsRewrite rewrite({});
+    EpsRewrite rewrite({});
     EXPECT_EQ(cnv::kCannotOpen, rewrite.Prepare(dir / "missing.eps", dir / "t"));
     EXPECT_EQ(cnv::kCannotOpen, rewrite.Prepare(dir.MakeDir("folder.eps"), dir / "t"));
     EXPECT_FALSE(rewrite.CreatedTemp());
@@ -292,7 +292,7 @@ TEST(EpsRewrite, TakenTemporaryNameIsNeverWrittenThrough)
     const std::pair<Route, int> routes[] = {{Route::WholeFile, cnv::kCannotWriteTemp},
                                             {Route::Streamed, cnv::kCannotCreateStreamedTemp}};
     for (const auto& [route, code] : routes) {
-        TEpsRewrite rewrite({});
+        EpsRewrite rewrite({});
         EXPECT_EQ(code, rewrite.Prepare(eps, dir / "vellora.tmp-of-eps", route));
         EXPECT_FALSE(rewrite.CreatedTemp());
         EXPECT_EQ("a user's file", ReadFile(victim));
@@ -311,7 +311,7 @@ TEST(EpsRewrite, FullDiskWhileWritingTheTemporaryFile)
         GTEST_SKIP() << "mounting a tmpfs needs root";
     const std::pair<Route, int> routes[] = {{Route::WholeFile, cnv::kCannotWriteTemp}, {Route::Streamed, cnv::kCannotWriteTemp}};
     for (const auto& [route, code] : routes) {
-        TEpsRewrite rewrite({});
+        EpsRewrite rewrite({});
         EXPECT_EQ(code, rewrite.Prepare(eps, full + "/vellora.tmp-of-eps", route));
         EXPECT_TRUE(rewrite.CreatedTemp());
         EXPECT_EQ(full + "/vellora.tmp-of-eps", rewrite.TempEpsPath());
@@ -338,7 +338,7 @@ TEST(EpsRewrite, CancelKeepsWhatWasReadAndStillCloses)
         TempDir dir;
         const std::string eps = dir.Write("in.eps", head + tail);
         int syncs = 0;
-        TEpsRewrite rewrite({[&] { ++syncs; }, [] { return true; }}, e.chunk);
+        EpsRewrite rewrite({[&] { ++syncs; }, [] { return true; }}, e.chunk);
         ASSERT_EQ(cnv::kOk, rewrite.Prepare(eps, dir / "t.eps", e.route));
         EXPECT_EQ(e.output, ReadFile(dir / "t.eps"));
         EXPECT_GE(syncs, 1);
@@ -349,7 +349,7 @@ TEST(EpsRewrite, CancelDuringTheWholeFileReadCanLeaveNoBox)
 {
     TempDir dir;
     const std::string eps = dir.Write("in.eps", "%!PS\n%%BoundingBox: 1 2 3 4\n");
-    TEpsRewrite rewrite({{}, [] { return true; }}, 4);
+    EpsRewrite rewrite({{}, [] { return true; }}, 4);
     EXPECT_EQ(cnv::kNoBox, rewrite.Prepare(eps, dir / "t.eps", Route::WholeFile));
 }
 
@@ -378,7 +378,7 @@ TEST(EpsRewrite, LargeFilesStreamInBoundedChunks)
         TempDir dir;
         const std::string eps = dir.Write("big.eps", b.input);
         int syncs = 0;
-        TEpsRewrite rewrite({[&] { ++syncs; }, [] { return false; }});
+        EpsRewrite rewrite({[&] { ++syncs; }, [] { return false; }});
         ASSERT_EQ(cnv::kOk, rewrite.Prepare(eps, dir / "t.eps"));
         EXPECT_TRUE(ReadFile(dir / "t.eps") == b.output);
         EXPECT_LE(syncs, 12) << "one hand-over per chunk of 1 MiB";
@@ -390,7 +390,7 @@ TEST(EpsRewrite, APipeNamedLikeAFigureIsNotOpened)
 {
     TempDir dir;
     ASSERT_EQ(0, mkfifo((dir / "pipe.eps").c_str(), 0644));
-    TEpsRewrite rewrite({});
+    EpsRewrite rewrite({});
     EXPECT_EQ(cnv::kCannotOpen, rewrite.Prepare(dir / "pipe.eps", dir / "t.eps"));
     EXPECT_FALSE(rewrite.CreatedTemp());
 }
@@ -401,7 +401,7 @@ TEST(EpsRewrite, CancelEndsTheDeferredBoxLookUp)
     TempDir dir;
     const std::string eps = dir.Write("in.eps", "%%BoundingBox: (atend)\n" + std::string(100000, 'q'));
     int syncs = 0;
-    TEpsRewrite rewrite({[&] { ++syncs; }, [] { return true; }}, 1000);
+    EpsRewrite rewrite({[&] { ++syncs; }, [] { return true; }}, 1000);
     EXPECT_EQ(cnv::kCorruptBox, rewrite.Prepare(eps, dir / "t.eps", Route::Streamed));
     EXPECT_LE(syncs, 4) << "not the whole file read back to front";
 }
@@ -412,7 +412,7 @@ TEST(EpsRewrite, DeferredBoxSearchCrossesChunksBackwards)
     const std::string trailer = "%%BoundingBox: 10 20 30 40\n";
     const std::string input = "%%BoundingBox: (atend)\n" + std::string(1500, 'q') + trailer + std::string(7000, 'w');
     const std::string eps = dir.Write("in.eps", input);
-    TEpsRewrite rewrite({}, 7);
+    EpsRewrite rewrite({}, 7);
     ASSERT_EQ(cnv::kOk, rewrite.Prepare(eps, dir / "t.eps", Route::Streamed));
     EXPECT_TRUE(Lines("20", "20", "-10", "-20") + "\r\n" + input.substr(23) + "\r\n" + kEnd == ReadFile(dir / "t.eps"));
     EXPECT_EQ(10, rewrite.BoxLeft);
@@ -421,8 +421,8 @@ TEST(EpsRewrite, DeferredBoxSearchCrossesChunksBackwards)
 
 TEST(EpsRewrite, NormaliseLineBreaks)
 {
-    EXPECT_EQ("a\r\nb\r\nc\r\nd\r\n\r\n", TEpsRewrite::NormaliseLineBreaks("a\r\nb\rc\nd\n\r"));
-    EXPECT_EQ("plain", TEpsRewrite::NormaliseLineBreaks("plain"));
+    EXPECT_EQ("a\r\nb\r\nc\r\nd\r\n\r\n", EpsRewrite::NormaliseLineBreaks("a\r\nb\rc\nd\n\r"));
+    EXPECT_EQ("plain", EpsRewrite::NormaliseLineBreaks("plain"));
 }
 
 struct IntCase {

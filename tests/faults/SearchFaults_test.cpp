@@ -115,7 +115,7 @@ TEST(SearchFaults, FoldersVanishingDuringTheWalk)
 // entering them. The search ends as usual, silently, with what was still there.
 TEST(SearchFaults, FoldersVanishingDuringAMainWindowSearch)
 {
-    const TSettings saved = Settings;
+    const SettingsRecord saved = Settings;
     QApplication::setQuitOnLastWindowClosed(false);
     const struct {
         const char* what;
@@ -152,7 +152,7 @@ TEST(SearchFaults, FoldersVanishingDuringAMainWindowSearch)
         worker->HandOverInterval = std::chrono::milliseconds(0);
         form->SearchWorker = worker;
         worker->Start();
-        toolkit::TThread::WaitForAll();
+        toolkit::Thread::WaitForAll();
 
         ASSERT_TRUE(removed);
         std::set<std::string> listed;

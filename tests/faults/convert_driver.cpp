@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     form.ShowModal();
     form.WaitForRun();
-    toolkit::TThread::WaitForAll();
+    toolkit::Thread::WaitForAll();
     std::printf("done %d\n", dialogs.count);
     toolkit::SetDialogProvider(nullptr);
     return 0;

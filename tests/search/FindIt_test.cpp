@@ -48,7 +48,7 @@ protected:
         {
             // A search a failed case left running ends here; a box it shows fails, never blocks.
             ScriptedDialogs unexpected;
-            toolkit::TThread::WaitForAll();
+            toolkit::Thread::WaitForAll();
         }
         form.reset();
         ConfigForm = nullptr;
@@ -91,7 +91,7 @@ protected:
     std::unique_ptr<TFindItForm> form;
 
 private:
-    TSettings savedSettings_;
+    SettingsRecord savedSettings_;
 };
 
 }  // namespace
@@ -232,7 +232,7 @@ TEST_F(FindItTest, ShowingItAgainDuringASearchOnlyStopsIt)
     ScriptedDialogs dialogs;
     dialogs.ExpectMessage(MsgKind::Information, kNotFound, MsgResult::Ok);
     form->show();
-    toolkit::TThread::WaitForAll();
+    toolkit::Thread::WaitForAll();
     EXPECT_TRUE(again);
     EXPECT_FALSE(form->isVisible());
     toolkit::SetScreenCursor(toolkit::Cursor::Default);   // a modal show would have restored it

@@ -52,7 +52,7 @@ protected:
         {
             // A search a failed case left running ends here; a box it shows fails, never blocks.
             ScriptedDialogs unexpected;
-            toolkit::TThread::WaitForAll();
+            toolkit::Thread::WaitForAll();
         }
         MainForm = nullptr;
         form.reset();
@@ -68,7 +68,7 @@ protected:
         worker->HandOverInterval = interval;
         form->SearchWorker = worker;
         worker->Start();
-        toolkit::TThread::WaitForAll();
+        toolkit::Thread::WaitForAll();
     }
     std::vector<std::string> Entries() const
     {
@@ -87,7 +87,7 @@ protected:
     std::unique_ptr<TMainForm> form;
 
 private:
-    TSettings savedSettings_;
+    SettingsRecord savedSettings_;
 };
 
 // A stand-in for the window a search reports to: records what it is told, in order.
@@ -116,7 +116,7 @@ public:
         worker = new TSearchThread(this, dir);   // frees itself after its end step
         worker->HandOverInterval = interval;
         worker->Start();
-        toolkit::TThread::WaitForAll();
+        toolkit::Thread::WaitForAll();
         worker = nullptr;
     }
 

@@ -37,7 +37,7 @@ protected:
     ScriptedDialogs dialogs_;
 
 private:
-    TSettings saved_;
+    SettingsRecord saved_;
 };
 
 }  // namespace testutil

@@ -18,6 +18,6 @@ int main(int argc, char** argv)
     const int result = RUN_ALL_TESTS();
     // End as the program ends: a worker whose end step has run is deleted only by the event
     // loop, which the last test may not have run again.
-    toolkit::TThread::WaitForAll();
+    toolkit::Thread::WaitForAll();
     return result;
 }

@@ -58,7 +58,7 @@ TEST(FileDialogSeam, OptionsReachTheDialogAndTheChosenNameIsKept)
 {
     ScriptedDialogs script;
     script.ExpectFileDialog({"/figs/a.eps", "/figs/b.eps"}).ExpectFileDialog({});
-    TFileDialog dialog;
+    FileDialog dialog;
     dialog.Options.filter = "EPS FILES (*.eps)|*.eps";
     dialog.Options.multiSelect = true;
     dialog.Options.fileName = "*.eps";
@@ -75,7 +75,7 @@ TEST(FileDialogSeam, OptionsReachTheDialogAndTheChosenNameIsKept)
 namespace {
 
 // A dialog that counts its close handling and can refuse a close.
-class ProbeDialog : public TDialog {
+class ProbeDialog : public Form {
 public:
     ProbeDialog()
     {

@@ -12,7 +12,7 @@
 #include <atomic>
 #include <stdexcept>
 
-using toolkit::TThread;
+using toolkit::Thread;
 
 namespace {
 
@@ -25,9 +25,9 @@ struct Log {
     bool errorCameBack = false;
 };
 
-class CountingWorker : public TThread {
+class CountingWorker : public Thread {
 public:
-    CountingWorker(Log& log, int calls, toolkit::TDialog* dialog = nullptr)
+    CountingWorker(Log& log, int calls, toolkit::Form* dialog = nullptr)
         : log_(log), calls_(calls), dialog_(dialog) {}
     ~CountingWorker() override { log_.destroyed = true; }
 
@@ -52,10 +52,10 @@ protected:
 private:
     Log& log_;
     int calls_;
-    toolkit::TDialog* dialog_;
+    toolkit::Form* dialog_;
 };
 
-class ThrowingWorker : public TThread {
+class ThrowingWorker : public Thread {
 public:
     explicit ThrowingWorker(Log& log) : log_(log) {}
     ~ThrowingWorker() override { log_.destroyed = true; }
@@ -81,7 +81,7 @@ private:
 TEST(Thread, ThousandsOfCallsDuringAModalShowAndTheEndStepClosesIt)
 {
     Log log;
-    toolkit::TDialog dialog;
+    toolkit::Form dialog;
     bool startedWhileShown = false;
     QTimer::singleShot(0, [&] {
         startedWhileShown = dialog.isVisible();
@@ -93,9 +93,9 @@ TEST(Thread, ThousandsOfCallsDuringAModalShowAndTheEndStepClosesIt)
     EXPECT_EQ(0, log.callsOffMainThread);
     EXPECT_TRUE(log.finishedOnMainThread);
     EXPECT_FALSE(dialog.isVisible());
-    TThread::WaitForAll();
+    Thread::WaitForAll();
     EXPECT_TRUE(log.destroyed);
-    EXPECT_EQ(0, TThread::LiveCount());
+    EXPECT_EQ(0, Thread::LiveCount());
 }
 
 TEST(Thread, ExitWhileAWorkerWaitsInASynchronousCallEndsCleanly)
@@ -108,18 +108,18 @@ TEST(Thread, ExitWhileAWorkerWaitsInASynchronousCallEndsCleanly)
     QThread::msleep(50);
     EXPECT_EQ(0, log.calls) << "the first call waits for the user-interface thread";
     worker->Terminate();
-    TThread::WaitForAll();
+    Thread::WaitForAll();
     EXPECT_GE(log.calls, 1);
     EXPECT_TRUE(log.destroyed);
     EXPECT_TRUE(log.finishedOnMainThread);
-    EXPECT_EQ(0, TThread::LiveCount());
+    EXPECT_EQ(0, Thread::LiveCount());
 }
 
 TEST(Thread, ErrorsComeBackToTheWorkerAndTheEndStepStillRuns)
 {
     Log log;
     (new ThrowingWorker(log))->Start();
-    TThread::WaitForAll();
+    Thread::WaitForAll();
     EXPECT_TRUE(log.errorCameBack);
     EXPECT_TRUE(log.finishedOnMainThread);
     EXPECT_TRUE(log.destroyed);
@@ -128,7 +128,7 @@ TEST(Thread, ErrorsComeBackToTheWorkerAndTheEndStepStillRuns)
 TEST(Thread, SynchronizeOnTheMainThreadRunsAtOnce)
 {
     int ran = 0;
-    TThread::Synchronize([&] { ++ran; });
+    Thread::Synchronize([&] { ++ran; });
     EXPECT_EQ(1, ran);
 }
 
@@ -142,5 +142,5 @@ TEST(Thread, TheEventLoopReapsFinishedWorkers)
     }
     EXPECT_TRUE(log.destroyed);
     EXPECT_EQ(3, log.calls);
-    EXPECT_EQ(0, TThread::LiveCount());
+    EXPECT_EQ(0, Thread::LiveCount());
 }

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-class TCnvTarget {
+class ConversionView {
 public:
     // The steps each file goes through, in order.
     enum class Step { CreatingTemp, Converting, Done };
 
-    virtual ~TCnvTarget() = default;
+    virtual ~ConversionView() = default;
 
     virtual const std::vector<std::string>& Files() const = 0;
     virtual bool IsCancelled() const = 0;
