@@ -95,9 +95,10 @@ install_packages() {
     $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
   fi
   if [ ${#missing[@]} -gt 0 ]; then
-    say "packages: installing ${missing[*]}"
+    say "packages: installing ${missing[*]} (log: $dir/logs/packages.log)"
     DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-      --no-install-recommends "${missing[@]}"
+      --no-install-recommends "${missing[@]}" >"$dir/logs/packages.log" 2>&1 \
+      || { tail -40 "$dir/logs/packages.log"; exit 1; }
   else
     say "packages: all present"
   fi
