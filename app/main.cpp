@@ -1,6 +1,7 @@
 #include "app/main.h"
 
 #include "app/About.h"
+#include "app/ConfigPlace.h"
 #include "app/EpsList.h"
 #include "app/GsOptions.h"
 #include "app/ProgramIcon.h"
@@ -124,7 +125,7 @@ void TMainForm::FormCreate()
     FirstShow = true;
     // Once per run; the window shows only after the probe has returned.
     Settings.GsOnPath = ProbeGsOnPath();
-    Settings.ConfigPath = Settings.AppDir + "vellora.config";
+    Settings.ConfigPath = StartConfigPath(Settings.AppDir);
     setMinimumSize(MinimumWidth(), 350);
 }
 

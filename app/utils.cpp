@@ -1,4 +1,5 @@
 #include "app/utils.h"
+#include "app/ConfigPlace.h"
 #include "config/CfgFile.h"
 
 #include "platform/Platform.h"
@@ -72,6 +73,8 @@ SaveResult ReplaceWithConfig(const std::string& path)
     std::string target;
     if (path.empty())
         return SaveResult::Failed;
+    // The user's configuration folder is made by the first save into it, not at start-up.
+    MakeUserConfigFolderFor(path);
     if (platform::ResolveSaveTarget(path, target) == platform::SaveTarget::Refused)
         return SaveResult::LinkRefused;
     // A read-only file (a rename would ignore that) or a directory is not replaced.

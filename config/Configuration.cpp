@@ -1,5 +1,6 @@
 #include "config/Configuration.h"
 
+#include "app/ConfigPlace.h"
 #include "app/GsOptions.h"
 #include "app/utils.h"
 #include "platform/Platform.h"
@@ -382,7 +383,7 @@ void TConfigForm::FindExecutable()
 
 void TConfigForm::OpenConfigFile()
 {
-    OpenDialogConfig.Options.initialDir = platform::ExtractFilePath(Settings.ConfigPath);
+    OpenDialogConfig.Options.initialDir = OpenDialogFolder(Settings.ConfigPath);
     if (!OpenDialogConfig.Execute())
         return;
     Settings.ConfigPath = platform::FullPathName(OpenDialogConfig.FileName());
@@ -403,7 +404,7 @@ void TConfigForm::SaveConfigFileWithPrompt(bool overwritePrompt)
 {
     if (!CheckExecutable(EditExecutable()))
         return;
-    SaveDialogConfig.Options.initialDir = platform::ExtractFilePath(Settings.ConfigPath);
+    SaveDialogConfig.Options.initialDir = MakeSaveDialogFolder(Settings.ConfigPath);
     SaveDialogConfig.Options.overwritePrompt = overwritePrompt;
     if (!SaveDialogConfig.Execute())
         return;

@@ -249,6 +249,18 @@ enum class SaveTarget { Plain, ThroughLink, Refused };
 // write to. A link that leads nowhere (or round in a loop) is refused too.
 SaveTarget ResolveSaveTarget(const std::string& path, std::string& target);
 
+// ---- The user's own folders ------------------------------------------------------------------
+// The folder in which this user's programs keep their configuration, each in a folder of its own,
+// without a trailing delimiter (a root keeps it); empty where the system has none and a program
+// keeps its configuration beside itself.
+std::string UserConfigFolder();
+// True when this user may add and replace files in the folder dir. A read-only file system says
+// no to every user.
+bool CanWriteInFolder(const std::string& dir);
+// Makes the folder path, whose parent must exist, so that only this user may enter it. True when
+// path is a folder afterwards, made now or before (its access is then left as it is).
+bool MakePrivateFolder(const std::string& path);
+
 // ---- Drives ---------------------------------------------------------------------------------
 enum class DriveType { Unknown, NoRootDir, Removable, Fixed, Remote, CdRom, RamDisk };
 // Roots of the machine's drives in order (on Linux: mount points of real file systems).

@@ -1,10 +1,9 @@
 // Drives on POSIX: the mount points of real file systems, read from the mount table.
 #include "platform/Platform.h"
+#include "platform/posix/UserFolders.h"
 
 #include <mntent.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -49,14 +48,6 @@ bool UnderSystemTree(const std::string& dir)
             return !IsWithin(dir, "/run/media");
     }
     return false;
-}
-
-std::string HomeDirectory()
-{
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return ExcludeTrailingPathDelimiter(home);
-    const passwd* user = getpwuid(getuid());
-    return user && user->pw_dir ? ExcludeTrailingPathDelimiter(user->pw_dir) : std::string();
 }
 
 // A RAM disk is a drive of the user's only where users put their own: below the home folder or

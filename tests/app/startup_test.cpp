@@ -7,6 +7,7 @@
 #include "config/Configuration.h"
 #include "convert/Convert.h"
 #include "search/selectdir.h"
+#include "tests/convert/Tmpfs.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
 #include "toolkit/Text.h"
@@ -235,6 +236,57 @@ TEST_F(StartupTest, AFileWithAParameterThatOpensSafeModeLoadsAndConvertNamesIt)
     CnvForm = nullptr;
     EXPECT_EQ(form->EntryCount(), 1);
     EXPECT_FALSE(std::filesystem::exists(appDir / "a.pdf"));
+}
+
+// Installed where nobody may write (the program's folder a read-only file system), the program
+// keeps its configuration in the user's configuration folder: the first start opens the New
+// configuration, Save as starts in that folder, made for it, and saves there; the next start
+// loads the file without a dialog.
+TEST_F(StartupTest, AProgramFolderNobodyCanWriteKeepsTheConfigurationInTheUsersFolder)
+{
+    const std::string programDir = appDir.MakeDir("bin");
+    testutil::Tmpfs readOnly(programDir, "64k");
+    if (!readOnly.Mounted())
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    readOnly.MakeReadOnly();
+    Settings.AppDir = programDir + "/";
+    testutil::TempDir user;
+    const std::string base = user / "config";   // not there yet
+    testutil::ScopedEnvironment xdg("XDG_CONFIG_HOME", base);
+    const std::string config = base + "/vellora/vellora.config";
+
+    testutil::ScriptedDialogs script;
+    script.ExpectFileDialog({config});
+    bool newMode = false;
+    WhenShown first(ConfigForm, [&] {
+        newMode = ConfigForm->NewMode;
+        ConfigForm->Edit1->setText("-dKeptForTheUser");
+        ConfigForm->mSaveAs->trigger();
+        ConfigForm->ButtonAccept->click();
+    });
+    Start();
+    EXPECT_EQ(first.shown, 1);
+    EXPECT_TRUE(newMode);
+    ASSERT_EQ(1u, script.FileDialogs().size());
+    EXPECT_EQ(base + "/vellora/", script.FileDialogs()[0].initialDir);
+    EXPECT_EQ(config, Settings.ConfigPath);
+    EXPECT_EQ("[vellora]\r\nparameters=-dKeptForTheUser\r\nghostscript=" + Settings.GsExecutable + "\r\n",
+              testutil::ReadFile(config));
+    for (const std::string& folder : {base, base + "/vellora"}) {
+        struct stat st;
+        ASSERT_EQ(0, stat(folder.c_str(), &st)) << folder;
+        EXPECT_EQ(0700u, st.st_mode & 07777) << folder;
+    }
+    EXPECT_FALSE(std::filesystem::exists(programDir + "/vellora.config"));
+
+    form.reset();
+    Settings.GsParameters = kDefaultGsParameters;
+    WhenShown next(ConfigForm, [] { ConfigForm->ButtonClose->click(); });
+    Start();
+    EXPECT_EQ(next.shown, 0);
+    EXPECT_EQ(config, Settings.ConfigPath);
+    EXPECT_EQ("-dKeptForTheUser", Settings.GsParameters);
+    EXPECT_EQ("-dKeptForTheUser", toolkit::FromQt(ConfigForm->Edit1->text()));
 }
 
 // What a file manager's "Open with" passes: figures are added as Select > Files adds them, each

@@ -367,6 +367,50 @@ TEST(SaveConfig, FailsAndLeavesEverythingAsItWas)
     EXPECT_EQ("-new", Settings.GsParameters) << "Settings are not changed by saving";
 }
 
+// The program's folder in the user's configuration folder is made by the first save into it,
+// private, and the user's configuration folder with it when that is missing too; nothing above
+// it, and no folder anywhere else.
+TEST(SaveConfig, MakesOnlyTheUsersConfigurationFolders)
+{
+    struct Case {
+        const char* what;
+        std::string base;     // XDG_CONFIG_HOME below the temporary folder
+        std::string folder;   // where the file goes, below base
+        bool baseThere;
+        bool saved;
+    } cases[] = {
+        {"the program's folder missing", "config", "vellora", true, true},
+        {"the user's configuration folder missing too", "config", "vellora", false, true},
+        {"the folder above that missing as well", "home/config", "vellora", false, false},
+        {"another folder in the user's configuration folder", "config", "other", true, false},
+    };
+    Settings.GsParameters = "-new";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        const std::string base = dir / c.base;
+        if (c.baseThere) {
+            ASSERT_EQ(0, mkdir(base.c_str(), 0755));
+        }
+        testutil::ScopedEnvironment xdg("XDG_CONFIG_HOME", base);
+        const std::string path = base + "/" + c.folder + "/vellora.config";
+        EXPECT_EQ(c.saved, SaveConfig(path));
+        struct stat st;
+        if (c.saved) {
+            EXPECT_EQ("[vellora]\r\nparameters=-new\r\nghostscript=" + Settings.GsExecutable + "\r\n",
+                      testutil::ReadFile(path));
+            ASSERT_EQ(0, stat((base + "/vellora").c_str(), &st));
+            EXPECT_EQ(0700u, st.st_mode & 07777);
+            ASSERT_EQ(0, stat(base.c_str(), &st));
+            EXPECT_EQ(c.baseThere ? 0755u : 0700u, st.st_mode & 07777) << "an existing folder keeps its access";
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(base + "/" + c.folder));
+            EXPECT_EQ(c.baseThere, std::filesystem::exists(base));
+            EXPECT_FALSE(std::filesystem::exists(dir / "home"));
+        }
+    }
+}
+
 // A real failed write: a full file system. The old file must stay whole and no partial file remain.
 TEST(SaveConfig, AFullDiskLeavesTheOldFileIntact)
 {
