@@ -18,7 +18,7 @@ std::string ProgramFolderIn(const std::string& userConfigFolder)
     return platform::IncludeTrailingPathDelimiter(userConfigFolder) + kProgramFolderName;
 }
 
-bool BesideTheProgram(const TConfigPlaceFacts& facts)
+bool BesideTheProgram(const ConfigPlaceFacts& facts)
 {
     return facts.hasConfig || (facts.writable && !facts.installBinFolder) || facts.userConfigFolder.empty();
 }
@@ -40,16 +40,16 @@ std::string NearestExistingFolder(const std::string& dir)
 
 }  // namespace
 
-std::string ChooseConfigPath(const TConfigPlaceFacts& facts)
+std::string ChooseConfigPath(const ConfigPlaceFacts& facts)
 {
     if (BesideTheProgram(facts))
         return facts.appDir + kConfigFileName;
     return ProgramFolderIn(facts.userConfigFolder) + platform::PathDelim + kConfigFileName;
 }
 
-TConfigPlaceFacts ConfigPlaceFactsOf(const std::string& appDir)
+ConfigPlaceFacts ConfigPlaceFactsOf(const std::string& appDir)
 {
-    TConfigPlaceFacts facts;
+    ConfigPlaceFacts facts;
     facts.appDir = appDir;
     facts.hasConfig = platform::PathExists(appDir + kConfigFileName);
     facts.writable = platform::CanWriteInFolder(appDir);

@@ -9,7 +9,7 @@
 extern const char* const kConfigFileName;
 
 // What the place depends on, found out once at start.
-struct TConfigPlaceFacts {
+struct ConfigPlaceFacts {
     std::string appDir;             // the program's folder, with its trailing delimiter
     bool hasConfig = false;         // a configuration file is there already
     bool writable = false;          // this user may save there
@@ -18,9 +18,9 @@ struct TConfigPlaceFacts {
 };
 
 // The configuration file for these facts.
-std::string ChooseConfigPath(const TConfigPlaceFacts& facts);
+std::string ChooseConfigPath(const ConfigPlaceFacts& facts);
 // The facts about the program's folder appDir (with its trailing delimiter), read from the system.
-TConfigPlaceFacts ConfigPlaceFactsOf(const std::string& appDir);
+ConfigPlaceFacts ConfigPlaceFactsOf(const std::string& appDir);
 // The configuration file start-up loads for the program in appDir.
 std::string StartConfigPath(const std::string& appDir);
 // True when dir is a bin folder this program is installed to, by CMake's install or its package.

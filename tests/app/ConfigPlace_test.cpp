@@ -54,7 +54,7 @@ TEST(ConfigPlace, BesideTheProgramWhereItWorksElseInTheUsersConfigurationFolder)
         testutil::ScopedEnvironment home("HOME", c.home);
         if (!c.xdg)
             unsetenv("XDG_CONFIG_HOME");
-        TConfigPlaceFacts facts = ConfigPlaceFactsOf(kApp);
+        ConfigPlaceFacts facts = ConfigPlaceFactsOf(kApp);
         facts.hasConfig = c.hasConfig;
         facts.writable = c.writable;
         facts.installBinFolder = c.installBinFolder;
@@ -68,7 +68,7 @@ TEST(ConfigPlace, FactsAreReadFromTheProgramsFolder)
 {
     testutil::TempDir app;
     const std::string dir = app.Path() + "/";
-    TConfigPlaceFacts facts = ConfigPlaceFactsOf(dir);
+    ConfigPlaceFacts facts = ConfigPlaceFactsOf(dir);
     EXPECT_EQ(dir, facts.appDir);
     EXPECT_FALSE(facts.hasConfig);
     EXPECT_TRUE(facts.writable);
