@@ -1,0 +1,217 @@
+#include "convert/PdfValue.h"
+
+#include <cstdlib>
+
+namespace {
+
+// Deeper nesting than this is no page dictionary a PDF writer makes; it is refused, not followed.
+constexpr int kMaxDepth = 32;
+
+bool IsWhite(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+bool IsDelimiter(char c)
+{
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
+           c == '/' || c == '%';
+}
+
+bool IsRegular(char c)
+{
+    return !IsWhite(c) && !IsDelimiter(c);
+}
+
+void SkipWhiteAndComments(const std::string& t, size_t& pos)
+{
+    while (pos < t.size()) {
+        if (IsWhite(t[pos])) {
+            ++pos;
+        } else if (t[pos] == '%') {
+            while (pos < t.size() && t[pos] != '\n' && t[pos] != '\r')
+                ++pos;
+        } else {
+            return;
+        }
+    }
+}
+
+std::string RegularRun(const std::string& t, size_t& pos)
+{
+    const size_t start = pos;
+    while (pos < t.size() && IsRegular(t[pos]))
+        ++pos;
+    return t.substr(start, pos - start);
+}
+
+bool IsNumber(const std::string& word)
+{
+    if (word.empty())
+        return false;
+    bool digit = false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        const char c = word[i];
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (!(c == '.' || ((c == '+' || c == '-') && i == 0)))
+            return false;
+    }
+    return digit;
+}
+
+bool IsUnsigned(const std::string& word)
+{
+    return !word.empty() && word.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A literal string: balanced parentheses, a backslash escaping the byte behind it.
+bool SkipLiteralString(const std::string& t, size_t& pos)
+{
+    int depth = 0;
+    for (; pos < t.size(); ++pos) {
+        const char c = t[pos];
+        if (c == '\\') {
+            ++pos;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')' && --depth == 0) {
+            ++pos;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Parse(const std::string& t, size_t& pos, TPdfValue& v, int depth);
+
+// "a b R" behind a number that is an object number: the reference, with pos behind the R.
+bool TryReference(const std::string& t, size_t& pos, const std::string& first, TPdfValue& v)
+{
+    if (!IsUnsigned(first))
+        return false;
+    size_t at = pos;
+    SkipWhiteAndComments(t, at);
+    if (!IsUnsigned(RegularRun(t, at)))
+        return false;
+    SkipWhiteAndComments(t, at);
+    if (RegularRun(t, at) != "R")
+        return false;
+    pos = at;
+    v.kind = TPdfValue::Kind::Reference;
+    v.number = std::strtod(first.c_str(), nullptr);
+    return true;
+}
+
+bool ParseArray(const std::string& t, size_t& pos, TPdfValue& v, int depth)
+{
+    v.kind = TPdfValue::Kind::Array;
+    for (;;) {
+        SkipWhiteAndComments(t, pos);
+        if (pos >= t.size())
+            return false;
+        if (t[pos] == ']') {
+            ++pos;
+            return true;
+        }
+        TPdfValue item;
+        if (!Parse(t, pos, item, depth + 1))
+            return false;
+        v.items.push_back(std::move(item));
+    }
+}
+
+bool ParseDictionary(const std::string& t, size_t& pos, TPdfValue& v, int depth)
+{
+    v.kind = TPdfValue::Kind::Dictionary;
+    for (;;) {
+        SkipWhiteAndComments(t, pos);
+        if (t.compare(pos, 2, ">>") == 0) {
+            pos += 2;
+            return true;
+        }
+        TPdfValue key, value;
+        if (pos >= t.size() || !Parse(t, pos, key, depth + 1) || key.kind != TPdfValue::Kind::Name ||
+            !Parse(t, pos, value, depth + 1))
+            return false;
+        v.entries.emplace_back(key.text, std::move(value));
+    }
+}
+
+bool ParseWord(const std::string& t, size_t& pos, TPdfValue& v)
+{
+    const std::string word = RegularRun(t, pos);
+    if (word.empty())
+        return false;
+    if (IsNumber(word)) {
+        if (TryReference(t, pos, word, v))
+            return true;
+        v.kind = TPdfValue::Kind::Number;
+        v.number = std::strtod(word.c_str(), nullptr);
+    } else if (word == "true" || word == "false") {
+        v.kind = TPdfValue::Kind::Boolean;
+        v.text = word;
+    } else if (word == "null") {
+        v.kind = TPdfValue::Kind::Null;
+    } else {
+        v.kind = TPdfValue::Kind::Keyword;
+        v.text = word;
+    }
+    return true;
+}
+
+bool Parse(const std::string& t, size_t& pos, TPdfValue& v, int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    SkipWhiteAndComments(t, pos);
+    if (pos >= t.size())
+        return false;
+    const char c = t[pos];
+    if (t.compare(pos, 2, "<<") == 0) {
+        pos += 2;
+        return ParseDictionary(t, pos, v, depth);
+    }
+    if (c == '[') {
+        ++pos;
+        return ParseArray(t, pos, v, depth);
+    }
+    if (c == '/') {
+        ++pos;
+        v.kind = TPdfValue::Kind::Name;
+        v.text = RegularRun(t, pos);
+        return true;
+    }
+    if (c == '(') {
+        v.kind = TPdfValue::Kind::String;
+        return SkipLiteralString(t, pos);
+    }
+    if (c == '<') {
+        v.kind = TPdfValue::Kind::String;
+        const size_t end = t.find('>', pos);
+        if (end == std::string::npos)
+            return false;
+        pos = end + 1;
+        return true;
+    }
+    if (IsDelimiter(c))
+        return false;
+    return ParseWord(t, pos, v);
+}
+
+}  // namespace
+
+const TPdfValue* TPdfValue::Find(const std::string& key) const
+{
+    for (const auto& [k, value] : entries) {
+        if (k == key)
+            return &value;
+    }
+    return nullptr;
+}
+
+bool ParsePdfValue(const std::string& text, size_t& pos, TPdfValue& value)
+{
+    value = TPdfValue();
+    return Parse(text, pos, value, 0);
+}

@@ -1,0 +1,25 @@
+// One value of a PDF's object syntax, read as far as a check of the file's pages needs.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct TPdfValue {
+    enum class Kind { Null, Boolean, Number, Name, String, Array, Dictionary, Reference, Keyword };
+
+    Kind kind = Kind::Null;
+    double number = 0;                                        // a number; a reference's object number
+    std::string text;                                         // a name without its slash, a keyword
+    std::vector<TPdfValue> items;                             // an array's values
+    std::vector<std::pair<std::string, TPdfValue>> entries;   // a dictionary's keys and values
+
+    // The value of a dictionary's key; nullptr when there is none.
+    const TPdfValue* Find(const std::string& key) const;
+    bool IsName(const std::string& name) const { return kind == Kind::Name && text == name; }
+};
+
+// Reads the value that starts at or after pos in text and moves pos behind it. False when the
+// text holds no complete value there.
+bool ParsePdfValue(const std::string& text, size_t& pos, TPdfValue& value);
