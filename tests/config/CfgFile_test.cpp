@@ -232,6 +232,43 @@ TEST(SaveConfig, WritesThreeLinesThatLoadBack)
     EXPECT_EQ("-x", Settings.GsParameters);
 }
 
+// The engine key: only "single" chooses the per-file way, a file without it gives the default,
+// and a save writes it only when it is not the default.
+TEST(ConfigFile, TheEngineKeyIsReadAndWrittenOnlyWhenSingle)
+{
+    const struct {
+        const char* what;
+        const char* bytes;
+        TEngine engine;
+    } cases[] = {
+        {"no key", "[vellora]\r\nparameters=-x\r\n", TEngine::Batch},
+        {"single", "[vellora]\r\nparameters=-x\r\nengine=single\r\n", TEngine::Single},
+        {"in capitals, with blanks", "[vellora]\r\n ENGINE = Single \r\n", TEngine::Single},
+        {"batch", "[vellora]\r\nengine=batch\r\n", TEngine::Batch},
+        {"unknown", "[vellora]\r\nengine=fast\r\n", TEngine::Batch},
+        {"empty", "[vellora]\r\nengine=\r\n", TEngine::Batch},
+        {"in another section", "[other]\r\nengine=single\r\n", TEngine::Batch},
+    };
+    testutil::TempDir dir;
+    for (const auto& c : cases) {
+        Settings.Engine = c.engine == TEngine::Batch ? TEngine::Single : TEngine::Batch;
+        EXPECT_TRUE(LoadConfig(dir.Write("case.config", c.bytes))) << c.what;
+        EXPECT_EQ(c.engine, Settings.Engine) << c.what;
+    }
+    Settings.GsParameters = "-x";
+    Settings.GsExecutable = "/g";
+    const std::string path = dir / "saved.config";
+    Settings.Engine = TEngine::Single;
+    ASSERT_TRUE(SaveConfig(path));
+    EXPECT_EQ("[vellora]\r\nparameters=-x\r\nghostscript=/g\r\nengine=single\r\n", testutil::ReadFile(path));
+    Settings.Engine = TEngine::Batch;
+    ASSERT_TRUE(LoadConfig(path));
+    EXPECT_EQ(TEngine::Single, Settings.Engine);
+    Settings.Engine = TEngine::Batch;
+    ASSERT_TRUE(SaveConfig(path));
+    EXPECT_EQ("[vellora]\r\nparameters=-x\r\nghostscript=/g\r\n", testutil::ReadFile(path));
+}
+
 TEST(SaveConfig, ReplacesAFileWithItsAccessAndThroughLinks)
 {
     testutil::TempDir dir;
