@@ -49,14 +49,15 @@ vellora.V begin
     } for pop pop } ifelse } bind def
 /Taint { //vellora.V /Taints get exch true put } bind def
 /SetGlobal { dup { //vellora.V /Flags get /SetGlobal true put } if setglobal } bind executeonly def
-% Fonts Ghostscript loaded for a figure are dropped and loaded again here, so that a later figure
-% finds exactly what Ghostscript's own loader makes; a global font of a figure's own making taints.
+% Global fonts that came with a figure are dropped: those Ghostscript can load are loaded again
+% here, so that a later figure finds exactly what Ghostscript's own loader makes, and one under
+% any other name is gone as it would be in a fresh Ghostscript. A font replaced taints.
 /CheckFonts {
   /New 8 dict def
   GlobalFontDirectory { exch dup FontSnap exch known { FontSnap exch get ne { /fonts Taint } if } { New exch null put pop } ifelse } forall
   New length 0 gt {
     true setglobal New { pop undefinefont } forall false setglobal
-    New { pop dup /Font resourcestatus { pop pop { findfont pop } stopped { pop /fonts Taint } if } { pop /fonts Taint } ifelse } forall
+    New { pop dup /Font resourcestatus { pop pop { findfont pop } stopped { pop /fonts Taint } if } { pop } ifelse } forall
     /FontSnap GlobalFontDirectory Copy def
   } if } bind def
 /CheckGlobal {

@@ -25,7 +25,8 @@ namespace {
 
 const char* const kInputName = "vellora.tmp-of-eps";
 
-// Two ordinary figures with text in the standard fonts, one of them off the origin.
+// Two ordinary figures with text in the standard fonts and in one Ghostscript stands in for, one
+// of them off the origin.
 const std::string kBefore = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 20 130 80\n%%EndComments\n"
                             "1 0 0 setrgbcolor newpath 20 30 moveto 70 30 lineto 70 60 lineto closepath fill\n"
                             "0 setgray /Helvetica findfont 12 scalefont setfont 30 65 moveto (Before) show\n"
@@ -33,7 +34,8 @@ const std::string kBefore = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 20 130 8
 const std::string kAfter = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 90 70\n%%EndComments\n"
                            "0 0 1 setrgbcolor newpath 45 35 25 0 360 arc fill 0 1 0 setrgbcolor 5 5 20 10 rectfill\n"
                            "0 setgray /Helvetica findfont 10 scalefont setfont 5 60 moveto (After) show\n"
-                           "/Times-Roman findfont 10 scalefont setfont 50 5 moveto (moveto) show\nshowpage\n%%EOF\n";
+                           "/Times-Roman findfont 10 scalefont setfont 50 5 moveto (moveto) show\n"
+                           "/VelloraMissing findfont 8 scalefont setfont 50 60 moveto (stand-in) show\nshowpage\n%%EOF\n";
 
 std::string Figure(const std::string& body)
 {
@@ -201,8 +203,9 @@ const HostileCase kHostile[] = {
      kSystemSetglobal + "/Helvetica /Courier findfont definefont pop" + kLocalAgain, Outcome::AsAlone, {}, true},
     {"a standard font defined before Ghostscript loads it",
      kSystemSetglobal + "/Times-Roman /Courier findfont definefont pop" + kLocalAgain, Outcome::AsAlone, {}, false},
-    {"a global font of its own", kSystemSetglobal + "/Mine /Courier findfont definefont pop" + kLocalAgain,
-     Outcome::AsAlone, {}, true},
+    {"a global font under a name Ghostscript does not have",
+     kSystemSetglobal + "/VelloraMissing /Times-Roman findfont definefont pop" + kLocalAgain, Outcome::AsAlone, {},
+     false},
     {"two showpages", "showpage 0 0 20 20 rectfill showpage", Outcome::Retry, Engine::Reason::ManyPages, false},
     {"its own page size, taken back by its own grestore", "<< /PageSize [300 300] >> setpagedevice 0 0 10 10 rectfill",
      Outcome::AsAlone, {}, false},
