@@ -20,7 +20,7 @@ vellora.V begin
 /Nonce @NONCE@ def
 /Park @PARK@ def
 /In (%stdin) (r) file def
-/Line 4096 string def
+/Line 65536 string def
 % A figure's restore cannot take back what is noted in global memory.
 /Flags currentglobal true setglobal 2 dict exch setglobal def
 /Say { % [ words ] -- : one answer line

@@ -62,9 +62,8 @@ TBatchEngine::TResult TBatchEngine::Convert(const std::string& inputPath, int64_
     // Only this figure's files stand in the folder while it is converted.
     folder_.RemoveAllBut({inputName_, kParkName});
     Wait outcome = Wait::Closed;
-    if (!process_ && !Start(stop, outcome)) {
+    if (!process_ && !Start(stop, outcome))
         return outcome == Wait::Stopped ? Cancel() : HandBack(Reason::NoProcess, false);
-    }
     ++index_;
     if (!process_->WriteInput(batchdriver::Command(inputPath, InFolder(kOutputName), InFolder(kHeldName), index_)))
         return HandBack(Reason::ProcessEnded, true);

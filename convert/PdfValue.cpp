@@ -6,6 +6,8 @@ namespace {
 
 // Deeper nesting than this is no page dictionary a PDF writer makes; it is refused, not followed.
 constexpr int kMaxDepth = 32;
+// An object number beyond ten digits is none a cross-reference table can hold.
+constexpr size_t kMaxObjectDigits = 10;
 
 bool IsWhite(char c)
 {
@@ -88,7 +90,7 @@ bool Parse(const std::string& t, size_t& pos, TPdfValue& v, int depth);
 // "a b R" behind a number that is an object number: the reference, with pos behind the R.
 bool TryReference(const std::string& t, size_t& pos, const std::string& first, TPdfValue& v)
 {
-    if (!IsUnsigned(first))
+    if (!IsUnsigned(first) || first.size() > kMaxObjectDigits)
         return false;
     size_t at = pos;
     SkipWhiteAndComments(t, at);
