@@ -21,13 +21,15 @@ vellora.V begin
 /Park @PARK@ def
 /In (%stdin) (r) file def
 /Line 65536 string def
-% A figure's restore cannot take back what is noted in global memory.
+% What is noted in global memory outlives the restores: a figure's, and the driver's own after
+% every figure, which gives back all the memory the figure's round took.
 /Flags currentglobal true setglobal 2 dict exch setglobal def
 /Say { % [ words ] -- : one answer line
   (VELLORA ) print //vellora.V /Nonce get print
   { ( ) print dup type /stringtype ne { 40 string cvs } if print } forall
   (\n) print flush } bind def
 /Copy { dup length dict copy } bind def
+/GlobalCopy { currentglobal exch true setglobal //vellora.V /Copy get exec exch setglobal } bind def
 /Same { % dict snapshot -- bool : the same keys with the same values
   2 copy length exch length ne { pop pop false } {
     true 3 1 roll exch {
@@ -54,11 +56,12 @@ vellora.V begin
 % any other name is gone as it would be in a fresh Ghostscript. A font replaced taints.
 /CheckFonts {
   /New 8 dict def
+  /FontSnap Flags /FontSnap get def
   GlobalFontDirectory { exch dup FontSnap exch known { FontSnap exch get ne { /fonts Taint } if } { New exch null put pop } ifelse } forall
   New length 0 gt {
     true setglobal New { pop undefinefont } forall false setglobal
     New { pop dup /Font resourcestatus { pop pop { findfont pop } stopped { pop /fonts Taint } if } { pop } ifelse } forall
-    /FontSnap GlobalFontDirectory Copy def
+    Flags /FontSnap GlobalFontDirectory GlobalCopy put
   } if } bind def
 /CheckGlobal {
   /Taints 4 dict def
@@ -95,12 +98,14 @@ vellora.V begin
       Taints { pop } forall ] Say
   end } bind executeonly def
 /GlobalSnap globaldict Copy def
-/FontSnap GlobalFontDirectory Copy def
+Flags /FontSnap GlobalFontDirectory GlobalCopy put
 /DistillerSnap currentdistillerparams def
 end
 [ /ready ] vellora.V /Say get exec
 { //vellora.V /In get //vellora.V /Line get readline not { pop exit } if
-  cvx exec //vellora.V /Figure get stopped { [ /broken ] //vellora.V /Say get exec quit } if } bind executeonly
+  save //vellora.V /Round 3 -1 roll put
+  cvx exec //vellora.V /Figure get stopped { [ /broken ] //vellora.V /Say get exec quit } if
+  //vellora.V /Round get restore } bind executeonly
 userdict /vellora.V undef
 loop
 )ps";

@@ -38,8 +38,11 @@ int MillisecondsSince(std::chrono::steady_clock::time_point start)
 
 }  // namespace
 
-TBatchEngine::TBatchEngine(const platform::WorkFolder& folder, int figureTimeLimitMs)
-    : folder_(folder), timeLimitMs_(figureTimeLimitMs), nonce_(platform::RandomName(kNonceLength))
+TBatchEngine::TBatchEngine(const platform::WorkFolder& folder, int figureTimeLimitMs, int figuresPerProcess)
+    : folder_(folder),
+      timeLimitMs_(figureTimeLimitMs),
+      figuresPerProcess_(figuresPerProcess),
+      nonce_(platform::RandomName(kNonceLength))
 {
 }
 
@@ -61,10 +64,13 @@ TBatchEngine::TResult TBatchEngine::Convert(const std::string& inputPath, int64_
     inputName_ = platform::ExtractFileName(inputPath);
     // Only this figure's files stand in the folder while it is converted.
     folder_.RemoveAllBut({inputName_, kParkName});
+    if (figuresInProcess_ >= figuresPerProcess_)
+        EndProcess();
     Wait outcome = Wait::Closed;
     if (!process_ && !Start(stop, outcome))
         return outcome == Wait::Stopped ? Cancel() : HandBack(Reason::NoProcess, false);
     ++index_;
+    ++figuresInProcess_;
     if (!process_->WriteInput(batchdriver::Command(inputPath, InFolder(kOutputName), InFolder(kHeldName), index_)))
         return HandBack(Reason::ProcessEnded, true);
     std::vector<std::string> flags;
@@ -150,6 +156,7 @@ bool TBatchEngine::Start(const std::function<bool()>& stop, Wait& outcome)
         return false;
     }
     ++started_;
+    figuresInProcess_ = 0;
     return true;
 }
 

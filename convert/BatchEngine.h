@@ -15,6 +15,9 @@
 class TBatchEngine {
 public:
     static constexpr int kFigureTimeLimitMs = 30000;
+    // Ghostscript grows slower and larger with every PDF it opens and closes: a fresh one takes
+    // over after this many figures, which costs one start in as many figures.
+    static constexpr int kFiguresPerProcess = 250;
 
     enum class Verdict { Clean, RetryAlone, Cancelled };
     // Why a figure is handed back.
@@ -37,7 +40,8 @@ public:
 
     // Ghostscript works in the run's private folder, the only folder it may read and write, and
     // its temporary files go there too. A figure that runs longer than figureTimeLimitMs ends it.
-    explicit TBatchEngine(const platform::WorkFolder& folder, int figureTimeLimitMs = kFigureTimeLimitMs);
+    explicit TBatchEngine(const platform::WorkFolder& folder, int figureTimeLimitMs = kFigureTimeLimitMs,
+                          int figuresPerProcess = kFiguresPerProcess);
     ~TBatchEngine();
     TBatchEngine(const TBatchEngine&) = delete;
     TBatchEngine& operator=(const TBatchEngine&) = delete;
@@ -69,10 +73,12 @@ private:
 
     const platform::WorkFolder& folder_;
     const int timeLimitMs_;
+    const int figuresPerProcess_;
     const std::string nonce_;
     std::string inputName_;
     std::unique_ptr<platform::Process> process_;
     int index_ = 0;
     int started_ = 0;
+    int figuresInProcess_ = 0;
     bool gaveUp_ = false;
 };

@@ -230,7 +230,7 @@ int BenchSmallAndLarge()
     const std::string folder = MakeTempFolder("batch");
     const std::vector<std::string> small = WriteFigures(folder, 100, figures::Small);
     RunAlone({small.begin(), small.begin() + 4}, folder);   // Ghostscript's files into the page cache
-    const Comparison s = Compare(small, folder + "", 3);
+    const Comparison s = Compare(small, folder, 3);
     Figure("batch_100_small_vs_per_file_ratio", s.batch / s.alone);
     Figure("batch_ms_per_small_file", s.batch / small.size() * 1000, "ms");
     Figure("batch_small_handed_back", s.handedBack);
@@ -284,7 +284,8 @@ int main(int argc, char** argv)
     Settings.GsExecutable = "/usr/bin/gs";
     if (argc == 2 && std::strcmp(argv[1], "--thousand") == 0)
         return BenchThousand();
-    BenchSmallAndLarge();
+    // The run of 1,000 first, while this process is small: a child starts with its parent's
+    // peak memory.
     const pid_t child = fork();
     if (child == 0) {
         execl(argv[0], argv[0], "--thousand", static_cast<char*>(nullptr));
@@ -292,5 +293,6 @@ int main(int argc, char** argv)
     }
     int status = 0;
     waitpid(child, &status, 0);
+    BenchSmallAndLarge();
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

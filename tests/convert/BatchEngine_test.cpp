@@ -318,6 +318,18 @@ TEST_F(Batch, AForgedAnswerWithoutItsPdfIsHandedBack)
     ExpectNeighboursAsAlone();
 }
 
+// A fresh Ghostscript takes over after a number of figures, and the figures come out the same.
+TEST_F(Batch, AFreshGhostscriptTakesOverAfterItsShareOfFigures)
+{
+    Engine engine(folder_, Engine::kFigureTimeLimitMs, 2);
+    const std::string run[] = {kBefore, kAfter, kBefore, kAfter, kBefore};
+    for (const std::string& figure : run)
+        EXPECT_EQ(Engine::Verdict::Clean, Convert(engine, figure).verdict);
+    EXPECT_EQ(3, engine.ProcessesStarted());
+    for (size_t i = 0; i < looks_.size(); ++i)
+        EXPECT_EQ(LookAlone(run[i]), looks_[i]) << i;
+}
+
 // Without a Ghostscript to start, every figure is handed back at once.
 TEST_F(Batch, WithoutAGhostscriptEveryFigureIsHandedBack)
 {
