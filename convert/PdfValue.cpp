@@ -136,7 +136,8 @@ bool ParseDictionary(const std::string& t, size_t& pos, TPdfValue& v, int depth)
         if (pos >= t.size() || !Parse(t, pos, key, depth + 1) || key.kind != TPdfValue::Kind::Name ||
             !Parse(t, pos, value, depth + 1))
             return false;
-        v.entries.emplace_back(key.text, std::move(value));
+        v.keys.push_back(key.text);
+        v.items.push_back(std::move(value));
     }
 }
 
@@ -205,9 +206,11 @@ bool Parse(const std::string& t, size_t& pos, TPdfValue& v, int depth)
 
 const TPdfValue* TPdfValue::Find(const std::string& key) const
 {
-    for (const auto& [k, value] : entries) {
-        if (k == key)
-            return &value;
+    if (kind != Kind::Dictionary)
+        return nullptr;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == key)
+            return &items[i];
     }
     return nullptr;
 }

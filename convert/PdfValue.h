@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <string>
-#include <utility>
 #include <vector>
 
 struct TPdfValue {
@@ -12,8 +11,8 @@ struct TPdfValue {
     Kind kind = Kind::Null;
     double number = 0;                                        // a number; a reference's object number
     std::string text;                                         // a name without its slash, a keyword
-    std::vector<TPdfValue> items;                             // an array's values
-    std::vector<std::pair<std::string, TPdfValue>> entries;   // a dictionary's keys and values
+    std::vector<TPdfValue> items;      // an array's values, a dictionary's values
+    std::vector<std::string> keys;     // a dictionary's keys, one for each of its values
 
     // The value of a dictionary's key; nullptr when there is none.
     const TPdfValue* Find(const std::string& key) const;
