@@ -33,13 +33,30 @@ bool ProbeStarts(const std::string& program)
 const char* const kConfigSection = "vellora";
 const char* const kParametersKey = "parameters";
 const char* const kGhostscriptKey = "ghostscript";
+const char* const kEngineKey = "engine";
+const char* const kSingleEngine = "single";
 
-// The complete configuration file, three lines ended by CR LF.
+// Only "single" (in any letter case) chooses the per-file way; anything else is the default.
+ConversionEngine EngineNamed(const std::string& value)
+{
+    std::string lower = value;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower == kSingleEngine ? ConversionEngine::Single : ConversionEngine::Batch;
+}
+
+// The complete configuration file, lines ended by CR LF. The engine is written only when it is
+// not the default, so that files of earlier versions and files saved now read alike.
 std::string ConfigFileText()
 {
-    return "[" + std::string(kConfigSection) + "]\r\n" +
-           kParametersKey + "=" + Settings.GsParameters + "\r\n" +
-           kGhostscriptKey + "=" + Settings.GsExecutable + "\r\n";
+    std::string text = "[" + std::string(kConfigSection) + "]\r\n" +
+                       kParametersKey + "=" + Settings.GsParameters + "\r\n" +
+                       kGhostscriptKey + "=" + Settings.GsExecutable + "\r\n";
+    if (Settings.Engine == ConversionEngine::Single)
+        text += std::string(kEngineKey) + "=" + kSingleEngine + "\r\n";
+    return text;
 }
 
 // A new, empty file beside target under a name nobody holds; not open when none can be made.
@@ -196,6 +213,7 @@ bool LoadConfig(const std::string& path)
         Settings.GsParameters = config.ReadValue(kConfigSection, "", kParametersKey, kDefaultGsParameters);
         Settings.GsExecutable =
             config.ReadValue(kConfigSection, "", kGhostscriptKey, platform::kDefaultGsExecutable);
+        Settings.Engine = EngineNamed(config.ReadValue(kConfigSection, "", kEngineKey, ""));
         return true;
     } catch (...) {
         return false;

@@ -12,6 +12,10 @@
 // The built-in Ghostscript parameters (also the configuration file's default).
 extern const char* const kDefaultGsParameters;
 
+// How a run of two or more files is converted: by one Ghostscript for the whole run, or by one
+// Ghostscript per file.
+enum class ConversionEngine { Batch, Single };
+
 struct SettingsRecord {
     bool BeepWhenDone = true;
     bool ExitWhenDone = false;
@@ -23,6 +27,7 @@ struct SettingsRecord {
     std::string GsParameters = kDefaultGsParameters;
     std::string GsExecutable;    // the system's default executable path
     std::string AppDir;          // directory of the running program, with its trailing delimiter
+    ConversionEngine Engine = ConversionEngine::Batch;   // a configuration-file key only; no dialog shows it
 
     SettingsRecord();
 };
@@ -41,13 +46,14 @@ bool ProbeGsOnPath();
 // True when the executable at path starts.
 bool ProbeGsExecutable(const std::string& path);
 
-// Reads GsParameters and GsExecutable from the configuration file at path; a missing key, section
-// or file gives the built-in value. False when reading the file failed.
+// Reads GsParameters, GsExecutable and Engine from the configuration file at path; a missing key,
+// section or file gives the built-in value. False when reading the file failed.
 bool LoadConfig(const std::string& path);
 // How a save ended. A link that may not be followed is told apart: only the user can mend it.
 enum class SaveResult { Saved, Failed, LinkRefused };
-// Writes GsParameters and GsExecutable to the configuration file at path. The old file is
-// replaced only by a completely written new one; otherwise the old file stays as it was.
+// Writes GsParameters and GsExecutable to the configuration file at path, and Engine when it is
+// not the default. The old file is replaced only by a completely written new one; otherwise the
+// old file stays as it was.
 SaveResult SaveConfigTo(const std::string& path);
 // SaveConfigTo, true when saved.
 bool SaveConfig(const std::string& path);

@@ -5,6 +5,16 @@
 
 namespace gscommand {
 
+std::string Program()
+{
+    return Settings.GsOnPath ? std::string(platform::kGsExecutableName) : Settings.GsExecutable;
+}
+
+bool ProgramStarts()
+{
+    return Settings.GsOnPath || ProbeGsExecutable(Settings.GsExecutable);
+}
+
 namespace {
 
 // Always safe mode (an EPS is a program) and never a page turned by the text's direction; the
@@ -23,28 +33,33 @@ std::string DoublePercents(const std::string& path)
     return out;
 }
 
-}  // namespace
-
-std::string Program()
-{
-    return Settings.GsOnPath ? std::string(platform::kGsExecutableName) : Settings.GsExecutable;
-}
-
-bool ProgramStarts()
-{
-    return Settings.GsOnPath || ProbeGsExecutable(Settings.GsExecutable);
-}
-
-std::vector<std::string> ConversionArguments(const std::string& outputPath, const std::string& inputPath)
+// The program, the fixed options and the user's parameters, then Ghostscript's output and what it
+// runs.
+std::vector<std::string> WordsFor(const std::string& outputPath, const std::string& inputPath,
+                                  std::initializer_list<const char*> ownOptions)
 {
     std::vector<std::string> words = {Program()};
     words.insert(words.end(), std::begin(kFixedOptions), std::end(kFixedOptions));
     for (std::string& w : platform::SplitCommandLine(Settings.GsParameters))
         words.push_back(std::move(w));
+    words.insert(words.end(), ownOptions.begin(), ownOptions.end());
     words.push_back("-sOutputFile=" + DoublePercents(outputPath));
     words.push_back("-f");
     words.push_back(inputPath);
     return words;
+}
+
+}  // namespace
+
+std::vector<std::string> ConversionArguments(const std::string& outputPath, const std::string& inputPath)
+{
+    return WordsFor(outputPath, inputPath, {});
+}
+
+std::vector<std::string> BatchArguments(const std::string& parkPath, const std::string& driverPath)
+{
+    // A pause at a page would read its key press from the commands.
+    return WordsFor(parkPath, driverPath, {"-dNOPAUSE"});
 }
 
 std::string ConversionCommandLine(const std::string& outputPath, const std::string& inputPath)

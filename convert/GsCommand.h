@@ -15,6 +15,9 @@ std::string Program();
 bool ProgramStarts();
 // Every word Ghostscript is started with to turn inputPath into outputPath.
 std::vector<std::string> ConversionArguments(const std::string& outputPath, const std::string& inputPath);
+// The words that start one Ghostscript for a whole run of figures: it runs the driver at
+// driverPath, which reads the figures from standard input, and writes parkPath between figures.
+std::vector<std::string> BatchArguments(const std::string& parkPath, const std::string& driverPath);
 // The same words as one command line, for people to read.
 std::string ConversionCommandLine(const std::string& outputPath, const std::string& inputPath);
 // Starts Ghostscript with these words; its temporary files go to workFolder, and no option is

@@ -1,5 +1,7 @@
 #include "convert/PdfCheck.h"
 
+#include "convert/PdfObjects.h"
+
 #include <cstring>
 #include <string>
 
@@ -29,7 +31,53 @@ bool ReadAt(platform::File& file, int64_t offset, std::string& bytes)
     return true;
 }
 
+bool IsDictionaryOfType(const PdfValue& v, const std::string& type)
+{
+    const PdfValue* t = v.Find("Type");
+    return v.kind == PdfValue::Kind::Dictionary && t && t->IsName(type);
+}
+
+bool IsBox(const PdfValue& box, int64_t width, int64_t height)
+{
+    const double expected[] = {0, 0, static_cast<double>(width), static_cast<double>(height)};
+    if (box.kind != PdfValue::Kind::Array || box.items.size() != 4)
+        return false;
+    for (size_t i = 0; i < 4; ++i) {
+        if (box.items[i].kind != PdfValue::Kind::Number || box.items[i].number != expected[i])
+            return false;
+    }
+    return true;
+}
+
+// The one page of the tree, and the tree itself (where a MediaBox may be inherited from).
+bool OnlyPage(PdfObjects& objects, PdfValue& pages, PdfValue& page)
+{
+    PdfValue root;
+    const PdfValue* rootRef = objects.Trailer().Find("Root");
+    if (!rootRef || !objects.Resolve(*rootRef, root) || !IsDictionaryOfType(root, "Catalog"))
+        return false;
+    const PdfValue* pagesRef = root.Find("Pages");
+    if (!pagesRef || !objects.Resolve(*pagesRef, pages) || !IsDictionaryOfType(pages, "Pages"))
+        return false;
+    const PdfValue* count = pages.Find("Count");
+    const PdfValue* kids = pages.Find("Kids");
+    if (!count || count->kind != PdfValue::Kind::Number || count->number != 1 || !kids ||
+        kids->kind != PdfValue::Kind::Array || kids->items.size() != 1)
+        return false;
+    return objects.Resolve(kids->items[0], page) && IsDictionaryOfType(page, "Page");
+}
+
 }  // namespace
+
+bool IsSinglePageOfBox(platform::File& pdf, int64_t width, int64_t height)
+{
+    PdfObjects objects(pdf);
+    PdfValue pages, page, box;
+    if (!objects.Open() || !OnlyPage(objects, pages, page))
+        return false;
+    const PdfValue* boxRef = page.Find("MediaBox") ? page.Find("MediaBox") : pages.Find("MediaBox");
+    return boxRef && objects.Resolve(*boxRef, box) && IsBox(box, width, height);
+}
 
 bool IsComplete(platform::File& pdf)
 {

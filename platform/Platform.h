@@ -221,6 +221,9 @@ public:
 
     bool IsOpen() const { return !path_.empty(); }
     const std::string& Path() const { return path_; }   // without a trailing delimiter
+    // Removes everything in the folder but its lock and the entries named in keep (names in the
+    // folder, without a path): what a started program left there goes before the next one works.
+    void RemoveAllBut(const std::vector<std::string>& keep) const;
 
 private:
     std::string path_;
@@ -321,10 +324,12 @@ public:
     void CloseInput();
     enum class ReadStatus { Line, TimedOut, Closed };
     // The next line of the child's output, without its line break; waits at most timeoutMs
-    // (-1: no limit).
+    // (-1: no limit). A longer line than kMaxLineLength comes in pieces of that length, so that a
+    // child writing without a line break cannot fill this program's memory.
     ReadStatus ReadLine(std::string& line, int timeoutMs);
 
     static constexpr int kEndGraceMs = 2000;
+    static constexpr size_t kMaxLineLength = 65536;
     struct Impl;
 
 private:

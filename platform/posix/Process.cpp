@@ -428,6 +428,11 @@ Process::ReadStatus Process::ReadLine(std::string& line, int timeoutMs)
             impl_->pending.erase(0, end + 1);
             return ReadStatus::Line;
         }
+        if (impl_->pending.size() >= kMaxLineLength) {
+            line = impl_->pending.substr(0, kMaxLineLength);
+            impl_->pending.erase(0, kMaxLineLength);
+            return ReadStatus::Line;
+        }
         if (impl_->output < 0)
             return ReadStatus::Closed;
         int wait = -1;

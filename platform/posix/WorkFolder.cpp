@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -103,6 +104,18 @@ WorkFolder::~WorkFolder()
     if (!path_.empty())
         RemoveTree(path_);
     lock_.Close();
+}
+
+void WorkFolder::RemoveAllBut(const std::vector<std::string>& keep) const
+{
+    if (path_.empty())
+        return;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if ("/" + name != kLockName && std::find(keep.begin(), keep.end(), name) == keep.end())
+            RemoveTree(it->path().string());
+    }
 }
 
 void RemoveAbandonedWorkFolders(const std::string& prefix)

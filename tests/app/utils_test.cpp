@@ -23,6 +23,7 @@ TEST(Settings, StartsWithTheDefaults)
               fresh.GsParameters);
     EXPECT_EQ("/usr/bin/gs", fresh.GsExecutable);
     EXPECT_EQ("", fresh.AppDir);
+    EXPECT_EQ(ConversionEngine::Batch, fresh.Engine);
 }
 
 TEST(Settings, AppDirIsTheProgramsFolderWithItsDelimiter)

@@ -232,6 +232,43 @@ TEST(SaveConfig, WritesThreeLinesThatLoadBack)
     EXPECT_EQ("-x", Settings.GsParameters);
 }
 
+// The engine key: only "single" chooses the per-file way, a file without it gives the default,
+// and a save writes it only when it is not the default.
+TEST(ConfigFile, TheEngineKeyIsReadAndWrittenOnlyWhenSingle)
+{
+    const struct {
+        const char* what;
+        const char* bytes;
+        ConversionEngine engine;
+    } cases[] = {
+        {"no key", "[vellora]\r\nparameters=-x\r\n", ConversionEngine::Batch},
+        {"single", "[vellora]\r\nparameters=-x\r\nengine=single\r\n", ConversionEngine::Single},
+        {"in capitals, with blanks", "[vellora]\r\n ENGINE = Single \r\n", ConversionEngine::Single},
+        {"batch", "[vellora]\r\nengine=batch\r\n", ConversionEngine::Batch},
+        {"unknown", "[vellora]\r\nengine=fast\r\n", ConversionEngine::Batch},
+        {"empty", "[vellora]\r\nengine=\r\n", ConversionEngine::Batch},
+        {"in another section", "[other]\r\nengine=single\r\n", ConversionEngine::Batch},
+    };
+    testutil::TempDir dir;
+    for (const auto& c : cases) {
+        Settings.Engine = c.engine == ConversionEngine::Batch ? ConversionEngine::Single : ConversionEngine::Batch;
+        EXPECT_TRUE(LoadConfig(dir.Write("case.config", c.bytes))) << c.what;
+        EXPECT_EQ(c.engine, Settings.Engine) << c.what;
+    }
+    Settings.GsParameters = "-x";
+    Settings.GsExecutable = "/g";
+    const std::string path = dir / "saved.config";
+    Settings.Engine = ConversionEngine::Single;
+    ASSERT_TRUE(SaveConfig(path));
+    EXPECT_EQ("[vellora]\r\nparameters=-x\r\nghostscript=/g\r\nengine=single\r\n", testutil::ReadFile(path));
+    Settings.Engine = ConversionEngine::Batch;
+    ASSERT_TRUE(LoadConfig(path));
+    EXPECT_EQ(ConversionEngine::Single, Settings.Engine);
+    Settings.Engine = ConversionEngine::Batch;
+    ASSERT_TRUE(SaveConfig(path));
+    EXPECT_EQ("[vellora]\r\nparameters=-x\r\nghostscript=/g\r\n", testutil::ReadFile(path));
+}
+
 TEST(SaveConfig, ReplacesAFileWithItsAccessAndThroughLinks)
 {
     testutil::TempDir dir;

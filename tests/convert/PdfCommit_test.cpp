@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
+#include <vector>
 
 using testutil::ReadFile;
 using testutil::TempDir;
@@ -57,6 +59,88 @@ TEST(PdfCheck, OnlyAWholeFileCounts)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.complete, Complete(dir, c.bytes)) << c.what;
+}
+
+// A PDF of the given objects (1, 2, ... in order) with a cross-reference table that finds them.
+std::string PdfOf(const std::vector<std::string>& objects, const std::string& trailer = "<< /Root 1 0 R >>")
+{
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        char entry[21];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        pdf += entry;
+    }
+    return pdf + "trailer\n" + trailer + "\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+}
+
+// Ghostscript's PDF of a figure drawn by body on a page of the given size.
+std::string PdfDrawn(const TempDir& dir, const std::string& size, const std::string& body)
+{
+    const std::string path = dir / "drawn.pdf";
+    testutil::Shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -dCompressPages=false -sOutputFile=" +
+                    platform::QuoteArgument(path) + " -c '<< /PageSize [" + size + "] >> setpagedevice " + body +
+                    "' 2>/dev/null");
+    return ReadFile(path);
+}
+
+bool OnePageOfBox(const TempDir& dir, const std::string& bytes, int64_t width, int64_t height)
+{
+    const std::string path = dir.Write("check.pdf", bytes);
+    platform::File file = platform::OpenRegularFile(path);
+    return pdfcheck::IsSinglePageOfBox(file, width, height);
+}
+
+// Only the page tree counts: one page, whose MediaBox, its own or its tree's, is the box.
+TEST(PdfCheck, OnePageOfExactlyTheBoxCounts)
+{
+    TempDir dir;
+    const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+    const std::string onePage = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+    const std::string fakeText = "(/Type /Page /MediaBox [0 0 120 60]) show";
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool counts;
+    } cases[] = {
+        {"Ghostscript's page of the box", PdfDrawn(dir, "120 60", "0 0 10 10 rectfill showpage"), true},
+        {"Ghostscript's page turned", PdfDrawn(dir, "60 120", "showpage"), false},
+        {"a point wider", PdfDrawn(dir, "121 60", "showpage"), false},
+        {"two pages", PdfDrawn(dir, "120 60", "showpage showpage"), false},
+        {"a larger page that shows a page dictionary's words",
+         PdfDrawn(dir, "595 842", "/Helvetica findfont 5 scalefont setfont 0 0 moveto " + fakeText + " showpage"),
+         false},
+        {"the box inherited from the tree",
+         PdfOf({catalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 120 60] >>",
+                "<< /Type /Page /Parent 2 0 R >>"}), true},
+        {"the box as a reference", PdfOf({catalog, onePage, "<< /Type /Page /MediaBox 4 0 R >>", "[0 0 120.0 60]"}),
+         true},
+        {"a tree within the tree",
+         PdfOf({catalog, onePage, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>", "<< /Type /Page /MediaBox [0 0 120 60] >>"}),
+         false},
+        {"a box off the origin", PdfOf({catalog, onePage, "<< /Type /Page /MediaBox [1 0 121 60] >>"}), false},
+        {"a page dictionary only inside a string",
+         PdfOf({catalog, "<< /Type /Pages /Kids [] /Count 0 /Note (/Kids [3 0 R] /Count 1) >>",
+                "<< /Type /Page /MediaBox [0 0 120 60] >>"}), false},
+        {"a count that says one, with two kids",
+         PdfOf({catalog, "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 1 >>", "<< /Type /Page /MediaBox [0 0 120 60] >>"}),
+         false},
+        {"no catalog", PdfOf({onePage, onePage, "<< /Type /Page /MediaBox [0 0 120 60] >>"}), false},
+        {"a reference to nothing", PdfOf({catalog, "<< /Type /Pages /Kids [9 0 R] /Count 1 >>"}), false},
+        {"cut before its table", PdfDrawn(dir, "120 60", "showpage").substr(0, 300), false},
+        {"a table that points beside the objects",
+         "%PDF-1.4\n%shifted\n" + PdfOf({catalog, onePage, "<< /Type /Page /MediaBox [0 0 120 60] >>"}).substr(9),
+         false},
+        {"empty", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.counts, OnePageOfBox(dir, c.bytes, 120, 60)) << c.what;
 }
 
 class PdfCommit : public ::testing::TestWithParam<bool> {

@@ -559,6 +559,25 @@ TEST(Process, PipesCarryLinesBothWays)
     EXPECT_FALSE(child.WriteInput("late\n")) << "a child that has gone takes no input, and this program lives on";
 }
 
+// A child that writes without a line break is read in pieces of bounded length.
+TEST(Process, AnEndlessLineComesInPiecesOfBoundedLength)
+{
+    Process child;
+    LaunchOptions options;
+    options.arguments = {"/bin/sh", "-c", "head -c 200000 /dev/zero | tr '\\0' x; echo; echo after"};
+    options.pipeOutput = true;
+    ASSERT_TRUE(child.Start(options));
+    std::string line;
+    size_t total = 0;
+    while (child.ReadLine(line, 5000) == Process::ReadStatus::Line && line != "after") {
+        EXPECT_LE(line.size(), Process::kMaxLineLength);
+        total += line.size();
+    }
+    EXPECT_EQ(200000u, total);
+    EXPECT_EQ("after", line);
+    EXPECT_EQ(0, child.Wait());
+}
+
 // ---- Files held open ------------------------------------------------------------------------
 
 // Only a regular file is opened for reading; anything else is refused at once, never waited on.
@@ -665,6 +684,29 @@ TEST(WorkFolders, PrivateLockedAndGoneAfterwards)
         EXPECT_TRUE(DirectoryExists(path)) << "a held folder is never taken for a left-over";
     }
     EXPECT_FALSE(PathExists(path));
+}
+
+// Between two programs' work the folder is cleared of everything but its lock and what is named.
+TEST(WorkFolders, RemoveAllButKeepsTheLockAndTheNamedEntries)
+{
+    TempDir tmp;
+    const testutil::ScopedEnvironment env("TMPDIR", tmp.Path());
+    const WorkFolder folder("vellora-");
+    ASSERT_TRUE(folder.IsOpen());
+    const std::string victim = tmp.Write("victim", "kept");
+    for (const char* name : {"keep.pdf", "stray.pdf", ".hidden", "keep.eps"})
+        testutil::WriteFile(folder.Path() + "/" + name, name);
+    std::filesystem::create_directory(folder.Path() + "/sub");
+    testutil::WriteFile(folder.Path() + "/sub/inner", "x");
+    ASSERT_EQ(0, symlink(tmp.Path().c_str(), (folder.Path() + "/link").c_str()));
+    folder.RemoveAllBut({"keep.pdf", "keep.eps", "absent"});
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder.Path()))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ((std::set<std::string>{"keep.eps", "keep.pdf", "lock"}), names);
+    EXPECT_EQ("kept", testutil::ReadFile(victim)) << "a link is removed, never followed";
+    RemoveAbandonedWorkFolders("vellora-");
+    EXPECT_TRUE(DirectoryExists(folder.Path())) << "the folder is still held by its lock";
 }
 
 // What a killed program left is removed; anything that is not plainly such a folder of this
