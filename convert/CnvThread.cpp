@@ -93,6 +93,8 @@ void TCnvThread::Execute()
     for (FileIndex = 1; FileIndex <= FileTotal; ++FileIndex) {
         EpsPath = Dialog->Files()[static_cast<size_t>(FileIndex - 1)];
         Synchronize([this] { ShowFileStart(); });
+        // Nothing a figure left there, under a name the next one uses, is in that one's way.
+        folder.RemoveAllBut({});
         ConvertFile();
         if (Cancelled())
             break;

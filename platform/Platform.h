@@ -221,11 +221,12 @@ public:
 
     bool IsOpen() const { return !path_.empty(); }
     const std::string& Path() const { return path_; }   // without a trailing delimiter
-    // Removes everything in the folder but its lock and the entries named in keep (names in the
-    // folder, without a path): what a started program left there goes before the next one works.
+    // Removes everything in the folder but the entries named in keep (names in the folder,
+    // without a path): what a started program left there goes before the next one works.
     void RemoveAllBut(const std::vector<std::string>& keep) const;
 
 private:
+    std::string outer_;   // holds the lock and Path(); nothing started in Path() reaches the lock
     std::string path_;
     File lock_;
 };

@@ -1,5 +1,6 @@
 // Private working folders on POSIX: mode 0700 under the temporary folder, held by an flock on a
-// file inside, so that a later start tells a killed program's folder from a running one's.
+// file inside, so that a later start tells a killed program's folder from a running one's. The
+// programs started there get a folder within it, out of reach of the lock.
 #include "platform/Platform.h"
 
 #include <fcntl.h>
@@ -18,6 +19,8 @@ namespace {
 
 constexpr size_t kRandomLength = 12;
 const char* const kLockName = "/lock";
+// What a started program may use: a folder inside, so that the lock beside it is out of its reach.
+const char* const kInnerName = "/work";
 
 // A name any program can take as it is: printable ASCII without quotes or blanks.
 bool IsPlainPath(const std::string& path)
@@ -89,20 +92,22 @@ WorkFolder::WorkFolder(const std::string& prefix)
         }
         const int fd = open((staging + kLockName).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         File lock = fd < 0 ? File() : File(fd);
-        if (!lock.IsOpen() || !TakeLock(fd) || renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) != 0) {
+        if (!lock.IsOpen() || !TakeLock(fd) || mkdir((staging + kInnerName).c_str(), 0700) != 0 ||
+            renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) != 0) {
             lock.Close();
             RemoveTree(staging);
             continue;
         }
         lock_ = std::move(lock);
-        path_ = name;
+        outer_ = name;
+        path_ = name + kInnerName;
     }
 }
 
 WorkFolder::~WorkFolder()
 {
-    if (!path_.empty())
-        RemoveTree(path_);
+    if (!outer_.empty())
+        RemoveTree(outer_);
     lock_.Close();
 }
 
@@ -113,7 +118,7 @@ void WorkFolder::RemoveAllBut(const std::vector<std::string>& keep) const
     std::error_code ec;
     for (std::filesystem::directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if ("/" + name != kLockName && std::find(keep.begin(), keep.end(), name) == keep.end())
+        if (std::find(keep.begin(), keep.end(), name) == keep.end())
             RemoveTree(it->path().string());
     }
 }

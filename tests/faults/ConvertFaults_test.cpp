@@ -65,7 +65,7 @@ std::string Message(const char* text, const std::string& path)
 TEST_F(ConvertFaults, DiskFillingUpLeavesTheEarlierPdfAndNoStrayFiles)
 {
     NeedMount();
-    const std::string workFile = "TEMP/vellora-[a-z0-9]{12}/vellora\\.tmp-of-eps";
+    const std::string workFile = "TEMP/vellora-[a-z0-9]{12}/work/vellora\\.tmp-of-eps";
     const struct {
         const char* what;
         const char* folderSize;   // the figure's folder
@@ -327,13 +327,13 @@ TEST(ConvertFaultsKilled, KilledDuringAConversion)
     EXPECT_EQ("50 x 40", faults::PdfPageSize(dir / "first.pdf"));
     EXPECT_EQ("first.eps first.pdf last.eps slow.eps slow.pdf", faults::ListFolder(dir.Path()))
         << "Ghostscript wrote in the run's own folder only";
-    EXPECT_TRUE(std::regex_match(workFolder, std::regex(temp.Path() + "/vellora-[a-z0-9]{12}"))) << workFolder;
+    EXPECT_TRUE(std::regex_match(workFolder, std::regex(temp.Path() + "/vellora-[a-z0-9]{12}/work"))) << workFolder;
     EXPECT_TRUE(fs::is_directory(workFolder)) << "a killed run leaves its folder";
 
     // The next run removes it and is not disturbed by it.
     int rc = -1;
     EXPECT_EQ("started\ndone 0\n", Shell(Q(kDriver) + files + " 2>/dev/null", &rc));
-    EXPECT_FALSE(fs::exists(workFolder));
+    EXPECT_FALSE(fs::exists(fs::path(workFolder).parent_path()));
     EXPECT_EQ("100 x 50", faults::PdfPageSize(dir / "slow.pdf"));
     EXPECT_EQ("20 x 10", faults::PdfPageSize(dir / "last.pdf"));
     EXPECT_EQ(slowEps, ReadFile(slow));

@@ -675,19 +675,23 @@ TEST(WorkFolders, PrivateLockedAndGoneAfterwards)
         ASSERT_TRUE(folder.IsOpen());
         path = folder.Path();
         EXPECT_EQ(tmp.Path() + "/vellora-", path.substr(0, tmp.Path().size() + 9));
-        EXPECT_EQ(tmp.Path().size() + 9 + 12, path.size());
-        struct stat st;
-        ASSERT_EQ(0, stat(path.c_str(), &st));
-        EXPECT_EQ(0700u, st.st_mode & 0777u);
+        EXPECT_EQ(tmp.Path().size() + 9 + 12 + 5, path.size());
+        EXPECT_EQ("/work", path.substr(path.size() - 5));
+        for (const std::string& level : {path, ExtractFileDir(path)}) {
+            struct stat st;
+            ASSERT_EQ(0, stat(level.c_str(), &st));
+            EXPECT_EQ(0700u, st.st_mode & 0777u) << level;
+        }
         testutil::WriteFile(path + "/work.pdf", "x");
         RemoveAbandonedWorkFolders("vellora-");
         EXPECT_TRUE(DirectoryExists(path)) << "a held folder is never taken for a left-over";
     }
-    EXPECT_FALSE(PathExists(path));
+    EXPECT_FALSE(PathExists(ExtractFileDir(path)));
 }
 
-// Between two programs' work the folder is cleared of everything but its lock and what is named.
-TEST(WorkFolders, RemoveAllButKeepsTheLockAndTheNamedEntries)
+// Between two programs' work the folder is cleared of everything but what is named. The lock is
+// not in it: a program that cleared the folder itself cannot make it look abandoned.
+TEST(WorkFolders, RemoveAllButKeepsTheNamedEntriesAndTheLockIsOutOfReach)
 {
     TempDir tmp;
     const testutil::ScopedEnvironment env("TMPDIR", tmp.Path());
@@ -703,8 +707,10 @@ TEST(WorkFolders, RemoveAllButKeepsTheLockAndTheNamedEntries)
     std::set<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder.Path()))
         names.insert(e.path().filename().string());
-    EXPECT_EQ((std::set<std::string>{"keep.eps", "keep.pdf", "lock"}), names);
+    EXPECT_EQ((std::set<std::string>{"keep.eps", "keep.pdf"}), names);
     EXPECT_EQ("kept", testutil::ReadFile(victim)) << "a link is removed, never followed";
+    folder.RemoveAllBut({});
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
     RemoveAbandonedWorkFolders("vellora-");
     EXPECT_TRUE(DirectoryExists(folder.Path())) << "the folder is still held by its lock";
 }
