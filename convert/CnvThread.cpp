@@ -93,7 +93,7 @@ void TCnvThread::Execute()
     for (FileIndex = 1; FileIndex <= FileTotal; ++FileIndex) {
         EpsPath = Dialog->Files()[static_cast<size_t>(FileIndex - 1)];
         Synchronize([this] { ShowFileStart(); });
-        // Nothing a figure left there, under a name the next one uses, is in that one's way.
+        // What Ghostscript left there (its own temporary files, anything a figure wrote) goes first.
         folder.RemoveAllBut({});
         ConvertFile();
         if (Cancelled())
