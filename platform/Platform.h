@@ -41,6 +41,8 @@ bool IsWriteProtected(const std::string& path);
 // The filter rule of a listing: an entry marked hidden, system, volume or directory is admitted
 // only when the caller asked for that bit; every other entry is admitted.
 bool AdmittedByFilter(uint32_t entryAttributes, uint32_t wanted);
+// The bits that keep an entry out of a listing that asked for wanted.
+uint32_t ExcludedByFilter(uint32_t wanted);
 // Wildcard match of a file name against a mask (* and ?), ignoring ASCII case; "*.*" and "*"
 // match every name.
 bool MatchesMask(const std::string& name, const std::string& mask);
