@@ -117,7 +117,8 @@ std::string ExtractFileDir(const std::string& path);
 // Replaces everything from the last "." behind the last delimiter by ext; appends ext otherwise.
 std::string ChangeFileExt(const std::string& path, const std::string& ext);
 std::string IncludeTrailingPathDelimiter(const std::string& path);
-// A directory text without its trailing delimiter; a root keeps it.
+// A directory text without its trailing delimiter. A root that would be nothing without it keeps
+// it (/ or \); a drive's root gives its drive (C:\ becomes C:).
 std::string ExcludeTrailingPathDelimiter(const std::string& path);
 
 std::string ShortPathName(const std::string& path);     // empty when the path does not exist
@@ -267,11 +268,16 @@ uint64_t VolumeOf(const std::string& path);
 bool IsPseudoFileSystem(const std::string& dir);
 
 // ---- Processes ------------------------------------------------------------------------------
-// Splits a command line into words by the system's rules for command lines (here: as a POSIX shell
-// splits words: blanks, single and double quotes, backslash), without any expansion.
+// Splits a command line into words by the system's rules for command lines (on POSIX: as a shell
+// splits words: blanks, single and double quotes, backslash; on Windows: as the C runtime splits
+// them: blanks, double quotes, backslashes before a quote), without any expansion.
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 // Quotes one word so that SplitCommandLine gives it back unchanged; plain words stay as they are.
 std::string QuoteArgument(const std::string& word);
+// This program's own command line as UTF-8 words, its name first: main's arguments where the
+// system hands them over so, the system's own command line where main's would be in a narrower
+// code page.
+std::vector<std::string> CommandLineWords(int argc, char** argv);
 
 // What a program is started with.
 struct LaunchOptions {

@@ -2,6 +2,9 @@
 // splits its own: blanks and tabs part words, double quotes group them, and backslashes are
 // plain except right before a double quote, where each pair gives one and an odd one escapes it.
 #include "platform/Platform.h"
+#include "platform/win32/WinApi.h"
+
+#include <shellapi.h>
 
 namespace platform {
 
@@ -81,6 +84,20 @@ std::string QuoteArgument(const std::string& word)
         quoted += word[i];
     }
     return quoted + "\"";
+}
+
+std::vector<std::string> CommandLineWords(int argc, char** argv)
+{
+    // main's arguments are in the ANSI code page, which cannot hold every name.
+    int count = 0;
+    wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!words)
+        return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> result;
+    for (int i = 0; i < count; ++i)
+        result.push_back(win::Utf8(words[i]));
+    LocalFree(words);
+    return result;
 }
 
 }  // namespace platform

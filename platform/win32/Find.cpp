@@ -27,6 +27,7 @@ struct FileFind::Impl {
     std::string directory;   // as given, with its delimiter; empty for the current one
     std::string mask;
     uint32_t wanted = 0;
+    bool directoriesOnly = false;   // the system takes it as a hint only
     bool haveFirst = false;   // the first entry waits in data
     WIN32_FIND_DATAW data{};
     FindEntry entry;
@@ -58,6 +59,7 @@ FileFind::FileFind(const std::string& pattern, uint32_t wanted, bool directories
     impl_->directory = d == std::string::npos ? std::string() : pattern.substr(0, d + 1);
     impl_->mask = d == std::string::npos ? pattern : pattern.substr(d + 1);
     impl_->wanted = wanted;
+    impl_->directoriesOnly = directoriesOnly;
     impl_->entry.owner_ = impl_.get();
     const std::wstring every = win::WidePath(impl_->directory + "*");
     impl_->find = FindFirstFileExW(every.c_str(), FindExInfoBasic, &impl_->data,
@@ -85,7 +87,8 @@ const FindEntry* FileFind::Next()
         const std::string name = win::Utf8(d.cFileName);
         if (name == "." || name == ".." || !MatchesMask(name, impl_->mask))
             continue;
-        if ((d.dwFileAttributes & excluded) != 0)
+        if ((d.dwFileAttributes & excluded) != 0 ||
+            (impl_->directoriesOnly && !(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)))
             continue;
         FindEntry& e = impl_->entry;
         e.name_ = name;

@@ -122,11 +122,11 @@ EntryKind KindOf(const std::string& path)
 {
     if (path.empty())
         return EntryKind::None;
+    if (win::IsDeviceName(path))
+        return EntryKind::Other;   // a device stands under its name in every folder
     const DWORD attributes = GetFileAttributesW(win::WidePath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return EntryKind::None;
-    if (win::IsDeviceName(path))
-        return EntryKind::Other;
     if (win::IsLinkEntry(attributes, win::ReparseTagOf(path)))
         return EntryKind::Link;
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Directory : EntryKind::RegularFile;

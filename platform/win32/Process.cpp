@@ -30,12 +30,20 @@ bool HasExtension(const std::string& path)
     return name.find('.') != std::string::npos;
 }
 
+// A batch file would be run by the command interpreter, which reads its command line by rules
+// of its own (& | < > ^ %): the C runtime's quoting could not keep its arguments whole.
+bool IsBatchFile(const std::string& path)
+{
+    const std::string ext = LowerAscii(path.substr(path.size() - std::min<size_t>(path.size(), 4)));
+    return ext == ".bat" || ext == ".cmd";
+}
+
 // The program file a word names: a path as it stands (".exe" added when it has no extension),
 // a bare name looked up in the folders of PATH alone. The system's own search would try the
 // program's folder and the current folder first, where a planted program could wait.
 std::string ResolveProgram(const std::string& name)
 {
-    if (name.empty())
+    if (name.empty() || IsBatchFile(name))
         return {};
     auto found = [](const std::string& candidate) -> std::string {
         if (IsRegularFile(candidate))

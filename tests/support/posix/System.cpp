@@ -1,0 +1,56 @@
+// The machine the tests run on, seen from a POSIX test program: it is the machine itself.
+#include "tests/support/TempDir.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <signal.h>
+#include <sys/wait.h>
+
+namespace testutil {
+
+std::string Shell(const std::string& command, int* exitCode)
+{
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        throw std::runtime_error("popen failed");
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
+    const int status = pclose(pipe);
+    if (exitCode)
+        *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return output;
+}
+
+std::string HostPath(const std::string& path)
+{
+    return path;
+}
+
+void SetEnvironment(const std::string& name, const char* value)
+{
+    if (value)
+        setenv(name.c_str(), value, 1);
+    else
+        unsetenv(name.c_str());
+}
+
+bool ProcessAlive(int pid)
+{
+    return kill(pid, 0) == 0;
+}
+
+std::string RealGs()
+{
+    return "/usr/bin/gs";
+}
+
+bool UnderWine()
+{
+    return false;
+}
+
+}  // namespace testutil
