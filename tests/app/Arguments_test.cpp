@@ -11,6 +11,19 @@
 using Action = ProgramArguments::Action;
 using Words = std::vector<std::string>;
 
+namespace {
+
+// The shell command that starts the real program with nothing to show it on: no display and no
+// Qt platform chosen. Under Wine the Windows program is started by Wine on the Linux side.
+std::string Program()
+{
+    const std::string clean = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u WINEQT_QPA_PLATFORM ";
+    return testutil::UnderWine() ? clean + "wine " + testutil::ShellPath(VELLORA_PROGRAM)
+                                 : clean + testutil::ShellPath(VELLORA_PROGRAM);
+}
+
+}  // namespace
+
 TEST(Arguments, TellTheProgramsOptionsQtsOptionsAndPathsApart)
 {
     struct Case {
@@ -73,9 +86,7 @@ TEST(Arguments, TheProgramAnswersWithoutADisplay)
         SCOPED_TRACE(c.args);
         int status = -1;
         const std::string errPath = temp / "stderr";
-        const std::string out = testutil::Shell("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" VELLORA_PROGRAM
-                                                "' " + std::string(c.args) + " 2>'" + errPath + "'",
-                                                &status);
+        const std::string out = testutil::Shell(Program() + " " + c.args + " 2>" + testutil::ShellPath(errPath), &status);
         EXPECT_EQ(c.exitCode, status);
         EXPECT_EQ(0u, out.rfind(c.stdoutStart, 0)) << out;
         if (!*c.stdoutStart)
@@ -89,9 +100,12 @@ TEST(Arguments, QtsOwnOptionsReachQt)
 {
     testutil::TempDir temp;
     int status = -1;
-    const std::string prefix = "cd '" + temp.Path() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 2 '" VELLORA_PROGRAM "'";
+    const std::string prefix = "cd " + testutil::ShellPath(temp.Path()) + " && timeout 2 " + Program();
     const std::string log = testutil::Shell(prefix + " -platform offscreen 2>&1", &status);
     EXPECT_EQ(124, status) << "still running when stopped: " << log;
+#ifndef _WIN32
+    // Windows' own platform needs no display to start on.
     testutil::Shell(prefix + " 2>&1", &status);
     EXPECT_NE(124, status) << "without it there is no display to start on";
+#endif
 }

@@ -1,6 +1,8 @@
 #include "tests/faults/FaultSupport.h"
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -20,6 +22,9 @@ std::string Quoted(const std::string& path)
 
 std::string WhyNoMount()
 {
+#ifdef _WIN32
+    return "a small file system is made by mounting a tmpfs, which is POSIX's";
+#else
     if (geteuid() != 0)
         return "mounting a test file system needs root";
     static const std::string probe = [] {
@@ -32,6 +37,7 @@ std::string WhyNoMount()
         return std::string();
     }();
     return probe;
+#endif
 }
 
 Tmpfs::Tmpfs(const std::string& size)
@@ -93,7 +99,7 @@ std::string PaddedEps(size_t size)
 std::string PdfPageSize(const std::string& pdfPath)
 {
     int rc = 0;
-    const std::string out = testutil::Shell("pdfinfo " + Quoted(pdfPath) + " 2>/dev/null", &rc);
+    const std::string out = testutil::Shell("pdfinfo " + testutil::ShellPath(pdfPath) + " 2>/dev/null", &rc);
     if (rc != 0)
         return {};
     const size_t at = out.find("Page size:");
@@ -108,8 +114,8 @@ std::string ListFolder(const std::string& path)
 {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(path, ec))
-        names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(testutil::FsPath(path), ec))
+        names.push_back(testutil::Utf8(e.path().filename()));
     std::sort(names.begin(), names.end());
     std::string joined;
     for (const auto& n : names)

@@ -13,8 +13,11 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <fstream>
 #include <set>
 
@@ -42,17 +45,13 @@ std::vector<std::string> NulSeparated(const std::string& bytes)
     return words;
 }
 
-// A path of the program's (UTF-8) for the file system library.
-std::filesystem::path Fs(const std::string& path)
-{
-    return std::filesystem::path(std::u8string(path.begin(), path.end()));
-}
+using testutil::FsPath;
 
 #ifdef _WIN32
 // Whether another open of the file is refused: how a file held without sharing looks.
 bool OpenRefused(const std::string& path)
 {
-    std::ifstream in(Fs(path));
+    std::ifstream in(FsPath(path));
     return !in.is_open();
 }
 #endif
@@ -110,10 +109,8 @@ std::vector<std::string> ReaddirOrder(const std::string& dir)
 std::vector<std::string> ReaddirOrder(const std::string& dir)
 {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(Fs(dir))) {
-        const std::u8string name = e.path().filename().u8string();
-        names.emplace_back(name.begin(), name.end());
-    }
+    for (const auto& e : std::filesystem::directory_iterator(FsPath(dir)))
+        names.push_back(testutil::Utf8(e.path().filename()));
     return names;
 }
 #endif
@@ -423,7 +420,7 @@ TEST(Files, FullPathsAreAbsoluteAgainstTheCurrentDirectory)
 {
     TempDir dir;
     const std::filesystem::path saved = std::filesystem::current_path();
-    std::filesystem::current_path(Fs(dir.Path()));
+    std::filesystem::current_path(FsPath(dir.Path()));
     const std::string here = CurrentDirectory();
     EXPECT_EQ(IncludeTrailingPathDelimiter(here) + "a.eps", FullPathName("a.eps"));
     EXPECT_EQ(IncludeTrailingPathDelimiter(here) + "a.eps", FullPathName("./sub/../a.eps"));
@@ -826,6 +823,30 @@ TEST(Process, StopEndsAChildThatWouldRunForever)
 #endif
 }
 
+// A started program ends when the program that started it dies, however it dies.
+TEST(Process, AChildEndsWhenItsStarterDies)
+{
+    TempDir dir;
+    const std::string child = dir.WriteStandIn("child", "pid " + (dir / "child.pid") + "\nsleep 600");
+    const std::string starter = dir.WriteStandIn("starter", "pid " + (dir / "starter.pid") + "\nrun " + child);
+    Process process;
+    LaunchOptions options;
+    options.arguments = {starter};
+    ASSERT_TRUE(process.Start(options));
+    auto waitUntil = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 1000 && !done(); ++i)   // at most 10 s: a broken test must not hang
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done();
+    };
+    ASSERT_TRUE(waitUntil([&] { return !testutil::ReadFile(dir / "child.pid").empty(); }));
+    const int starterPid = std::stoi(testutil::ReadFile(dir / "starter.pid"));
+    const int childPid = std::stoi(testutil::ReadFile(dir / "child.pid"));
+    EXPECT_TRUE(testutil::ProcessAlive(childPid));
+    testutil::KillProcess(starterPid);
+    process.Wait();
+    EXPECT_TRUE(waitUntil([&] { return !testutil::ProcessAlive(childPid); })) << "the child outlived its starter";
+}
+
 // Lines go in on standard input and come back on standard output.
 TEST(Process, PipesCarryLinesBothWays)
 {
@@ -935,7 +956,7 @@ TEST(OpenFiles, NewFilesAndDeletionByIdentity)
 #ifndef _WIN32
     EXPECT_FALSE(DeleteFileIfSame(dir / "link", IdentityOf(victim))) << "a link is never followed";
 #endif
-    std::filesystem::rename(Fs(victim), Fs(dir / "made"));
+    std::filesystem::rename(FsPath(victim), FsPath(dir / "made"));
     EXPECT_FALSE(DeleteFileIfSame(dir / "made", mine)) << "someone else's file now holds the name";
     EXPECT_EQ("keep", testutil::ReadFile(dir / "made"));
     EXPECT_TRUE(DeleteFileIfSame(dir / "made", IdentityOf(dir / "made")));

@@ -11,8 +11,6 @@
 
 namespace testutil {
 
-namespace {
-
 // Paths are UTF-8 texts; where the file system library would read a narrow text in another code
 // page, it is told so. Elsewhere the bytes go as they are, UTF-8 or not.
 std::filesystem::path FsPath(const std::string& utf8)
@@ -34,7 +32,15 @@ std::string Utf8(const std::filesystem::path& path)
 #endif
 }
 
-}  // namespace
+std::string PathIn(const std::string& dir, const std::string& rel)
+{
+    std::string native = rel;
+    for (char& c : native) {
+        if (c == '/')
+            c = platform::PathDelim;
+    }
+    return dir + platform::PathDelim + native;
+}
 
 TempDir::TempDir()
 {
@@ -65,7 +71,7 @@ TempDir::~TempDir()
 
 std::string TempDir::operator/(const std::string& name) const
 {
-    return path_ + platform::PathDelim + name;
+    return PathIn(path_, name);
 }
 
 std::string TempDir::Write(const std::string& name, const std::string& bytes) const

@@ -1,9 +1,16 @@
 // Temporary folders and small file helpers for tests that work on real files.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace testutil {
+
+// A path of the program's (UTF-8 bytes) for the file system library, and a library path back.
+std::filesystem::path FsPath(const std::string& path);
+std::string Utf8(const std::filesystem::path& path);
+// dir + the system's delimiter + rel, whose slashes become the system's delimiter.
+std::string PathIn(const std::string& dir, const std::string& rel);
 
 // A fresh folder under the system's temporary directory, removed with everything in it.
 class TempDir {
@@ -14,7 +21,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::string& Path() const { return path_; }
-    // path_ + the system's delimiter + name
+    // path_ + the system's delimiter + name, whose slashes become the system's delimiter
     std::string operator/(const std::string& name) const;
     // Writes bytes to a file in the folder (creating sub-folders) and returns its path.
     std::string Write(const std::string& name, const std::string& bytes) const;
@@ -61,8 +68,12 @@ std::string ShellPath(const std::string& path);
 // Sets a variable of this program's environment, or removes it (value nullptr), so that Qt
 // and started programs see the change.
 void SetEnvironment(const std::string& name, const char* value);
+// Whether this program holds the file or folder open.
+bool HeldOpen(const std::string& path);
 // Whether the process with this id still runs.
 bool ProcessAlive(int pid);
+// Ends the process with this id at once, as a crash would.
+void KillProcess(int pid);
 // The real Ghostscript the tests convert with: its path.
 std::string RealGs();
 // Whether the tests run under Wine, where the Linux side is at hand through Shell.

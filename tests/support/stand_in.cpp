@@ -11,6 +11,7 @@
 //   echo-input       answers every line of standard input with "got LINE", then prints "tail"
 //   sleep SECONDS
 //   run-gs           runs the real Ghostscript with these arguments and ends with its exit code
+//   run FILE         runs the program FILE and ends with its exit code
 //   exit CODE        ends here with this code (without one: 0)
 #include "platform/Platform.h"
 
@@ -142,6 +143,8 @@ int main(int argc, char** argv)
             std::this_thread::sleep_for(std::chrono::seconds(std::atoi(rest.c_str())));
         } else if (verb == "run-gs") {
             return RunGs(args);
+        } else if (verb == "run") {
+            return platform::RunProcess({rest});
         } else if (verb == "exit") {
             return std::atoi(rest.c_str());
         }

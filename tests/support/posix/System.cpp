@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <signal.h>
 #include <sys/wait.h>
@@ -38,9 +40,30 @@ void SetEnvironment(const std::string& name, const char* value)
         unsetenv(name.c_str());
 }
 
+bool HeldOpen(const std::string& path)
+{
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(fd.path(), unreadable) == std::filesystem::path(path))
+            return true;
+    }
+    return false;
+}
+
 bool ProcessAlive(int pid)
 {
-    return kill(pid, 0) == 0;
+    // A process whose parent has gone may wait as a zombie for a reaper that never comes.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && line.size() > close + 2 && line[close + 2] != 'Z';
+}
+
+void KillProcess(int pid)
+{
+    kill(pid, SIGKILL);
 }
 
 std::string RealGs()

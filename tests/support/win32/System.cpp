@@ -89,6 +89,18 @@ void SetEnvironment(const std::string& name, const char* value)
     _wputenv_s(Wide(name).c_str(), value ? Wide(value).c_str() : L"");
 }
 
+bool HeldOpen(const std::string& path)
+{
+    // An open without sharing fails while any other handle is open, whatever it shares.
+    const HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                 nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 bool ProcessAlive(int pid)
 {
     const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
@@ -97,6 +109,15 @@ bool ProcessAlive(int pid)
     const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
     CloseHandle(process);
     return running;
+}
+
+void KillProcess(int pid)
+{
+    const HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+    if (process) {
+        TerminateProcess(process, 9);
+        CloseHandle(process);
+    }
 }
 
 std::string RealGs()
