@@ -8,6 +8,10 @@ namespace platform {
 
 namespace {
 
+// The longest pause between two attempts at a rename that a passing open stopped; about a
+// second in all.
+constexpr DWORD kRetryPauseLimitMs = 512;
+
 // Calls a W function that fills a buffer of a given size and returns the length it needs or
 // wrote, until the buffer was large enough. Empty on failure.
 template <class Call>
@@ -159,8 +163,22 @@ bool RenameReplacing(const std::string& from, const std::string& to)
 {
     if (from.empty() || to.empty())
         return false;
-    return MoveFileExW(win::WidePath(from).c_str(), win::WidePath(to).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    const std::wstring source = win::WidePath(from), target = win::WidePath(to);
+    // A file that another program has open for a moment (another run looking at it, a virus
+    // scanner, the indexer) cannot be replaced that moment: the attempt is made again, briefly.
+    for (DWORD pause = 1; pause <= kRetryPauseLimitMs; pause *= 2) {
+        if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD error = GetLastError();
+        const DWORD existing = GetFileAttributesW(target.c_str());
+        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                          (error == ERROR_ACCESS_DENIED && existing != INVALID_FILE_ATTRIBUTES &&
+                           !(existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)));
+        if (!held)
+            return false;
+        Sleep(pause);
+    }
+    return false;
 }
 
 std::string ExecutablePath()

@@ -110,7 +110,11 @@ TEST(EpsList, TickConvertedMarksTheEntriesWithAPdf)
         {"c.EPS", "c.pdf", true},
         {"d", "d.pdf", true},          // a name without an extension gets ".pdf" appended
         {"e.eps", "e.pdf/", false},    // a folder is not a PDF
+#ifndef _WIN32
         {"f.eps", "F.pdf", false},     // another name on a case-sensitive system
+#else
+        {"f.eps", "F.pdf", true},      // the same name here
+#endif
     };
     EpsList list;
     for (const auto& c : cases) {

@@ -66,7 +66,11 @@ const OptionCase kCases[] = {
     {"-dNOSAFETY -dSAFETY=false", "", Gs::Shut},
     {"-dNOSAFERERRORS -dNOSAFERX", "", Gs::Shut},
     {"-P- -sCIDFMAP=@DIR@/secret/cidfmap", "", Gs::Shut},
+#ifndef _WIN32
     {"'-q -dNOSAFER'", "", Gs::Shut},
+#else
+    {"'-q -dNOSAFER'", "", Gs::Fails},   // no quotes of the C runtime's: "'-q" names a file
+#endif
     {"-d NOSAFER", "", Gs::Fails},
 };
 
@@ -103,15 +107,25 @@ std::string ProbeFigure(const std::string& dir)
     }
 }
 
-// The test's folder as the rows and the figure name it: Ghostscript takes slashes on every
-// system, and in a PostScript string a backslash would start an escape.
+// The test's folder as the rows and the figure name it. On Windows: slashes (in a PostScript
+// string a backslash would start an escape) and no drive, since Ghostscript's permission lists
+// never match a drive letter: a path from the current drive's root, or under Wine, which reads
+// such a path as a Linux one, the folder's Linux path (without Wine's link named "c:").
 std::string Slashed(std::string path)
 {
+#ifdef _WIN32
+    if (testutil::UnderWine()) {
+        const std::string real = testutil::Shell("realpath " + testutil::ShellPath(path));
+        return real.substr(0, real.find('\n'));
+    }
     for (char& c : path) {
         if (c == '\\')
             c = '/';
     }
+    return path.size() > 2 && path[1] == ':' ? path.substr(2) : path;
+#else
     return path;
+#endif
 }
 
 class GsOptionTable : public ::testing::TestWithParam<OptionCase> {

@@ -364,7 +364,11 @@ TEST_F(MainFormTest, CaptionsFitAndNothingOverlaps)
             seen += std::count(std::begin(captions), std::end(captions), label->text());
     }
     EXPECT_EQ(seen, static_cast<int>(std::size(captions)));
+#ifndef _WIN32
     EXPECT_EQ(form->windowTitle(), "VELLORA for Linux v3.0");
+#else
+    EXPECT_EQ(form->windowTitle(), "VELLORA for Windows v3.0");
+#endif
     EXPECT_FALSE(form->SearchButton->isVisible());
     // At the narrowest width the right-hand column stays clear of the left-hand boxes.
     form->resize(form->minimumWidth(), form->minimumHeight());
@@ -793,10 +797,17 @@ TEST_F(ConvertCommandTest, AGhostscriptThatCannotStartStopsTheCommandWithItsMess
     dialogs.ExpectMessage(MsgKind::Confirmation, "Convert 2 files?", MsgResult::No)
         .ExpectMessage(MsgKind::Confirmation, "Convert 2 files?", MsgResult::Yes)
         .ExpectMessage(MsgKind::Error,
+#ifndef _WIN32
                        "Error: Execution of gs failed!\r"
                        "\r"
                        "Common cure:\r"
                        "   Check if there is a path to the gs declared in the $PATH variable!\r"
+#else
+                       "Error: Execution of gswin32c failed!\r"
+                       "\r"
+                       "Common cure:\r"
+                       "   Check if there is a path to the gswin32c.exe declared in the %PATH% variable!\r"
+#endif
                        "or better:\r"
                        "   Configure the vellora!",
                        MsgResult::Ok);

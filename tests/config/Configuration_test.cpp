@@ -324,7 +324,11 @@ TEST_F(ConfigDialog, OpeningAPipeChangesNothingAndDoesNotBlock)
         form_.ButtonAccept->click();
     });
     EXPECT_EQ("-show", Settings.GsParameters);
+#ifndef _WIN32
     EXPECT_EQ(pipe, Settings.ConfigPath);
+#else
+    EXPECT_EQ("\\\\.\\nul", Settings.ConfigPath) << "the full-path service names a device by its device path";
+#endif
 }
 
 TEST_F(ConfigDialog, CancelAfterSaveKeepsTheFileAndTheConfigPath)

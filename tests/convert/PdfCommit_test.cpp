@@ -114,11 +114,14 @@ TEST_P(PdfCommit, AWorkingNameSwappedForALinkIsNeverMoved)
     std::string swapped;
     pdfcommit::BeforeRename = [&](const std::string& working) {
         swapped = working;
-        std::filesystem::remove(testutil::FsPath(working));
 #ifndef _WIN32
+        std::filesystem::remove(working);
         std::filesystem::create_symlink(victim, working);
 #else
-        testutil::WriteFile(working, "planted");   // a link needs rights users rarely have here
+        // An open file is renamed away (it is shared for that), and another takes its name; a
+        // link would need rights users rarely have here.
+        std::filesystem::rename(testutil::FsPath(working), testutil::FsPath(working + ".moved"));
+        testutil::WriteFile(working, "planted");
 #endif
     };
     EXPECT_FALSE(Commit("new", dir_ / "fig.pdf"));

@@ -67,6 +67,8 @@ std::string Message(const char* text, const std::string& path)
 TEST_F(ConvertFaults, DiskFillingUpLeavesTheEarlierPdfAndNoStrayFiles)
 {
     NeedMount();
+    if (IsSkipped())
+        return;
     const std::string workFile = "TEMP/vellora-[a-z0-9]{12}/vellora\\.tmp-of-eps";
     const struct {
         const char* what;
@@ -104,6 +106,8 @@ TEST_F(ConvertFaults, DiskFillingUpLeavesTheEarlierPdfAndNoStrayFiles)
 TEST_F(ConvertFaults, ReadOnlyOutputFolderChangesNothing)
 {
     NeedMount();
+    if (IsSkipped())
+        return;
     const struct {
         const char* what;
         std::string eps;

@@ -122,15 +122,25 @@ TEST(EpsWalk, NamesThatDifferInCaseAndDigitsComeInNameOrder)
                              "Fig1.eps", "alpha.eps", "FIG1.eps", "_u.eps", "A.eps", "sub9/s.eps", "Sub10/s.eps",
                              "sub1/s.eps"})
         temp.Write(std::string("root/") + name, "x");
+#ifndef _WIN32
     const std::vector<std::string> expected = {
         "_u.eps", "A.eps", "alpha.eps", "b.eps", "FIG1.eps", "Fig1.eps", "fig1.eps", "fig10.eps", "fig2.eps",
         "Zeta.eps", "\xc3\xa9t\xc3\xa9.eps", "sub1/s.eps", "Sub10/s.eps", "sub9/s.eps"};
+#else
+    // Names that differ in case only are one file here, under the name it was made with.
+    const std::vector<std::string> expected = {
+        "_u.eps", "A.eps", "alpha.eps", "b.eps", "fig1.eps", "fig10.eps", "fig2.eps",
+        "Zeta.eps", "\xc3\xa9t\xc3\xa9.eps", "sub1/s.eps", "Sub10/s.eps", "sub9/s.eps"};
+#endif
 
     RecordingEpsWalk walk;
     walk.SearchDirectory(root);
     std::vector<std::string> found;
-    for (const std::string& path : walk.files)
-        found.push_back(path.substr(root.size() + 1));
+    for (const std::string& path : walk.files) {
+        std::string below = path.substr(root.size() + 1);
+        std::replace(below.begin(), below.end(), platform::PathDelim, '/');
+        found.push_back(below);
+    }
     EXPECT_EQ(expected, found);
     EXPECT_EQ((std::vector<std::string>{root, testutil::PathIn(root, "sub1"), testutil::PathIn(root, "Sub10"), testutil::PathIn(root, "sub9")}), walk.dirs);
 }
@@ -196,7 +206,7 @@ TEST(EpsWalk, StopDuringALargeFolderKeepsItsFilesAndNothingAfter)
     testutil::TreeCourse expected;
     expected[""] = {{"top.eps"}, {}};
     for (const char* dir : {"first", "big", "last", "more"}) {
-        temp.Write(std::string("root/") + testutil::PathIn(dir, "") + dir + ".eps", "x");
+        temp.Write(std::string("root/") + dir + "/" + dir + ".eps", "x");
         expected[""].subdirs.insert(dir);
         expected[dir] = {{std::string(dir) + ".eps"}, {}};
     }
@@ -235,7 +245,7 @@ TEST(EpsWalk, PathsBeyondTheOldLimitAreHandedOverWhole)
 {
     TempDir temp;
     const std::string name(120, 'n');
-    const std::string rel = "root/" + testutil::PathIn(name, "") + testutil::PathIn(name, "") + testutil::PathIn(name, "") + name + ".eps";
+    const std::string rel = "root/" + name + "/" + name + "/" + name + "/" + name + ".eps";
     const std::string path = temp.Write(rel, "x");
     ASSERT_GT(path.size(), 260u);
     RecordingEpsWalk walk;

@@ -335,7 +335,7 @@ TEST(SearchOrder, StopDuringALargeFolderKeepsItsFilesAndNothingAfter)
     TreeCourse course;
     course[""] = {{}, {"first", "big", "last"}};
     for (const char* dir : {"first", "big", "last"}) {
-        temp.Write(std::string("root/") + testutil::PathIn(dir, "") + dir + ".eps", "x");
+        temp.Write(std::string("root/") + dir + "/" + dir + ".eps", "x");
         course[dir] = {{std::string(dir) + ".eps"}, {}};
     }
     temp.Write("root/big/inner/i.eps", "x");
@@ -350,7 +350,7 @@ TEST(SearchOrder, StopDuringALargeFolderKeepsItsFilesAndNothingAfter)
     const std::string big = testutil::PathIn(root, "big/");
     size_t end = 0;
     for (size_t i = 0; i < files.size(); ++i) {
-        if (files[i].rfind(big, 0) == 0 && files[i].find('/', big.size()) == std::string::npos)
+        if (files[i].rfind(big, 0) == 0 && files[i].find(platform::PathDelim, big.size()) == std::string::npos)
             end = i + 1;
     }
     const std::vector<std::string> expected(files.begin(), files.begin() + end);
@@ -378,7 +378,7 @@ TEST(SearchOrder, StopBetweenBatchesEndsAfterTheDirectoryShown)
         course[""].subdirs.insert(dir);
         for (int i = 0; i < 300; ++i) {
             const std::string name = "f" + std::to_string(i) + ".eps";
-            temp.Write("root/" + testutil::PathIn(dir, "") + name, "x");
+            temp.Write("root/" + dir + "/" + name, "x");
             course[dir].files.insert(name);
         }
     }
