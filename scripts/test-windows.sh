@@ -24,7 +24,7 @@ export WINEQT_QPA_PLATFORM=offscreen
 
 # One wineserver for the whole run, its services started before CTest: started by a test, they
 # would inherit CTest's pipes and keep it waiting for good. It is stopped however the run ends.
-wineserver -p
+wineserver -p >/dev/null 2>&1
 wine cmd /c exit </dev/null >/dev/null 2>&1
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
