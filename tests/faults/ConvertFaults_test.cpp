@@ -64,6 +64,12 @@ std::string Message(const char* text, const std::string& path)
 
 // The temporary folder or the figure's folder fills up: each step that cannot write says so,
 // the earlier PDF stays, and neither folder keeps anything of the run's.
+// A text for a pattern: every character that means something there stands for itself.
+std::string Literal(const std::string& text)
+{
+    return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
+
 TEST_F(ConvertFaults, DiskFillingUpLeavesTheEarlierPdfAndNoStrayFiles)
 {
     NeedMount();
@@ -87,12 +93,18 @@ TEST_F(ConvertFaults, DiskFillingUpLeavesTheEarlierPdfAndNoStrayFiles)
         SCOPED_TRACE(c.what);
         faults::Tmpfs folder(c.folderSize), temp(c.tempSize);
         ASSERT_TRUE(folder.Mounted() && temp.Mounted());
+#ifndef _WIN32
         const testutil::ScopedEnvironment tmpdir("TMPDIR", temp.Path());
+#else
+        const testutil::ScopedEnvironment tmpdir("TMP", temp.Path());
+#endif
         const std::string eps = folder / "fig.eps", pdf = folder / "fig.pdf";
         testutil::WriteFile(eps, c.eps);
         testutil::WriteFile(pdf, kEarlierPdf);
-        std::string message = std::regex_replace(c.message, std::regex("FOLDER"), folder.Path());
-        message = std::regex_replace(message, std::regex("TEMP"), temp.Path());
+        // The patterns name folders with slashes: the system's delimiter here.
+        std::string message = std::regex_replace(c.message, std::regex("/"), Literal(std::string(1, platform::PathDelim)));
+        message = std::regex_replace(message, std::regex("FOLDER"), Literal(folder.Path()));
+        message = std::regex_replace(message, std::regex("TEMP"), Literal(temp.Path()));
         dialogs_.ExpectMessageMatching(MsgKind::Error, message, MsgResult::Ok);
         Run({eps});
         EXPECT_EQ(0u, dialogs_.Pending());

@@ -13,9 +13,10 @@ namespace faults {
 
 namespace {
 
+// A path for the shell that mounts: under Wine the mount is made on the Linux side.
 std::string Quoted(const std::string& path)
 {
-    return "'" + path + "'";
+    return testutil::ShellPath(path);
 }
 
 }  // namespace
@@ -23,10 +24,12 @@ std::string Quoted(const std::string& path)
 std::string WhyNoMount()
 {
 #ifdef _WIN32
-    return "a small file system is made by mounting a tmpfs, which is POSIX's";
+    if (!testutil::UnderWine())
+        return "a small file system is made by mounting a tmpfs on the Linux side of Wine";
 #else
     if (geteuid() != 0)
         return "mounting a test file system needs root";
+#endif
     static const std::string probe = [] {
         testutil::TempDir dir;
         int rc = 0;
@@ -37,7 +40,6 @@ std::string WhyNoMount()
         return std::string();
     }();
     return probe;
-#endif
 }
 
 Tmpfs::Tmpfs(const std::string& size)
