@@ -405,23 +405,22 @@ TEST(SaveConfig, FailsAndLeavesEverythingAsItWas)
 // A real failed write: a full file system. The old file must stay whole and no partial file remain.
 TEST(SaveConfig, AFullDiskLeavesTheOldFileIntact)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "a full file system is made by mounting a small tmpfs, which is POSIX's";
-#endif
     testutil::TempDir dir;
     const std::string mountPoint = dir.MakeDir("full");
     int rc = -1;
-    testutil::Shell("mount -t tmpfs -o size=8k vellora-test " + mountPoint + " 2>/dev/null", &rc);
+    // Under Wine the tmpfs is mounted on the Linux side, where the program's folder lies.
+    testutil::Shell("mount -t tmpfs -o size=8k vellora-test " + testutil::ShellPath(mountPoint) + " 2>/dev/null", &rc);
     if (rc != 0)
         GTEST_SKIP() << "mounting a tmpfs needs root";
     const std::string path = testutil::PathIn(mountPoint, "vellora.config");
     testutil::WriteFile(path, "[vellora]\r\nparameters=-old\r\n");
-    testutil::Shell("dd if=/dev/zero of=" + mountPoint + "/filler bs=1k count=64 2>/dev/null");
+    testutil::Shell("dd if=/dev/zero of=" + testutil::ShellPath(testutil::PathIn(mountPoint, "filler")) +
+                    " bs=1k count=64 2>/dev/null");
     Settings.GsParameters = std::string(10000, 'p');
     const bool saved = SaveConfig(path);
     const std::string content = testutil::ReadFile(path);
     const std::vector<std::string> names = NamesIn(mountPoint);
-    testutil::Shell("umount " + mountPoint);
+    testutil::Shell("umount " + testutil::ShellPath(mountPoint));
     EXPECT_FALSE(saved);
     EXPECT_EQ("[vellora]\r\nparameters=-old\r\n", content);
     EXPECT_EQ((std::vector<std::string>{"filler", "vellora.config"}), names);

@@ -588,7 +588,7 @@ TEST(Drives, PseudoFileSystemsAreToldByTheirMountsAlone)
     EXPECT_FALSE(IsPseudoFileSystem("/"));
 #ifdef _WIN32
     EXPECT_FALSE(IsPseudoFileSystem("C:\\"));
-    GTEST_SKIP() << "mounting a proc file system is POSIX's";
+    GTEST_SKIP() << "no folder is a pseudo file system on Windows: the mount table is POSIX's";
 #endif
     int rc = 0;
     testutil::Shell("mount -t proc vellora-test " + proc + " 2>/dev/null", &rc);
