@@ -39,7 +39,7 @@ mkdir -p "$out"
 xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
   set -u
   out="$1"; work="$2"
-  wineserver -p >/dev/null 2>&1; wine cmd /c exit </dev/null >/dev/null 2>&1
+  wineserver -p >/dev/null 2>&1 || true; wine cmd /c exit </dev/null >/dev/null 2>&1
   trap "wineserver -k 2>/dev/null" EXIT
   cd "$work/figures"
   wine "$work/app/vellora.exe" "plot 1.eps" "plot 2.eps" "plot 3.eps" >/dev/null 2>&1 & app=$!

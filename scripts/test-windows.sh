@@ -8,7 +8,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VELLORA_WIN_BUILD_DIR:-$here/build-win}"
 
 # Quick when the toolchain is built: its parts are stamped.
-"$here/scripts/windows-toolchain.sh" >/dev/null
+"$here/scripts/windows-toolchain.sh"
 toolchain="$("$here/scripts/windows-toolchain.sh" --print-dir)"
 # shellcheck source=/dev/null
 source "$toolchain/env.sh"
@@ -24,7 +24,7 @@ export WINEQT_QPA_PLATFORM=offscreen
 
 # One wineserver for the whole run, its services started before CTest: started by a test, they
 # would inherit CTest's pipes and keep it waiting for good. It is stopped however the run ends.
-wineserver -p >/dev/null 2>&1
+wineserver -p >/dev/null 2>&1 || true   # one may be running already: it serves this run then
 wine cmd /c exit </dev/null >/dev/null 2>&1
 trap 'wineserver -k 2>/dev/null || true' EXIT
 

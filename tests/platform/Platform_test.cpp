@@ -183,8 +183,9 @@ TEST(Attributes, BitsSetThroughTheSystemAreReadBackAndListed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = c.directory ? dir.MakeDir(c.name) : dir.Write(c.name, "x");
-        if (c.set)
+        if (c.set) {
             ASSERT_TRUE(SetFileAttributes(path, c.set));
+        }
         const uint32_t expected = ReadBack(c.expected, !c.directory);
         EXPECT_EQ(expected, GetFileAttributes(path));
         EXPECT_EQ((c.expected & faReadOnly) != 0, IsWriteProtected(path));
@@ -642,10 +643,11 @@ TEST(CommandLine, SplitsAsTheCRuntimeSplits)
         {"a\"b c\"d", {"ab cd"}},
         {"\"\" x", {"", "x"}},
         {"C:\\Program Files\\gs", {"C:\\Program", "Files\\gs"}},
-        {"\"C:\\Program Files\\gs\\\\\"", {"C:\\Program Files\\gs\\"}},   // 2n backslashes: n, then the quote
-        {"a\\\"b", {"a\"b"}},                                                   // 2n+1: n and a quote
-        {"a\\\\\\b", {"a\\\\\\b"}},                                         // none before a quote: as they are
-        {"\"a\"\"b\"", {"a\"b"}},                                                // two quotes inside quotes: one
+        // Before a quote, 2n backslashes give n and the quote groups; 2n+1 give n and a quote.
+        {"\"C:\\Program Files\\gs\\\\\"", {"C:\\Program Files\\gs\\"}},
+        {"a\\\"b", {"a\"b"}},
+        {"a\\\\\\b", {"a\\\\\\b"}},   // elsewhere backslashes are plain
+        {"\"a\"\"b\"", {"a\"b"}},      // two quotes inside quotes give one
         {"'a b' %PATH% *.eps", {"'a", "b'", "%PATH%", "*.eps"}},
         {"a\nb", {"a\nb"}},
         {"", {}},
