@@ -29,4 +29,10 @@ wine cmd /c exit </dev/null >/dev/null 2>&1
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" "$@"
+if ctest --output-on-failure -j "$(nproc)" "$@"; then
+  exit 0
+fi
+# Now and then a Windows program under Wine fails to start at all (no output, a hundredth of a
+# second) while many start at once. What failed runs once more, alone; the list stays above.
+echo "== the tests that failed run once more, one at a time"
+ctest --output-on-failure --rerun-failed
