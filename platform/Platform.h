@@ -232,7 +232,8 @@ private:
 // Removes the folders with prefix that a killed program left: only this user's, and only those
 // no running program holds locked.
 void RemoveAbandonedWorkFolders(const std::string& prefix);
-// The system's folder for temporary files, without a trailing delimiter.
+// The system's folder for temporary files, without a trailing delimiter, named so that
+// Ghostscript can take it (printable ASCII without blanks or quotes; a short form where needed).
 std::string TempDirectory();
 
 // ---- Small files read whole -----------------------------------------------------------------
@@ -292,8 +293,10 @@ struct LaunchOptions {
     bool pipeOutput = false;
 };
 
-// A started program. It gets no window and no console, inherits no file of this program, and ends
-// when this program dies. A child still running when the object goes is ended.
+// A started program. It gets no window and no console to see (on Windows a console of its own that
+// stays hidden), inherits no file of this program, and ends when this program dies, with whatever
+// it started where the system can tell (a job object on Windows). A child still running when the
+// object goes is ended.
 class Process {
 public:
     Process();
@@ -304,10 +307,13 @@ public:
     // False when the program cannot be started.
     bool Start(const LaunchOptions& options);
     // Waits for the child's end and returns its exit code (128 + the signal that ended it, on
-    // systems with signals). stop is asked about every 20 ms; once it says yes, or once the
-    // time limit (milliseconds, -1 for none) has passed, the child is ended as End does.
+    // systems with signals; 0xC000013A on Windows for a child ended by End). stop is asked about
+    // every 20 ms; once it says yes, or once the time limit (milliseconds, -1 for none) has
+    // passed, the child is ended as End does.
     int Wait(const std::function<bool()>& stop = {}, int timeLimitMs = -1);
-    // Asks the child to end, and kills it when it is still running after graceMs.
+    // Closes the child's input, asks it to end, and kills it when it is still running after
+    // graceMs. Where a child cannot be asked (a console program without a window, on Windows), it
+    // is ended at once.
     void End(int graceMs = kEndGraceMs);
     bool Running();
     int ExitCode() const { return exitCode_; }
