@@ -773,7 +773,7 @@ std::vector<std::string> DroppedPaths(const QMimeData* mime)
     for (const QUrl& url : mime->urls()) {
         if (!url.isLocalFile())
             continue;
-        const std::string path = toolkit::PathFromQt(url.toLocalFile());
+        const std::string path = toolkit::NativePathFromQt(url.toLocalFile());
         // What the list can take: figures, and folders to search. Anything else is passed over.
         if (IsEpsFile(path) || platform::DirectoryExists(path))
             paths.push_back(path);

@@ -89,7 +89,7 @@ int AnswerOptions(const ProgramArguments& arguments, const std::string& program)
 int main(int argc, char* argv[])
 {
     // Before the application object, which would need a display even to print the help.
-    const ProgramArguments arguments = ParseArguments(std::vector<std::string>(argv, argv + argc));
+    const ProgramArguments arguments = ParseArguments(platform::CommandLineWords(argc, argv));
     if (const int answered = AnswerOptions(arguments, platform::ExtractFileName(argc > 0 ? argv[0] : "vellora"));
         answered >= 0)
         return answered;

@@ -16,11 +16,21 @@ size_t LastDelimiter(const std::string& path)
     return std::string::npos;
 }
 
-bool IsRoot(const std::string& dirWithDelimiter)
+// A separator of path components: the system's own, or the slash every system takes.
+bool IsSeparator(char c)
 {
-    // A root is a delimiter standing first or right behind another delimiter or a drive mark.
-    const size_t n = dirWithDelimiter.size();
-    return n == 1 || (n >= 2 && IsPathDelimiter(dirWithDelimiter[n - 2]));
+    return c == PathDelim || c == '/';
+}
+
+// Whether dir, which ends in a separator, loses it as a directory text: not when the separator
+// is all there is or follows another one (a root), nor, where keepAfterDriveMark, when it
+// follows a drive mark (C:\ names the root, C: the drive).
+bool DropsTrailingSeparator(const std::string& dir, bool keepAfterDriveMark)
+{
+    const size_t n = dir.size();
+    if (n == 1 || IsSeparator(dir[n - 2]))
+        return false;
+    return !(keepAfterDriveMark && IsPathDelimiter(dir[n - 2]));
 }
 
 }  // namespace
@@ -65,19 +75,22 @@ std::string ExtractFilePath(const std::string& path)
 
 std::string ExtractFileDir(const std::string& path)
 {
-    return ExcludeTrailingPathDelimiter(ExtractFilePath(path));
+    const std::string dir = ExtractFilePath(path);
+    if (dir.empty() || !IsSeparator(dir.back()) || !DropsTrailingSeparator(dir, true))
+        return dir;
+    return dir.substr(0, dir.size() - 1);
 }
 
 std::string ExcludeTrailingPathDelimiter(const std::string& path)
 {
-    if (path.empty() || path.back() != PathDelim || IsRoot(path))
+    if (path.empty() || !IsSeparator(path.back()) || !DropsTrailingSeparator(path, false))
         return path;
     return path.substr(0, path.size() - 1);
 }
 
 std::string IncludeTrailingPathDelimiter(const std::string& path)
 {
-    if (!path.empty() && path.back() == PathDelim)
+    if (!path.empty() && IsSeparator(path.back()))
         return path;
     return path + PathDelim;
 }

@@ -41,6 +41,8 @@ bool IsWriteProtected(const std::string& path);
 // The filter rule of a listing: an entry marked hidden, system, volume or directory is admitted
 // only when the caller asked for that bit; every other entry is admitted.
 bool AdmittedByFilter(uint32_t entryAttributes, uint32_t wanted);
+// The bits that keep an entry out of a listing that asked for wanted.
+uint32_t ExcludedByFilter(uint32_t wanted);
 // Wildcard match of a file name against a mask (* and ?), ignoring ASCII case; "*.*" and "*"
 // match every name.
 bool MatchesMask(const std::string& name, const std::string& mask);
@@ -115,7 +117,8 @@ std::string ExtractFileDir(const std::string& path);
 // Replaces everything from the last "." behind the last delimiter by ext; appends ext otherwise.
 std::string ChangeFileExt(const std::string& path, const std::string& ext);
 std::string IncludeTrailingPathDelimiter(const std::string& path);
-// A directory text without its trailing delimiter; a root keeps it.
+// A directory text without its trailing delimiter. A root that would be nothing without it keeps
+// it (/ or \); a drive's root gives its drive (C:\ becomes C:).
 std::string ExcludeTrailingPathDelimiter(const std::string& path);
 
 std::string ShortPathName(const std::string& path);     // empty when the path does not exist
@@ -233,7 +236,8 @@ private:
 // Removes the folders with prefix that a killed program left: only this user's, and only those
 // no running program holds locked.
 void RemoveAbandonedWorkFolders(const std::string& prefix);
-// The system's folder for temporary files, without a trailing delimiter.
+// The system's folder for temporary files, without a trailing delimiter, named so that
+// Ghostscript can take it (printable ASCII without blanks or quotes; a short form where needed).
 std::string TempDirectory();
 
 // ---- Small files read whole -----------------------------------------------------------------
@@ -281,11 +285,16 @@ uint64_t VolumeOf(const std::string& path);
 bool IsPseudoFileSystem(const std::string& dir);
 
 // ---- Processes ------------------------------------------------------------------------------
-// Splits a command line into words by the system's rules for command lines (here: as a POSIX shell
-// splits words: blanks, single and double quotes, backslash), without any expansion.
+// Splits a command line into words by the system's rules for command lines (on POSIX: as a shell
+// splits words: blanks, single and double quotes, backslash; on Windows: as the C runtime splits
+// them: blanks, double quotes, backslashes before a quote), without any expansion.
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 // Quotes one word so that SplitCommandLine gives it back unchanged; plain words stay as they are.
 std::string QuoteArgument(const std::string& word);
+// This program's own command line as UTF-8 words, its name first: main's arguments where the
+// system hands them over so, the system's own command line where main's would be in a narrower
+// code page.
+std::vector<std::string> CommandLineWords(int argc, char** argv);
 
 // What a program is started with.
 struct LaunchOptions {
@@ -300,8 +309,10 @@ struct LaunchOptions {
     bool pipeOutput = false;
 };
 
-// A started program. It gets no window and no console, inherits no file of this program, and ends
-// when this program dies. A child still running when the object goes is ended.
+// A started program. It gets no window and no console to see (on Windows a console of its own that
+// stays hidden), inherits no file of this program, and ends when this program dies, with whatever
+// it started where the system can tell (a job object on Windows). A child still running when the
+// object goes is ended.
 class Process {
 public:
     Process();
@@ -312,10 +323,13 @@ public:
     // False when the program cannot be started.
     bool Start(const LaunchOptions& options);
     // Waits for the child's end and returns its exit code (128 + the signal that ended it, on
-    // systems with signals). stop is asked about every 20 ms; once it says yes, or once the
-    // time limit (milliseconds, -1 for none) has passed, the child is ended as End does.
+    // systems with signals; 0xC000013A on Windows for a child ended by End). stop is asked about
+    // every 20 ms; once it says yes, or once the time limit (milliseconds, -1 for none) has
+    // passed, the child is ended as End does.
     int Wait(const std::function<bool()>& stop = {}, int timeLimitMs = -1);
-    // Asks the child to end, and kills it when it is still running after graceMs.
+    // Closes the child's input, asks it to end, and kills it when it is still running after
+    // graceMs. Where a child cannot be asked (a console program without a window, on Windows), it
+    // is ended at once.
     void End(int graceMs = kEndGraceMs);
     bool Running();
     int ExitCode() const { return exitCode_; }

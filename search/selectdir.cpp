@@ -52,6 +52,13 @@ std::vector<std::string> SubdirectoryNames(const std::string& dir)
     return names;
 }
 
+// A directory as the list shows it and hands it over: without a trailing delimiter, except a
+// root's (/, C:\).
+std::string DirectoryOf(const std::string& path)
+{
+    return platform::ExtractFileDir(platform::IncludeTrailingPathDelimiter(path));
+}
+
 bool IsWithin(const std::string& path, const std::string& root)
 {
     return path == root || path.compare(0, platform::IncludeTrailingPathDelimiter(root).size(),
@@ -137,7 +144,7 @@ void TDirForm::SetDrives(const std::vector<std::string>& roots)
 
 void TDirForm::OpenDirectory(const std::string& dir)
 {
-    currentDir_ = platform::ExcludeTrailingPathDelimiter(platform::FullPathName(dir));
+    currentDir_ = DirectoryOf(platform::FullPathName(dir));
     // A directory that has gone meanwhile gives way to the nearest one above it that is still there.
     while (!platform::DirectoryExists(currentDir_) && platform::ExtractFileDir(currentDir_) != currentDir_)
         currentDir_ = platform::ExtractFileDir(currentDir_);
@@ -204,7 +211,7 @@ void TDirForm::SelectDrive(const std::string& root)
 void TDirForm::FillDirectoryList()
 {
     DirectoryListBox1->clear();
-    const std::string drive = platform::ExcludeTrailingPathDelimiter(DriveOfDirectory(currentDir_));
+    const std::string drive = DirectoryOf(DriveOfDirectory(currentDir_));
     if (drive.empty())
         return;
     // The drive's root, each directory down to the current one, then the current one's sub-directories.

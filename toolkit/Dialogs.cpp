@@ -77,15 +77,15 @@ public:
         if (!o.defaultExt.empty())
             dialog.setDefaultSuffix(ToQt(o.defaultExt));
         if (!o.initialDir.empty())
-            dialog.setDirectory(QFile::decodeName(o.initialDir.c_str()));
+            dialog.setDirectory(PathToQt(o.initialDir));
         if (!o.fileName.empty())
-            dialog.selectFile(QFile::decodeName(o.fileName.c_str()));
+            dialog.selectFile(PathToQt(o.fileName));
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !o.overwritePrompt);
         if (dialog.exec() != QDialog::Accepted)
             return false;
         chosen.clear();
         for (const QString& file : dialog.selectedFiles())
-            chosen.push_back(QFile::encodeName(file).toStdString());
+            chosen.push_back(NativePathFromQt(file));
         return !chosen.empty();
     }
 };

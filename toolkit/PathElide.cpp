@@ -1,8 +1,25 @@
 #include "toolkit/PathElide.h"
 
+#include "platform/Platform.h"
+
 namespace toolkit {
 
 namespace {
+
+bool IsDelimiter(QChar c)
+{
+    return c.unicode() < 0x80 && platform::IsPathDelimiter(static_cast<char>(c.unicode()));
+}
+
+// Where the last name starts, behind its delimiter; -1 without one.
+qsizetype LastDelimiter(const QString& path)
+{
+    for (qsizetype i = path.size(); i > 0; --i) {
+        if (IsDelimiter(path.at(i - 1)))
+            return i - 1;
+    }
+    return -1;
+}
 
 const QString kEllipsis = QStringLiteral("\u2026");
 
@@ -40,7 +57,7 @@ QString ElidePath(const QString& path, int width, const std::function<int(const 
 {
     if (widthOf(path) <= width)
         return path;
-    const qsizetype cut = path.lastIndexOf('/');
+    const qsizetype cut = LastDelimiter(path);
     const QString head = cut > 0 ? path.left(cut) : QString();
     const QString name = cut > 0 ? path.mid(cut) : path;   // with its delimiter
 
@@ -50,7 +67,9 @@ QString ElidePath(const QString& path, int width, const std::function<int(const 
         return withStart(kept);
 
     // Not even the name fits: the end of it tells most (its extension, its number).
-    const QString lead = path.startsWith('/') ? QStringLiteral("/") + kEllipsis : kEllipsis;
+    // A path from the root keeps the root's delimiter in front.
+    const bool fromRoot = !path.isEmpty() && IsDelimiter(path.front()) && path.front() != ':';
+    const QString lead = fromRoot ? QString(path.front()) + kEllipsis : kEllipsis;
     const auto withEnd = [&](qsizetype n) { return lead + name.right(EndLength(name, n)); };
     const qsizetype end = LongestFitting(name.size(), [&](qsizetype n) { return widthOf(withEnd(n)) <= width; });
     return end >= 0 ? withEnd(end) : kEllipsis;

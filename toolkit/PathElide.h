@@ -9,7 +9,7 @@
 namespace toolkit {
 
 // widthOf measures a text as it will be drawn. A path that fits comes back unchanged; a last
-// name too long for the width keeps its end after "/…".
+// name too long for the width keeps its end after "…" (and a root's delimiter, "/…").
 QString ElidePath(const QString& path, int width, const std::function<int(const QString&)>& widthOf);
 
 }  // namespace toolkit

@@ -1,6 +1,6 @@
 #include "toolkit/Text.h"
 
-#include <QFile>
+#include <QDir>
 
 namespace toolkit {
 
@@ -19,12 +19,18 @@ std::string FromQt(const QString& text)
 
 QString PathToQt(const std::string& path)
 {
-    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+    // The program's paths are UTF-8 on every system; the system's 8-bit code page may not be.
+    return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
 }
 
 std::string PathFromQt(const QString& path)
 {
-    return QFile::encodeName(path).toStdString();
+    return path.toUtf8().toStdString();
+}
+
+std::string NativePathFromQt(const QString& path)
+{
+    return PathFromQt(QDir::toNativeSeparators(path));
 }
 
 }  // namespace toolkit

@@ -12,5 +12,7 @@ std::string FromQt(const QString& text);
 // A path as the file system names it, for showing, and back.
 QString PathToQt(const std::string& path);
 std::string PathFromQt(const QString& path);
+// A path as Qt's file services name it (with slashes on every system), as the program does.
+std::string NativePathFromQt(const QString& path);
 
 }  // namespace toolkit

@@ -11,47 +11,6 @@
 
 namespace platform {
 
-bool AdmittedByFilter(uint32_t entryAttributes, uint32_t wanted)
-{
-    const uint32_t excluded = ~wanted & (faHidden | faSysFile | faVolumeID | faDirectory);
-    return (entryAttributes & excluded) == 0;
-}
-
-namespace {
-
-bool MatchFrom(const char* name, const char* mask)
-{
-    // Iterative glob with one backtrack point for the last '*'.
-    const char* starMask = nullptr;
-    const char* starName = nullptr;
-    while (*name) {
-        if (*mask == '*') {
-            starMask = ++mask;
-            starName = name;
-        } else if (*mask == '?' || (*mask && LowerAscii(*mask) == LowerAscii(*name))) {
-            ++mask;
-            ++name;
-        } else if (starMask) {
-            mask = starMask;
-            name = ++starName;
-        } else {
-            return false;
-        }
-    }
-    while (*mask == '*')
-        ++mask;
-    return *mask == '\0';
-}
-
-}  // namespace
-
-bool MatchesMask(const std::string& name, const std::string& mask)
-{
-    if (mask == "*.*" || mask == "*")
-        return true;
-    return MatchFrom(name.c_str(), mask.c_str());
-}
-
 struct FileFind::Impl {
     DIR* dir = nullptr;
     std::string directory;   // with a trailing delimiter
@@ -92,7 +51,7 @@ const FindEntry* FileFind::Next()
 {
     if (!impl_->dir)
         return nullptr;
-    const uint32_t excluded = ~impl_->wanted & (faHidden | faSysFile | faVolumeID | faDirectory);
+    const uint32_t excluded = ExcludedByFilter(impl_->wanted);
     while (dirent* d = readdir(impl_->dir)) {
         if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
             continue;

@@ -1,6 +1,7 @@
 // Files held open on POSIX: every descriptor is close-on-exec, nothing is opened through a link
 // that could have been planted, and what is deleted is checked to be the file meant.
 #include "platform/Platform.h"
+#include "platform/SystemRandom.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -223,21 +224,10 @@ bool DeleteFileIfSame(const std::string& path, const FileIdentity& identity)
     return unlink(path.c_str()) == 0;
 }
 
-std::string RandomName(size_t count)
+bool FillRandomBytes(unsigned char* bytes, size_t count)
 {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string name;
-    while (name.size() < count) {
-        unsigned char bytes[32];
-        const ssize_t got = getrandom(bytes, sizeof bytes, 0);
-        if (got <= 0)
-            continue;
-        for (ssize_t i = 0; i < got && name.size() < count; ++i) {
-            if (bytes[i] < 252)   // 252 = 7 x 36: no letter comes up more often than another
-                name += kLetters[bytes[i] % 36];
-        }
-    }
-    return name;
+    const ssize_t got = getrandom(bytes, count, 0);
+    return got == static_cast<ssize_t>(count);
 }
 
 }  // namespace platform

@@ -235,6 +235,11 @@ std::string QuoteArgument(const std::string& word)
     return quoted + "'";
 }
 
+std::vector<std::string> CommandLineWords(int argc, char** argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
+
 struct Process::Impl {
     pid_t pid = -1;
     int pidfd = -1;      // wakes a wait the moment the child ends, where the system has it

@@ -11,6 +11,43 @@
 using Action = ProgramArguments::Action;
 using Words = std::vector<std::string>;
 
+namespace {
+
+// The shell command that starts the real program with nothing to show it on: no display and no
+// Qt platform chosen. Under Wine the Windows program is started by Wine on the Linux side.
+std::string Program()
+{
+    const std::string clean = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u WINEQT_QPA_PLATFORM ";
+    return testutil::UnderWine() ? clean + "wine " + testutil::ShellPath(VELLORA_PROGRAM)
+                                 : clean + testutil::ShellPath(VELLORA_PROGRAM);
+}
+
+// The program names itself by its file's name.
+#ifndef _WIN32
+const std::string kName = "vellora";
+#else
+const std::string kName = "vellora.exe";
+#endif
+
+// text with NAME replaced by the program's name.
+std::string Named(const std::string& text)
+{
+    std::string out = text;
+    for (size_t at = out.find("NAME"); at != std::string::npos; at = out.find("NAME", at + kName.size()))
+        out.replace(at, 4, kName);
+    return out;
+}
+
+// A console program's text output: CR LF ends its lines on Windows, LF elsewhere.
+std::string WithLf(std::string text)
+{
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+        text.erase(at, 1);
+    return text;
+}
+
+}  // namespace
+
 TEST(Arguments, TellTheProgramsOptionsQtsOptionsAndPathsApart)
 {
     struct Case {
@@ -62,25 +99,23 @@ TEST(Arguments, TheProgramAnswersWithoutADisplay)
         const char* stdoutStart;   // empty: nothing on standard output
         const char* stderrText;
     } cases[] = {
-        {"--help", 0, "Usage: vellora [OPTION]... [FILE.eps | FOLDER]...\n", ""},
-        {"-h", 0, "Usage: vellora ", ""},
+        {"--help", 0, "Usage: NAME [OPTION]... [FILE.eps | FOLDER]...\n", ""},
+        {"-h", 0, "Usage: NAME ", ""},
         {"--version", 0, "vellora 3.0\n", ""},
-        {"--frobnicate a.eps", 2, "", "vellora: unknown option '--frobnicate'\nTry 'vellora --help' for more information.\n"},
-        {"-style", 2, "", "vellora: option '-style' needs a value\nTry 'vellora --help' for more information.\n"},
+        {"--frobnicate a.eps", 2, "", "NAME: unknown option '--frobnicate'\nTry 'NAME --help' for more information.\n"},
+        {"-style", 2, "", "NAME: option '-style' needs a value\nTry 'NAME --help' for more information.\n"},
     };
     testutil::TempDir temp;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         int status = -1;
         const std::string errPath = temp / "stderr";
-        const std::string out = testutil::Shell("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" VELLORA_PROGRAM
-                                                "' " + std::string(c.args) + " 2>'" + errPath + "'",
-                                                &status);
+        const std::string out = WithLf(testutil::Shell(Program() + " " + c.args + " 2>" + testutil::ShellPath(errPath), &status));
         EXPECT_EQ(c.exitCode, status);
-        EXPECT_EQ(0u, out.rfind(c.stdoutStart, 0)) << out;
+        EXPECT_EQ(0u, out.rfind(Named(c.stdoutStart), 0)) << out;
         if (!*c.stdoutStart)
             EXPECT_EQ("", out);
-        EXPECT_EQ(c.stderrText, testutil::ReadFile(errPath));
+        EXPECT_EQ(Named(c.stderrText), WithLf(testutil::ReadFile(errPath)));
     }
 }
 
@@ -89,9 +124,12 @@ TEST(Arguments, QtsOwnOptionsReachQt)
 {
     testutil::TempDir temp;
     int status = -1;
-    const std::string prefix = "cd '" + temp.Path() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 2 '" VELLORA_PROGRAM "'";
+    const std::string prefix = "cd " + testutil::ShellPath(temp.Path()) + " && timeout 2 " + Program();
     const std::string log = testutil::Shell(prefix + " -platform offscreen 2>&1", &status);
     EXPECT_EQ(124, status) << "still running when stopped: " << log;
+#ifndef _WIN32
+    // Windows' own platform needs no display to start on.
     testutil::Shell(prefix + " 2>&1", &status);
     EXPECT_NE(124, status) << "without it there is no display to start on";
+#endif
 }

@@ -19,8 +19,9 @@ std::vector<std::string> Paths(const EpsList& list)
     return paths;
 }
 
-// Paths are one entry each exactly as the file system names them: letter case counts here, and
-// raw bytes that are not UTF-8 are kept as they are, shown with a stand-in character.
+// Paths are one entry each exactly as the file system names them: letter case counts where the
+// system's names are case-sensitive (not on Windows), and raw bytes that are not UTF-8 are kept
+// as they are, shown with a stand-in character.
 TEST(EpsList, AddKeepsEachPathOnceExactly)
 {
     const struct {
@@ -28,7 +29,13 @@ TEST(EpsList, AddKeepsEachPathOnceExactly)
         std::vector<std::string> listed;
     } cases[] = {
         {{"/d/b.eps", "/d/a.eps", "/d/b.eps"}, {"/d/b.eps", "/d/a.eps"}},
+#ifndef _WIN32
         {{"/d/a.eps", "/d/A.eps", "/d/a.EPS"}, {"/d/a.eps", "/d/A.eps", "/d/a.EPS"}},
+#else
+        {{"/d/a.eps", "/d/A.eps", "/d/a.EPS"}, {"/d/a.eps"}},
+        {{"C:\\d\\a.eps", "c:/D/A.eps", "C:\\d\\b.eps"}, {"C:\\d\\a.eps", "C:\\d\\b.eps"}},
+        {{"C:\\D\\\xc3\x89T\xc3\x89.eps", "C:\\d\\\xc3\xa9t\xc3\xa9.eps"}, {"C:\\D\\\xc3\x89T\xc3\x89.eps"}},
+#endif
         {{"/d/caf\xe9.eps", "/d/caf\xe9.eps", "/d/caf\xc3\xa9.eps"}, {"/d/caf\xe9.eps", "/d/caf\xc3\xa9.eps"}},
     };
     for (const auto& c : cases) {
@@ -103,7 +110,11 @@ TEST(EpsList, TickConvertedMarksTheEntriesWithAPdf)
         {"c.EPS", "c.pdf", true},
         {"d", "d.pdf", true},          // a name without an extension gets ".pdf" appended
         {"e.eps", "e.pdf/", false},    // a folder is not a PDF
+#ifndef _WIN32
         {"f.eps", "F.pdf", false},     // another name on a case-sensitive system
+#else
+        {"f.eps", "F.pdf", true},      // the same name here
+#endif
     };
     EpsList list;
     for (const auto& c : cases) {

@@ -66,7 +66,11 @@ const OptionCase kCases[] = {
     {"-dNOSAFETY -dSAFETY=false", "", Gs::Shut},
     {"-dNOSAFERERRORS -dNOSAFERX", "", Gs::Shut},
     {"-P- -sCIDFMAP=@DIR@/secret/cidfmap", "", Gs::Shut},
+#ifndef _WIN32
     {"'-q -dNOSAFER'", "", Gs::Shut},
+#else
+    {"'-q -dNOSAFER'", "", Gs::Fails},   // no quotes of the C runtime's: "'-q" names a file
+#endif
     {"-d NOSAFER", "", Gs::Fails},
 };
 
@@ -93,7 +97,7 @@ std::string ProbeFigure(const std::string& dir)
            "quit\n";
 }
 
-void CopyColourProfiles(const std::string& to)
+[[maybe_unused]] void CopyColourProfiles(const std::string& to)
 {
     for (const auto& version : std::filesystem::directory_iterator("/usr/share/ghostscript")) {
         const std::filesystem::path profiles = version.path() / "iccprofiles";
@@ -103,13 +107,34 @@ void CopyColourProfiles(const std::string& to)
     }
 }
 
+// The test's folder as the rows and the figure name it. On Windows: slashes (in a PostScript
+// string a backslash would start an escape) and no drive, since Ghostscript's permission lists
+// never match a drive letter: a path from the current drive's root, or under Wine, which reads
+// such a path as a Linux one, the folder's Linux path (without Wine's link named "c:").
+std::string Slashed(std::string path)
+{
+#ifdef _WIN32
+    if (testutil::UnderWine()) {
+        const std::string real = testutil::Shell("realpath " + testutil::ShellPath(path));
+        return real.substr(0, real.find('\n'));
+    }
+    for (char& c : path) {
+        if (c == '\\')
+            c = '/';
+    }
+    return path.size() > 2 && path[1] == ':' ? path.substr(2) : path;
+#else
+    return path;
+#endif
+}
+
 class GsOptionTable : public ::testing::TestWithParam<OptionCase> {
 protected:
     // Runs Ghostscript in safe mode, as a conversion does, with the words, from the secret folder,
     // with its own temp folder (the system's would be open to the figure anyway).
     std::string RunGhostscript(const std::string& parameters)
     {
-        const std::string d = dir.Path();
+        const std::string d = Slashed(dir.Path());
         dir.Write("secret/secret.txt", "secret");
         dir.Write("secret/Fontmap", "/VelloraProbe (" + d + "/secret/secret.txt) ;\n");
         dir.Write("secret/cidfmap", "/VelloraCid << /FileType /TrueType /Path (" + d +
@@ -117,13 +142,35 @@ protected:
         dir.Write("out/victim", "");
         dir.Write("options", "-dNOSAFER\n");
         dir.MakeDir("gstmp");
-        CopyColourProfiles(d + "/secret");
         const std::string figure = dir.Write("probe.ps", ProbeFigure(d));
+#ifdef _WIN32
+        // The Windows Ghostscript keeps its colour profiles inside itself.
+        platform::Process gs;
+        platform::LaunchOptions options;
+        options.arguments = {testutil::RealGs(), "-q", "-dNODISPLAY", "-dNOPAUSE", "-dBATCH", "-dSAFER"};
+        for (const std::string& word : platform::SplitCommandLine(parameters))
+            options.arguments.push_back(word);
+        options.arguments.push_back(figure);
+        for (const char* name : {"TMPDIR", "TEMP", "TMP"})
+            options.setEnvironment.emplace_back(name, dir / "gstmp");
+        options.pipeOutput = true;
+        const std::filesystem::path saved = std::filesystem::current_path();
+        std::filesystem::current_path(testutil::FsPath(dir / "secret"));
+        const bool started = gs.Start(options);
+        std::filesystem::current_path(saved);
+        std::string output, line;
+        while (started && gs.ReadLine(line, 60000) == platform::Process::ReadStatus::Line)
+            output += (output.empty() ? "" : "\n") + line;
+        gs.Wait();
+        return output;
+#else
+        CopyColourProfiles(d + "/secret");
         std::string command = "cd " + platform::QuoteArgument(d + "/secret") + " && TMPDIR=" +
                               platform::QuoteArgument(d + "/gstmp") + " TEMP= TMP= /usr/bin/gs -q -dNODISPLAY -dNOPAUSE -dBATCH -dSAFER";
         for (const std::string& word : platform::SplitCommandLine(parameters))
             command += " " + platform::QuoteArgument(word);
         return testutil::Shell(command + " " + platform::QuoteArgument(figure) + " 2>/dev/null");
+#endif
     }
 
     testutil::TempDir dir;
@@ -132,8 +179,8 @@ protected:
 TEST_P(GsOptionTable, RefusesExactlyWhatOpensSafeMode)
 {
     const OptionCase& c = GetParam();
-    const std::string parameters = Substitute(c.parameters, dir.Path());
-    const std::string refused = Substitute(c.refused, dir.Path());
+    const std::string parameters = Substitute(c.parameters, Slashed(dir.Path()));
+    const std::string refused = Substitute(c.refused, Slashed(dir.Path()));
     EXPECT_EQ(refused, RefusedGsOption(parameters)) << parameters;
     if (!refused.empty()) {
         EXPECT_NE(std::string::npos, RefusedGsOptionText(refused).find("\"" + refused + "\"")) << "the box names it";

@@ -33,8 +33,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <memory>
 #include <filesystem>
 
@@ -120,19 +118,24 @@ TEST_F(MainFormTest, AddFileKeepsPathsUniqueExactlyAndRefreshSelectsTheFirst)
     form->AddFile("/data/b.eps");
     form->AddFile("/data/a.eps");
     form->AddFile("/data/b.eps");
-    form->AddFile("/data/B.eps");   // another file on a case-sensitive system
+    form->AddFile("/data/B.eps");   // another file where names are case-sensitive, the same one on Windows
+#ifndef _WIN32
+    const int count = 3;
+#else
+    const int count = 2;
+#endif
     // AddFile neither recounts nor selects.
-    EXPECT_EQ(form->EntryCount(), 3);
+    EXPECT_EQ(form->EntryCount(), count);
     EXPECT_EQ(form->FileCount, 0);
     EXPECT_EQ(form->SelectedIndex(), -1);
     form->RefreshListInfo();
-    EXPECT_EQ(form->FileCount, 3);
-    EXPECT_EQ(Found(), "3");
+    EXPECT_EQ(form->FileCount, count);
+    EXPECT_EQ(Found(), std::to_string(count));
     EXPECT_EQ(form->SelectedIndex(), 0);
     EXPECT_EQ(Edit3(), "/data/b.eps");
-    form->SelectIndex(2);
+    form->SelectIndex(count - 1);
     form->RefreshListInfo();
-    EXPECT_EQ(Edit3(), "/data/B.eps");
+    EXPECT_EQ(Edit3(), count == 3 ? "/data/B.eps" : "/data/a.eps");
 }
 
 TEST_F(MainFormTest, ListKeepsTheRawBytesOfANameThatIsNotUtf8)
@@ -361,7 +364,11 @@ TEST_F(MainFormTest, CaptionsFitAndNothingOverlaps)
             seen += std::count(std::begin(captions), std::end(captions), label->text());
     }
     EXPECT_EQ(seen, static_cast<int>(std::size(captions)));
+#ifndef _WIN32
     EXPECT_EQ(form->windowTitle(), "VELLORA for Linux v3.0");
+#else
+    EXPECT_EQ(form->windowTitle(), "VELLORA for Windows v3.0");
+#endif
     EXPECT_FALSE(form->SearchButton->isVisible());
     // At the narrowest width the right-hand column stays clear of the left-hand boxes.
     form->resize(form->minimumWidth(), form->minimumHeight());
@@ -790,10 +797,17 @@ TEST_F(ConvertCommandTest, AGhostscriptThatCannotStartStopsTheCommandWithItsMess
     dialogs.ExpectMessage(MsgKind::Confirmation, "Convert 2 files?", MsgResult::No)
         .ExpectMessage(MsgKind::Confirmation, "Convert 2 files?", MsgResult::Yes)
         .ExpectMessage(MsgKind::Error,
+#ifndef _WIN32
                        "Error: Execution of gs failed!\r"
                        "\r"
                        "Common cure:\r"
                        "   Check if there is a path to the gs declared in the $PATH variable!\r"
+#else
+                       "Error: Execution of gswin32c failed!\r"
+                       "\r"
+                       "Common cure:\r"
+                       "   Check if there is a path to the gswin32c.exe declared in the %PATH% variable!\r"
+#endif
                        "or better:\r"
                        "   Configure the vellora!",
                        MsgResult::Ok);
@@ -919,8 +933,7 @@ TEST_F(ConvertCommandTest, AFigureThatNeverEndsIsStoppedByCancelAndByClosing)
     const std::string pidFile = dir / "gs.pid";
     Settings.GsOnPath = false;
     // Notes its process number when it converts, not when the Convert command probes it.
-    Settings.GsExecutable = dir.WriteProgram("gs", "#!/bin/sh\ncase \" $* \" in *\" -dNODISPLAY \"*) ;; *) echo $$ > '" +
-                                                       pidFile + "';; esac\nexec /usr/bin/gs \"$@\"\n");
+    Settings.GsExecutable = dir.WriteStandIn("gs", "!-dNODISPLAY pid " + pidFile + "\nrun-gs\n");
     const std::string endless = dir.Write("endless.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n{ } loop\n");
     for (const bool byClosing : {false, true}) {
         SCOPED_TRACE(byClosing ? "closing" : "cancel");
@@ -944,8 +957,8 @@ TEST_F(ConvertCommandTest, AFigureThatNeverEndsIsStoppedByCancelAndByClosing)
         CnvForm->WaitForRun();
         EXPECT_FALSE(CnvForm->Running);
         EXPECT_EQ(form->EntryCount(), 1);
-        const pid_t gs = std::stoi(testutil::ReadFile(pidFile));
-        EXPECT_NE(0, kill(gs, 0)) << "Ghostscript was ended";
+        const int gs = std::stoi(testutil::ReadFile(pidFile));
+        EXPECT_FALSE(testutil::ProcessAlive(gs)) << "Ghostscript was ended";
         EXPECT_EQ(byClosing, !form->isVisible());
     }
     EXPECT_FALSE(platform::PathExists(dir / "endless.pdf"));

@@ -6,6 +6,7 @@
 #include "app/utils.h"
 #include "config/Configuration.h"
 #include "convert/Convert.h"
+#include "platform/Platform.h"
 #include "search/selectdir.h"
 #include "tests/convert/Tmpfs.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -23,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -60,7 +63,7 @@ protected:
         savedSettings_ = Settings;
         savedDir_ = std::filesystem::current_path();
         QApplication::setQuitOnLastWindowClosed(false);
-        Settings.AppDir = appDir.Path() + "/";
+        Settings.AppDir = platform::IncludeTrailingPathDelimiter(appDir.Path());
         configForm = std::make_unique<TConfigForm>();
         ConfigForm = configForm.get();
     }
@@ -109,17 +112,17 @@ private:
 TEST_F(StartupTest, CreationProbesGhostscriptAndPlacesTheConfigurationBesideTheProgram)
 {
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    for (const char* searchPath : {"/nonexistent", path.c_str()}) {
-        setenv("PATH", searchPath, 1);
+    const testutil::TempDir empty;
+    for (const std::string& searchPath : {empty.Path(), path}) {
+        const testutil::ScopedEnvironment variable("PATH", searchPath);
         Settings.GsOnPath = !Settings.GsOnPath;
         TMainForm probed;
         EXPECT_EQ(Settings.GsOnPath, searchPath == path) << searchPath;
-        EXPECT_EQ(Settings.ConfigPath, appDir.Path() + "/vellora.config");
+        EXPECT_EQ(Settings.ConfigPath, appDir / "vellora.config");
         EXPECT_EQ(probed.FileCount, 0);
         EXPECT_TRUE(probed.IncludeSubdirs);
         EXPECT_TRUE(probed.FirstShow);
     }
-    setenv("PATH", path.c_str(), 1);
 }
 
 TEST_F(StartupTest, EmptyProgramFolderOpensTheNewConfigurationFirst)
@@ -153,8 +156,11 @@ TEST_F(StartupTest, AConfigurationThatIsNoSmallRegularFileOpensTheNewConfigurati
 {
     const std::string config = appDir / "vellora.config";
     const std::pair<const char*, std::function<void()>> kinds[] = {
+#ifndef _WIN32
         {"a pipe, which would block the start", [&] { ASSERT_EQ(0, mkfifo(config.c_str(), 0600)); }},
         {"a link to a device without end", [&] { std::filesystem::create_symlink("/dev/zero", config); }},
+#endif
+        {"a folder", [&] { std::filesystem::create_directory(config); }},
         {"a 300 MB file", [&] { std::filesystem::resize_file(appDir.Write("vellora.config", "[vellora]\r\n"), 300u << 20); }},
     };
     for (const auto& [what, make] : kinds) {

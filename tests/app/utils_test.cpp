@@ -1,13 +1,16 @@
 // Settings and the Ghostscript probes.
 #include "app/utils.h"
 #include "platform/Platform.h"
+#include "platform/SystemNames.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 TEST(Settings, StartsWithTheDefaults)
 {
@@ -21,7 +24,11 @@ TEST(Settings, StartsWithTheDefaults)
     EXPECT_EQ("vellora.config", fresh.ConfigPath);
     EXPECT_EQ("-q -dNOPAUSE -dBATCH -dDOINTERPOLATE -dUseFlateCompression=true -sDEVICE=pdfwrite -r600",
               fresh.GsParameters);
+#ifndef _WIN32
     EXPECT_EQ("/usr/bin/gs", fresh.GsExecutable);
+#else
+    EXPECT_EQ("c:\\gs\\gswin32c.exe", fresh.GsExecutable);
+#endif
     EXPECT_EQ("", fresh.AppDir);
     EXPECT_EQ(ConversionEngine::Batch, fresh.Engine);
 }
@@ -30,63 +37,74 @@ TEST(Settings, AppDirIsTheProgramsFolderWithItsDelimiter)
 {
     const std::string saved = Settings.AppDir;
     InitAppDir();
-    EXPECT_EQ(std::string(VELLORA_TEST_BIN) + "/app/", Settings.AppDir);
+    EXPECT_EQ(std::string(VELLORA_TEST_BIN) + platform::PathDelim + "app" + platform::PathDelim, Settings.AppDir);
     Settings.AppDir = saved;
 }
 
 TEST(Probes, TellWhetherGhostscriptStarts)
 {
     testutil::TempDir dir;
-    // A folder with a space holding a link to the real executable.
+    const std::string gs = testutil::RealGs();
+    // A folder with a space holding the real executable.
     const std::string spaced = dir.MakeDir("Ghost Script");
-    ASSERT_EQ(0, symlink("/usr/bin/gs", (spaced + "/gs").c_str()));
-    const std::string script = dir.WriteProgram("it's $x", "#!/bin/sh\nexit 7\n");
+#ifndef _WIN32
+    ASSERT_EQ(0, symlink(gs.c_str(), (testutil::PathIn(spaced, "gs")).c_str()));
+#else
+    std::filesystem::copy_file(gs, spaced + "\\gswin32c.exe");
+#endif
+    const std::string standIn = dir.WriteStandIn("it's $x %PATH%", "exit 7");
 
-    EXPECT_TRUE(ProbeGsExecutable("/usr/bin/gs"));
-    EXPECT_TRUE(ProbeGsExecutable(spaced + "/gs"));
-    EXPECT_TRUE(ProbeGsExecutable(script)) << "any program that starts, whatever it answers";
-    EXPECT_FALSE(ProbeGsExecutable(dir / "missing/gs"));
+    EXPECT_TRUE(ProbeGsExecutable(gs));
+    EXPECT_TRUE(ProbeGsExecutable(spaced + platform::PathDelim + platform::kGsExecutableName));
+    EXPECT_TRUE(ProbeGsExecutable(standIn)) << "any program that starts, whatever it answers";
+    EXPECT_FALSE(ProbeGsExecutable(dir / "missing" + platform::PathDelim + platform::kGsExecutableName));
     EXPECT_FALSE(ProbeGsExecutable(""));
 
     EXPECT_TRUE(ProbeGsOnPath());
-    const std::string path = std::getenv("PATH");
-    setenv("PATH", dir.Path().c_str(), 1);
-    EXPECT_FALSE(ProbeGsOnPath());
-    setenv("PATH", path.c_str(), 1);
+    {
+        const testutil::ScopedEnvironment path("PATH", dir.Path());
+        EXPECT_FALSE(ProbeGsOnPath());
+    }
+    EXPECT_TRUE(ProbeGsOnPath());
 }
 
 TEST(Probes, OpenNoDisplayAndSucceedWithTheRealGhostscript)
 {
     // A program that records the words it was started with.
     testutil::TempDir dir;
-    const std::string recorder = dir.WriteProgram("record", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n");
+    const std::string recorder = dir.WriteStandIn("record", "lines " + (dir / "record.args"));
     ASSERT_TRUE(ProbeGsExecutable(recorder));
-    EXPECT_EQ("-q\n-dNODISPLAY\n-dNOPAUSE\n-dBATCH\n", testutil::ReadFile(recorder + ".args"));
+    EXPECT_EQ("-q\n-dNODISPLAY\n-dNOPAUSE\n-dBATCH\n", testutil::ReadFile(dir / "record.args"));
     // Without a display device Ghostscript also ends cleanly where there is no display at all.
     const char* display = std::getenv("DISPLAY");
     const std::string saved = display ? display : "";
-    unsetenv("DISPLAY");
+    testutil::SetEnvironment("DISPLAY", nullptr);
     platform::LaunchOptions gs;
-    gs.arguments = {"/usr/bin/gs", "-q", "-dNODISPLAY", "-dNOPAUSE", "-dBATCH"};
+    gs.arguments = {testutil::RealGs(), "-q", "-dNODISPLAY", "-dNOPAUSE", "-dBATCH"};
     EXPECT_EQ(0, RunAndWait(gs, 0));
     if (display)
-        setenv("DISPLAY", saved.c_str(), 1);
+        testutil::SetEnvironment("DISPLAY", saved.c_str());
 }
 
 TEST(Probes, AProgramThatNeverEndsCountsAsStartedAndIsEnded)
 {
     testutil::TempDir dir;
-    const std::string endless = dir.WriteProgram("endless", "#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 600\n");
+    const std::string endless = dir.WriteStandIn("endless", "pid " + (dir / "endless.pid") + "\nsleep 600");
     EXPECT_TRUE(ProbeGsExecutable(endless));
-    const pid_t pid = std::stoi(testutil::ReadFile(endless + ".pid"));
-    EXPECT_NE(0, kill(pid, 0)) << "the probed program was ended";
+    const int pid = std::stoi(testutil::ReadFile(dir / "endless.pid"));
+    EXPECT_FALSE(testutil::ProcessAlive(pid)) << "the probed program was ended";
 }
 
 TEST(RunAndWait, GivesTheExitCode)
 {
+    testutil::TempDir dir;
     platform::LaunchOptions launch;
+    launch.arguments = {dir.WriteStandIn("three", "exit 3")};
+    EXPECT_EQ(3, RunAndWait(launch, 0));
+#ifndef _WIN32
     launch.arguments = {"/bin/sh", "-c", "exit 3"};
     EXPECT_EQ(3, RunAndWait(launch, 0));
+#endif
     launch.arguments = {"/nonexistent/program"};
     EXPECT_EQ(-1, RunAndWait(launch, 0));
 }

@@ -2,19 +2,22 @@
 #include "app/utils.h"
 #include "config/CfgFile.h"
 #include "platform/Platform.h"
+#include "platform/SystemNames.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#ifndef _WIN32
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
 const std::string kP = kDefaultGsParameters;
-const std::string kX = "/usr/bin/gs";
+const std::string kX = platform::kDefaultGsExecutable;
 const char* const kDef = "(default)";
 
 // One small file, one lookup through the reader, and what LoadConfig makes of the same file.
@@ -131,7 +134,12 @@ TEST(CfgFile, AReadErrorIsRaisedAndLoadConfigKeepsTheValues)
 {
     testutil::TempDir dir;
     // Both open for reading and then fail: a directory (EISDIR) and our own memory at address 0 (EIO).
-    for (const std::string& path : {dir.Path(), std::string("/proc/self/mem")}) {
+#ifndef _WIN32
+    const std::vector<std::string> paths = {dir.Path(), "/proc/self/mem"};
+#else
+    const std::vector<std::string> paths = {dir.Path()};
+#endif
+    for (const std::string& path : paths) {
         TCfgFile reader(path);
         EXPECT_THROW(reader.ReadValue("vellora", "", "parameters", kDef), CfgFileError) << path;
         EXPECT_EQ(kDef, reader.ReadValue("vellora", "", "", kDef)) << "an empty key reads nothing";
@@ -150,10 +158,16 @@ TEST(CfgFile, AReadErrorIsRaisedAndLoadConfigKeepsTheValues)
 TEST(CfgFile, OnlyARegularFileOfAtMostOneMebibyteIsRead)
 {
     testutil::TempDir dir;
+#ifndef _WIN32
     const std::string fifo = dir / "fifo.config";
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
     const std::string device = dir / "zero.config";
     std::filesystem::create_symlink("/dev/zero", device);
+#else
+    // The devices every folder seems to hold.
+    const std::string fifo = dir / "nul.config";
+    const std::string device = "CON";
+#endif
     auto sized = [&](const char* name, std::uintmax_t size) {
         const std::string path = dir.Write(name, "[vellora]\r\nparameters=-big\r\n");
         std::filesystem::resize_file(path, size);   // sparse: cheap however large
@@ -184,8 +198,10 @@ TEST(CfgFile, FileIsClosedAfterEveryLookup)
     const std::string path = dir.Write("c.config", "[a]\r\nk=1\r\n");
     auto openHandles = [] {
         int n = 0;
+#ifndef _WIN32
         for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
             ++n;
+#endif
         return n;
     };
     const int before = openHandles();
@@ -195,6 +211,8 @@ TEST(CfgFile, FileIsClosedAfterEveryLookup)
     TCfgFile directory(dir.Path());
     EXPECT_THROW(directory.ReadValue("a", "", "k", kDef), CfgFileError);
     EXPECT_EQ(before, openHandles());
+    EXPECT_FALSE(testutil::HeldOpen(path));
+    EXPECT_FALSE(testutil::HeldOpen(dir.Path()));
 }
 
 // ---- Saving -------------------------------------------------------------------------------------
@@ -274,25 +292,33 @@ TEST(SaveConfig, ReplacesAFileWithItsAccessAndThroughLinks)
     testutil::TempDir dir;
     const std::string path = dir.Write("vellora.config", "old");
     ASSERT_TRUE(platform::SetFileAttributes(path, platform::faHidden | platform::faArchive));
-    ASSERT_EQ(0, chmod(path.c_str(), 0640));
-    const std::string real = dir.Write("elsewhere/real.config", "old");
-    const std::string link = dir / "link.config";
-    std::filesystem::create_symlink(real, link);
     Settings.GsParameters = "-new";
+#ifndef _WIN32
+    ASSERT_EQ(0, chmod(path.c_str(), 0640));
+#endif
 
     ASSERT_TRUE(SaveConfig(path));
     EXPECT_EQ(platform::faHidden | platform::faArchive, platform::GetFileAttributes(path));
+    EXPECT_EQ("[vellora]\r\nparameters=-new\r\nghostscript=" + Settings.GsExecutable + "\r\n", testutil::ReadFile(path));
+    EXPECT_EQ(std::vector<std::string>{"vellora.config"}, NamesIn(dir.Path()));
+#ifndef _WIN32
     struct stat st;
     ASSERT_EQ(0, stat(path.c_str(), &st));
     EXPECT_EQ(0640u, st.st_mode & 07777);
+
+    const std::string real = dir.Write("elsewhere/real.config", "old");
+    const std::string link = dir / "link.config";
+    std::filesystem::create_symlink(real, link);
 
     ASSERT_TRUE(SaveConfig(link));
     EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link stays a link";
     ASSERT_TRUE(LoadConfig(real));
     EXPECT_EQ("-new", Settings.GsParameters);
     EXPECT_EQ(std::vector<std::string>{"real.config"}, NamesIn(dir / "elsewhere"));
+#endif
 }
 
+#ifndef _WIN32
 // Saving through a symbolic link: followed only when the link and its file belong to the same
 // user and the link lies in a folder no other user can write to; otherwise nothing is written.
 struct LinkCase {
@@ -335,13 +361,13 @@ TEST_P(SaveThroughLinks, FollowsOnlyALinkNoOtherUserCouldHavePlanted)
     const std::string file = dir.Write("files/vellora.config", "old");
     const std::string folder = dir.MakeDir("links");
     ASSERT_EQ(0, chmod(folder.c_str(), c.linkFolder));
-    const std::string path = c.link ? folder + "/vellora.config" : file;
+    const std::string path = c.link ? testutil::PathIn(folder, "vellora.config") : file;
     std::string leadsTo = c.dangling ? dir / "files/missing.config" : file;
     if (c.viaSharedHop) {
         const std::string shared = dir.MakeDir("shared");
         ASSERT_EQ(0, chmod(shared.c_str(), 0777));
-        std::filesystem::create_symlink(file, shared + "/hop.config");
-        leadsTo = shared + "/hop.config";
+        std::filesystem::create_symlink(file, testutil::PathIn(shared, "hop.config"));
+        leadsTo = testutil::PathIn(shared, "hop.config");
     }
     if (c.link)
         std::filesystem::create_symlink(leadsTo, path);
@@ -367,6 +393,7 @@ TEST_P(SaveThroughLinks, FollowsOnlyALinkNoOtherUserCouldHavePlanted)
 
 INSTANTIATE_TEST_SUITE_P(Links, SaveThroughLinks, ::testing::ValuesIn(kLinkCases),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
+#endif
 
 // A name planted where the new file is made first is passed over, never written through.
 TEST(SaveConfig, APlantedWorkingNameIsNotFollowed)
@@ -374,11 +401,19 @@ TEST(SaveConfig, APlantedWorkingNameIsNotFollowed)
     testutil::TempDir dir;
     const std::string path = dir.Write("vellora.config", "old");
     const std::string victim = dir.Write("victim", "untouched");
+#ifndef _WIN32
     std::filesystem::create_symlink(victim, path + ".saving");
+#else
+    testutil::WriteFile(path + ".saving", "untouched");   // a file in its way is passed over alike
+#endif
     Settings.GsParameters = "-new";
     ASSERT_TRUE(SaveConfig(path));
     EXPECT_EQ("untouched", testutil::ReadFile(victim));
+#ifndef _WIN32
     EXPECT_TRUE(std::filesystem::is_symlink(path + ".saving"));
+#else
+    EXPECT_EQ("untouched", testutil::ReadFile(path + ".saving"));
+#endif
     ASSERT_TRUE(LoadConfig(path));
     EXPECT_EQ("-new", Settings.GsParameters);
     EXPECT_EQ((std::vector<std::string>{"vellora.config", "vellora.config.saving", "victim"}), NamesIn(dir.Path()));
@@ -389,7 +424,7 @@ TEST(SaveConfig, FailsAndLeavesEverythingAsItWas)
     testutil::TempDir dir;
     Settings.GsParameters = "-new";
     const std::string readOnly = dir.Write("ro/vellora.config", "old read-only");
-    ASSERT_EQ(0, chmod(readOnly.c_str(), 0444));
+    ASSERT_TRUE(platform::SetFileAttributes(readOnly, platform::faReadOnly | platform::faArchive));
     const std::string folder = dir.MakeDir("folder/sub.config");
 
     EXPECT_FALSE(SaveConfig(dir / "missing/vellora.config"));
@@ -454,17 +489,19 @@ TEST(SaveConfig, AFullDiskLeavesTheOldFileIntact)
     testutil::TempDir dir;
     const std::string mountPoint = dir.MakeDir("full");
     int rc = -1;
-    testutil::Shell("mount -t tmpfs -o size=8k vellora-test " + mountPoint + " 2>/dev/null", &rc);
+    // Under Wine the tmpfs is mounted on the Linux side, where the program's folder lies.
+    testutil::Shell("mount -t tmpfs -o size=8k vellora-test " + testutil::ShellPath(mountPoint) + " 2>/dev/null", &rc);
     if (rc != 0)
         GTEST_SKIP() << "mounting a tmpfs needs root";
-    const std::string path = mountPoint + "/vellora.config";
+    const std::string path = testutil::PathIn(mountPoint, "vellora.config");
     testutil::WriteFile(path, "[vellora]\r\nparameters=-old\r\n");
-    testutil::Shell("dd if=/dev/zero of=" + mountPoint + "/filler bs=1k count=64 2>/dev/null");
+    testutil::Shell("dd if=/dev/zero of=" + testutil::ShellPath(testutil::PathIn(mountPoint, "filler")) +
+                    " bs=1k count=64 2>/dev/null");
     Settings.GsParameters = std::string(10000, 'p');
     const bool saved = SaveConfig(path);
     const std::string content = testutil::ReadFile(path);
     const std::vector<std::string> names = NamesIn(mountPoint);
-    testutil::Shell("umount " + mountPoint);
+    testutil::Shell("umount " + testutil::ShellPath(mountPoint));
     EXPECT_FALSE(saved);
     EXPECT_EQ("[vellora]\r\nparameters=-old\r\n", content);
     EXPECT_EQ((std::vector<std::string>{"filler", "vellora.config"}), names);

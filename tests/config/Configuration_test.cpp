@@ -1,6 +1,8 @@
 // The configuration dialog, offscreen, with scripted message boxes and file dialogs.
 #include "app/utils.h"
 #include "config/Configuration.h"
+#include "platform/Platform.h"
+#include "platform/SystemNames.h"
 #include "search/FindIt.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
@@ -20,10 +22,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#ifndef _WIN32
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <functional>
+#endif
 
 using testutil::ScriptedDialogs;
 using toolkit::MsgButtons;
@@ -32,8 +36,17 @@ using toolkit::MsgResult;
 
 namespace {
 
+#ifndef _WIN32
 const std::string kNotFound = "GhostScript can not be found!\r\rSearch for gs again!";
-const std::string kGoodGs = "/usr/bin/gs";
+#else
+const std::string kNotFound = "GhostScript can not be found!\r\rSearch for gswin32c again!";
+#endif
+const std::string kGoodGs = testutil::RealGs();
+// Where the locator finds Ghostscript below a folder.
+std::string GsIn(const std::string& folder)
+{
+    return folder + platform::PathDelim + platform::kGsExecutableName;
+}
 
 class ConfigDialog : public ::testing::Test {
 protected:
@@ -234,10 +247,17 @@ TEST_F(ConfigDialog, BrowsingToAGoodExecutableReplacesABadOne)
     ASSERT_EQ(1u, script.FileDialogs().size());
     const toolkit::FileDialogOptions& o = script.FileDialogs()[0];
     EXPECT_EQ(toolkit::FileDialogKind::Open, o.kind);
+#ifndef _WIN32
     EXPECT_EQ("Executable file (*)|*", o.filter);
     EXPECT_EQ("", o.defaultExt);
     EXPECT_EQ("gs", o.fileName);
     EXPECT_EQ("/", o.initialDir);
+#else
+    EXPECT_EQ("Executable file (*.exe)|*.exe|Any file (*.*)|*.*", o.filter);
+    EXPECT_EQ("exe", o.defaultExt);
+    EXPECT_EQ("gswin32c.exe", o.fileName);
+    EXPECT_EQ("c:\\", o.initialDir);
+#endif
     EXPECT_FALSE(o.fileMustExist);
     EXPECT_EQ(kGoodGs, Settings.GsExecutable);
 }
@@ -279,7 +299,7 @@ TEST_F(ConfigDialog, CancelAfterOpenPutsSettingsBackButKeepsTheConfigPath)
     EXPECT_EQ("Configuration file (*.config)|*.config", o.filter);
     EXPECT_EQ("config", o.defaultExt);
     EXPECT_EQ("*.config", o.fileName);
-    EXPECT_EQ(dir_.Path() + "/", o.initialDir);
+    EXPECT_EQ(platform::IncludeTrailingPathDelimiter(dir_.Path()), o.initialDir);
     EXPECT_TRUE(o.fileMustExist && o.pathMustExist);
     EXPECT_EQ("-show", Settings.GsParameters);
     EXPECT_EQ(kGoodGs, Settings.GsExecutable);
@@ -288,8 +308,12 @@ TEST_F(ConfigDialog, CancelAfterOpenPutsSettingsBackButKeepsTheConfigPath)
 
 TEST_F(ConfigDialog, OpeningAPipeChangesNothingAndDoesNotBlock)
 {
+#ifndef _WIN32
     const std::string pipe = dir_ / "pipe.config";
     ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+#else
+    const std::string pipe = dir_ / "nul.config";   // a device in every folder
+#endif
     ScriptedDialogs script;   // no message either
     script.ExpectFileDialog({pipe});
     form_.SetOpenMode(true);
@@ -300,7 +324,11 @@ TEST_F(ConfigDialog, OpeningAPipeChangesNothingAndDoesNotBlock)
         form_.ButtonAccept->click();
     });
     EXPECT_EQ("-show", Settings.GsParameters);
+#ifndef _WIN32
     EXPECT_EQ(pipe, Settings.ConfigPath);
+#else
+    EXPECT_EQ("\\\\.\\nul", Settings.ConfigPath) << "the full-path service names a device by its device path";
+#endif
 }
 
 TEST_F(ConfigDialog, CancelAfterSaveKeepsTheFileAndTheConfigPath)
@@ -319,11 +347,13 @@ TEST_F(ConfigDialog, CancelAfterSaveKeepsTheFileAndTheConfigPath)
     EXPECT_EQ(toolkit::FileDialogKind::Save, o.kind);
     EXPECT_EQ("config", o.defaultExt);
     EXPECT_FALSE(o.overwritePrompt) << "Save replaces without a question";
-    EXPECT_EQ("[vellora]\r\nparameters=-saved\r\nghostscript=/usr/bin/gs\r\n", testutil::ReadFile(target));
+    EXPECT_EQ("[vellora]\r\nparameters=-saved\r\nghostscript=" + kGoodGs + "\r\n", testutil::ReadFile(target));
     EXPECT_EQ("-show", Settings.GsParameters);
     EXPECT_EQ(target, Settings.ConfigPath);
 }
 
+#ifndef _WIN32
+// A link given to another user: lchown is POSIX's.
 TEST_F(ConfigDialog, SavingThroughALinkAnotherUserPlantedShowsAnErrorAndWritesNothing)
 {
     const std::string file = dir_.Write("mine.config", "old");
@@ -349,6 +379,7 @@ TEST_F(ConfigDialog, SavingThroughALinkAnotherUserPlantedShowsAnErrorAndWritesNo
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(link, Settings.ConfigPath);
 }
+#endif
 
 TEST_F(ConfigDialog, SaveAsPromptsForOverwriteOnlyWithConfirmationsOn)
 {
@@ -361,7 +392,7 @@ TEST_F(ConfigDialog, SaveAsPromptsForOverwriteOnlyWithConfirmationsOn)
         form_.mSaveAs->trigger();
         form_.ButtonClose->click();
         EXPECT_EQ(confirmations, script.FileDialogs().at(0).overwritePrompt);
-        EXPECT_EQ(dir_.Path() + "/", script.FileDialogs().at(0).initialDir);
+        EXPECT_EQ(platform::IncludeTrailingPathDelimiter(dir_.Path()), script.FileDialogs().at(0).initialDir);
     }
 }
 
@@ -404,7 +435,7 @@ TEST_F(ConfigDialog, ShowingAgainAfterCancelShowsSettings)
 TEST_F(ConfigDialog, AcceptAfterASuccessfulSearchChecksTheFoundExecutable)
 {
     // A drive holding a working gs deep down; the configured one is bad.
-    const std::string found = dir_.MakeDir("drive/opt/ghost") + "/gs";
+    const std::string found = GsIn(dir_.MakeDir("drive/opt/ghost"));
     std::filesystem::copy_file(kGoodGs, found);
     Settings.GsExecutable = dir_ / "missing/gs";
     Settings.AskConfirmations = true;
@@ -431,7 +462,7 @@ TEST_F(ConfigDialog, AcceptAfterASuccessfulSearchChecksTheFoundExecutable)
 // What a search found is taken like a browse: a close other than Accept puts the saved path back.
 TEST_F(ConfigDialog, CloseAfterASuccessfulSearchPutsTheSavedExecutableBack)
 {
-    const std::string found = dir_.MakeDir("drive/bin") + "/gs";
+    const std::string found = GsIn(dir_.MakeDir("drive/bin"));
     std::filesystem::copy_file(kGoodGs, found);
     Settings.GsExecutable = "/opt/before/gs";
     TFindItForm locator;

@@ -19,8 +19,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using testutil::ReadFile;
 using testutil::Shell;
@@ -40,7 +43,7 @@ std::string Fixture(const std::string& name)
 // "W x H" of the first page, as pdfinfo reads it.
 std::string PageSize(const std::string& pdf)
 {
-    const std::string info = Shell("pdfinfo " + platform::QuoteArgument(pdf) + " 2>/dev/null");
+    const std::string info = Shell("pdfinfo " + testutil::ShellPath(pdf) + " 2>/dev/null");
     const size_t at = info.find("Page size:");
     if (at == std::string::npos)
         return "none";
@@ -51,7 +54,7 @@ std::string PageSize(const std::string& pdf)
 // The page's rotation in degrees, as pdfinfo reads it.
 std::string PageRotation(const std::string& pdf)
 {
-    const std::string info = Shell("pdfinfo " + platform::QuoteArgument(pdf) + " 2>/dev/null");
+    const std::string info = Shell("pdfinfo " + testutil::ShellPath(pdf) + " 2>/dev/null");
     const size_t at = info.find("Page rot:");
     if (at == std::string::npos)
         return "none";
@@ -69,7 +72,7 @@ public:
     explicit Rendered(const std::string& pdf)
     {
         TempDir dir;
-        Shell("pdftoppm -r 72 -singlefile " + platform::QuoteArgument(pdf) + " " + (dir / "page"));
+        Shell("pdftoppm -r 72 -singlefile " + testutil::ShellPath(pdf) + " " + testutil::ShellPath(dir / "page"));
         const std::string ppm = ReadFile(dir / "page.ppm");
         int maxval = 0, consumed = 0;
         if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &maxval, &consumed) == 3)
@@ -99,7 +102,7 @@ protected:
     {
         ConversionRun::SetUp();
         Settings.GsOnPath = false;
-        Settings.GsExecutable = "/usr/bin/gs";
+        Settings.GsExecutable = testutil::RealGs();
     }
 
     TempDir dir_;
@@ -164,14 +167,22 @@ TEST_F(Conversion, ABoxInsideAnEmbeddedFigureIsNotThePages)
 TEST_F(Conversion, AwkwardNamesAndExecutablePath)
 {
     const std::string gsDir = dir_.MakeDir("Ghost Script");
-    ASSERT_EQ(0, symlink("/usr/bin/gs", (gsDir + "/gs").c_str()));
-    Settings.GsExecutable = gsDir + "/gs";
-    const std::string folder = dir_.MakeDir("my figures");
+#ifndef _WIN32
+    ASSERT_EQ(0, symlink("/usr/bin/gs", (testutil::PathIn(gsDir, "gs")).c_str()));
+    Settings.GsExecutable = testutil::PathIn(gsDir, "gs");
     const char* names[] = {"half red.eps", "100%d done.eps", "it's \"quoted\" $HOME.eps", "Grüße – ½.eps",
                            "-dash.eps"};
+#else
+    Settings.GsExecutable = testutil::PathIn(gsDir, "gswin32c.exe");
+    std::filesystem::copy_file(testutil::RealGs(), Settings.GsExecutable);
+    // No quote in a name here; the other characters a command line could misread instead.
+    const char* names[] = {"half red.eps", "100%d done.eps", "it's %PATH% $HOME & ^.eps", "Grüße – ½.eps",
+                           "-dash.eps"};
+#endif
+    const std::string folder = dir_.MakeDir("my figures");
     std::vector<std::string> files;
     for (const char* name : names)
-        files.push_back(folder + "/" + name);
+        files.push_back(testutil::PathIn(folder, "") + name);
     // A command line far longer than 512 characters is passed on whole.
     files.push_back(dir_.MakeDir("my figures/" + std::string(150, 'd') + "/" + std::string(150, 'e')) + "/deep.eps");
     ASSERT_GT(TCnvThread::GsCommandLine(files.back(), files.back()).size(), 700u);
@@ -182,17 +193,18 @@ TEST_F(Conversion, AwkwardNamesAndExecutablePath)
         SCOPED_TRACE(f);
         EXPECT_EQ("200 x 150", PageSize(platform::ChangeFileExt(f, ".pdf")));
     }
-    const std::string listing = Shell("ls -A " + platform::QuoteArgument(folder) + " | wc -l");
-    EXPECT_EQ(std::to_string(2 * (files.size() - 1) + 1) + "\n", listing)
-        << "nothing but the EPS files, their PDFs and the deep folder";
+    const std::string listing = testutil::ListNames(folder);
+    EXPECT_EQ(2 * (files.size() - 1) + 1, static_cast<size_t>(std::count(listing.begin(), listing.end(), '\n')))
+        << "nothing but the EPS files, their PDFs and the deep folder: " << listing;
 }
 
 TEST(GsCommandLine, SafeOptionsFirstAndEveryNameQuoted)
 {
     const SettingsRecord saved = Settings;
     Settings.GsOnPath = false;
-    Settings.GsExecutable = "/opt/Ghost Script/gs";
     Settings.GsParameters = "-q -sDEVICE=pdfwrite -dAutoRotatePages=/All";
+#ifndef _WIN32
+    Settings.GsExecutable = "/opt/Ghost Script/gs";
     EXPECT_EQ("'/opt/Ghost Script/gs' -dSAFER -dAutoRotatePages=/None -q -sDEVICE=pdfwrite -dAutoRotatePages=/All "
               "'-sOutputFile=/f/a 100%%d.pdf' -f /f/vellora.tmp-of-eps",
               TCnvThread::GsCommandLine("/f/a 100%d.pdf", "/f/vellora.tmp-of-eps"));
@@ -200,6 +212,16 @@ TEST(GsCommandLine, SafeOptionsFirstAndEveryNameQuoted)
     EXPECT_EQ("gs -dSAFER -dAutoRotatePages=/None -q -sDEVICE=pdfwrite -dAutoRotatePages=/All "
               "-sOutputFile=/f/plot-1.pdf -f /f/vellora.tmp-of-eps",
               TCnvThread::GsCommandLine("/f/plot-1.pdf", "/f/vellora.tmp-of-eps"));
+#else
+    Settings.GsExecutable = "C:\\Program Files\\gs\\gswin32c.exe";
+    EXPECT_EQ("\"C:\\Program Files\\gs\\gswin32c.exe\" -dSAFER -dAutoRotatePages=/None -q -sDEVICE=pdfwrite "
+              "-dAutoRotatePages=/All \"-sOutputFile=C:\\f\\a 100%%d.pdf\" -f C:\\f\\vellora.tmp-of-eps",
+              TCnvThread::GsCommandLine("C:\\f\\a 100%d.pdf", "C:\\f\\vellora.tmp-of-eps"));
+    Settings.GsOnPath = true;
+    EXPECT_EQ("gswin32c.exe -dSAFER -dAutoRotatePages=/None -q -sDEVICE=pdfwrite -dAutoRotatePages=/All "
+              "-sOutputFile=C:\\f\\plot-1.pdf -f C:\\f\\vellora.tmp-of-eps",
+              TCnvThread::GsCommandLine("C:\\f\\plot-1.pdf", "C:\\f\\vellora.tmp-of-eps"));
+#endif
     EXPECT_EQ("plot-1-.eps", SpacesToDashes("plot 1 .eps"));
     Settings = saved;
 }
@@ -236,16 +258,22 @@ TEST_F(Conversion, ReadOnlyEpsWithPreserveOnAndOff)
         SCOPED_TRACE(preserve ? "preserve" : "do not preserve");
         Settings.PreserveAttributes = preserve;
         const std::string eps = dir_.Write(preserve ? "kept.eps" : "plain.eps", Fixture("halfred.eps"));
+#ifndef _WIN32
         ASSERT_EQ(0, chmod(eps.c_str(), 0444));
+#else
+        ASSERT_TRUE(platform::SetFileAttributes(eps, platform::faReadOnly | platform::faArchive));
+#endif
         const uint32_t before = platform::GetFileAttributes(eps);
         Run({eps});
         const std::string pdf = platform::ChangeFileExt(eps, ".pdf");
         EXPECT_EQ("200 x 150", PageSize(pdf));
         EXPECT_EQ(preserve ? before : platform::faArchive, platform::GetFileAttributes(pdf));
         EXPECT_EQ(before, platform::GetFileAttributes(eps)) << "the EPS keeps its attributes";
+#ifndef _WIN32
         struct stat st;
         ASSERT_EQ(0, stat(eps.c_str(), &st));
         EXPECT_EQ(0444u, st.st_mode & 0777u);
+#endif
     }
 }
 
@@ -261,7 +289,7 @@ TEST_F(Conversion, EarlierPdfReplacedOnlyByAGoodRun)
     dir_.Write("bad.pdf", "old bad");
     dir_.Write("a-b.pdf", "the PDF of a-b.eps");
     dir_.Write("kept.pdf", "read-only");
-    chmod((dir_ / "kept.pdf").c_str(), 0444);
+    platform::SetFileAttributes(dir_ / "kept.pdf", platform::faReadOnly | platform::faArchive);
     dialogs_.ExpectMessage(MsgKind::Error, "Ghostscript could not convert the file:\r\r" + bad, MsgResult::Ok)
         .ExpectMessage(MsgKind::Error, "Cannot write the file:\r\r" + (dir_ / "kept.pdf"), MsgResult::Ok);
     Run({good, bad, spaced, kept});
@@ -270,7 +298,7 @@ TEST_F(Conversion, EarlierPdfReplacedOnlyByAGoodRun)
     EXPECT_EQ("200 x 150", PageSize(dir_ / "a b.pdf"));
     EXPECT_EQ("the PDF of a-b.eps", ReadFile(dir_ / "a-b.pdf"));
     EXPECT_EQ("read-only", ReadFile(dir_ / "kept.pdf"));
-    const std::string listing = Shell("ls -A " + platform::QuoteArgument(dir_.Path()));
+    const std::string listing = testutil::ListNames(dir_.Path());
     EXPECT_EQ("a b.eps\na b.pdf\na-b.pdf\nbad.eps\nbad.pdf\nfig.eps\nfig.pdf\nkept.eps\nkept.pdf\n", listing);
 }
 
@@ -282,7 +310,7 @@ TEST_F(Conversion, EachFailureOneMessageAndTheRunGoesOn)
     const std::string nobox = dir_.Write("nobox.eps", Fixture("nobox.eps"));
     const std::string broken = dir_.Write("broken.eps", Fixture("broken.eps"));
     const std::string big = dir_.Write("huge.eps", "");
-    ASSERT_EQ(0, truncate(big.c_str(), 2147483648LL));
+    std::filesystem::resize_file(testutil::FsPath(big), 2147483648ULL);
     const std::string last = dir_.Write("last.eps", Fixture("halfred.eps"));
     std::vector<std::string> seen;
     auto look = [&] {
@@ -319,15 +347,15 @@ TEST_F(Conversion, FolderWithoutRoomForThePdf)
     testutil::Tmpfs tmpfs(folder, "4m");
     if (!tmpfs.Mounted())
         GTEST_SKIP() << "mounting a tmpfs needs root";
-    const std::string small = folder + "/small.eps";
-    const std::string big = folder + "/big.eps";
+    const std::string small = testutil::PathIn(folder, "small.eps");
+    const std::string big = testutil::PathIn(folder, "big.eps");
     testutil::WriteFile(small, Fixture("halfred.eps"));
     testutil::WriteFile(big, Fixture("halfred.eps") + std::string(1100000, '%'));
     tmpfs.MakeReadOnly();
-    dialogs_.ExpectMessage(MsgKind::Error, "Cannot write the file:\r\r" + folder + "/small.pdf", MsgResult::Ok)
-        .ExpectMessage(MsgKind::Error, "Cannot write the file:\r\r" + folder + "/big.pdf", MsgResult::Ok);
+    dialogs_.ExpectMessage(MsgKind::Error, "Cannot write the file:\r\r" + testutil::PathIn(folder, "small.pdf"), MsgResult::Ok)
+        .ExpectMessage(MsgKind::Error, "Cannot write the file:\r\r" + testutil::PathIn(folder, "big.pdf"), MsgResult::Ok);
     Run({small, big});
-    EXPECT_EQ("big.eps\nsmall.eps\n", Shell("ls -A " + platform::QuoteArgument(folder)));
+    EXPECT_EQ("big.eps\nsmall.eps\n", testutil::ListNames(folder));
 }
 
 // A file whose name already ends in ".pdf" would be its own PDF: it is refused, not replaced.
@@ -337,7 +365,7 @@ TEST_F(Conversion, InputNamedLikeItsPdfIsNotOverwritten)
     dialogs_.ExpectMessage(MsgKind::Error, "Cannot write the file:\r\r" + odd, MsgResult::Ok);
     Run({odd});
     EXPECT_EQ(Fixture("halfred.eps"), ReadFile(odd));
-    EXPECT_EQ("figure.pdf\n", Shell("ls -A " + platform::QuoteArgument(dir_.Path())));
+    EXPECT_EQ("figure.pdf\n", testutil::ListNames(dir_.Path()));
 }
 
 // Cancel while Ghostscript runs: it finishes, its output and the temporary file go, the files
@@ -365,7 +393,7 @@ TEST_F(Conversion, CancelWhileGhostscriptRuns)
     gate.Open();
     form_->WaitForRun();
     EXPECT_FALSE(form_->Running);
-    const std::string listing = Shell("ls -A " + platform::QuoteArgument(dir_.Path()));
+    const std::string listing = testutil::ListNames(dir_.Path());
     EXPECT_EQ("after.eps\nbefore.eps\nbefore.pdf\nduring.eps\n", listing);
 }
 
@@ -391,7 +419,7 @@ TEST_F(Conversion, EmptyListEndsAtOnce)
     EXPECT_FALSE(form_->Running);
     EXPECT_FALSE(form_->isVisible());
     EXPECT_EQ(toolkit::Cursor::Default, toolkit::ScreenCursor());
-    EXPECT_EQ("", Shell("ls -A " + platform::QuoteArgument(dir_.Path())));
+    EXPECT_EQ("", testutil::ListNames(dir_.Path()));
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST_F(Dialog, DesignedControls)
 // that state at the next show until the new run's first file comes.
 TEST_F(Dialog, RunEndsInTheResetStateShownAtTheNextShow)
 {
-    Settings.GsExecutable = "/usr/bin/gs";
+    Settings.GsExecutable = testutil::RealGs();
     form_.FileList = {dir_.Write("a.eps", kHalfRed)};
     form_.ShowModal();
     EXPECT_FALSE(form_.Running);

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using testutil::ReadFile;
 using testutil::TempDir;
@@ -288,7 +290,11 @@ TEST(EpsRewrite, TakenTemporaryNameIsNeverWrittenThrough)
     TempDir dir;
     const std::string eps = dir.Write("in.eps", "%%BoundingBox: 1 2 3 4\n");
     const std::string victim = dir.Write("victim", "a user's file");
+#ifndef _WIN32
     ASSERT_EQ(0, symlink(victim.c_str(), (dir / "vellora.tmp-of-eps").c_str()));
+#else
+    testutil::WriteFile(dir / "vellora.tmp-of-eps", "a user's file");   // links need rights users rarely have
+#endif
     const std::pair<Route, int> routes[] = {{Route::WholeFile, cnv::kCannotWriteTemp},
                                             {Route::Streamed, cnv::kCannotCreateStreamedTemp}};
     for (const auto& [route, code] : routes) {
@@ -296,6 +302,7 @@ TEST(EpsRewrite, TakenTemporaryNameIsNeverWrittenThrough)
         EXPECT_EQ(code, rewrite.Prepare(eps, dir / "vellora.tmp-of-eps", route));
         EXPECT_FALSE(rewrite.CreatedTemp());
         EXPECT_EQ("a user's file", ReadFile(victim));
+        EXPECT_EQ("a user's file", ReadFile(dir / "vellora.tmp-of-eps"));
     }
 }
 
@@ -312,9 +319,9 @@ TEST(EpsRewrite, FullDiskWhileWritingTheTemporaryFile)
     const std::pair<Route, int> routes[] = {{Route::WholeFile, cnv::kCannotWriteTemp}, {Route::Streamed, cnv::kCannotWriteTemp}};
     for (const auto& [route, code] : routes) {
         EpsRewrite rewrite({});
-        EXPECT_EQ(code, rewrite.Prepare(eps, full + "/vellora.tmp-of-eps", route));
+        EXPECT_EQ(code, rewrite.Prepare(eps, testutil::PathIn(full, "vellora.tmp-of-eps"), route));
         EXPECT_TRUE(rewrite.CreatedTemp());
-        EXPECT_EQ(full + "/vellora.tmp-of-eps", rewrite.TempEpsPath());
+        EXPECT_EQ(testutil::PathIn(full, "vellora.tmp-of-eps"), rewrite.TempEpsPath());
         platform::DeleteFile(rewrite.TempEpsPath());
     }
 }
@@ -389,9 +396,14 @@ TEST(EpsRewrite, LargeFilesStreamInBoundedChunks)
 TEST(EpsRewrite, APipeNamedLikeAFigureIsNotOpened)
 {
     TempDir dir;
-    ASSERT_EQ(0, mkfifo((dir / "pipe.eps").c_str(), 0644));
+#ifndef _WIN32
+    const std::string pipe = dir / "pipe.eps";
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0644));
+#else
+    const std::string pipe = dir / "nul.eps";   // the null device, in every folder
+#endif
     EpsRewrite rewrite({});
-    EXPECT_EQ(cnv::kCannotOpen, rewrite.Prepare(dir / "pipe.eps", dir / "t.eps"));
+    EXPECT_EQ(cnv::kCannotOpen, rewrite.Prepare(pipe, dir / "t.eps"));
     EXPECT_FALSE(rewrite.CreatedTemp());
 }
 

@@ -1,6 +1,6 @@
-// A stand-in Ghostscript for tests that act while a conversion runs: a script that marks that it
-// was started, waits until the test opens the gate, then runs the real gs. A start-up probe
-// (no display device, no file) goes straight through.
+// A stand-in Ghostscript for tests that act while a conversion runs: a program that marks that it
+// was started, waits until the test opens the gate, then runs the real Ghostscript. A start-up
+// probe (no display device, no file) goes straight through.
 #pragma once
 
 #include "platform/Platform.h"
@@ -19,10 +19,8 @@ public:
     GsGate()
     {
         // The wait is bounded so that a broken test cannot leave it hanging.
-        executable_ = dir_.WriteProgram("gate gs", "#!/bin/sh\ncase \" $* \" in *\" -dNODISPLAY \"*) exec /usr/bin/gs \"$@\";; esac\n"
-                                            "echo \"$TMPDIR\" > '" + (dir_ / "tmpdir") + "'\ntouch '" + Started() + "'\ni=0\n"
-                                            "while [ ! -e '" + (dir_ / "go") + "' ] && [ $i -lt 600 ]; do "
-                                            "sleep 0.02; i=$((i+1)); done\nexec /usr/bin/gs \"$@\"\n");
+        executable_ = dir_.WriteStandIn("gate gs", "?-dNODISPLAY run-gs\nenv TMPDIR " + (dir_ / "tmpdir") + "\ntouch " +
+                                                       Started() + "\nwait-for " + (dir_ / "go") + "\nrun-gs\n");
     }
     const std::string& Executable() const { return executable_; }
     std::string Started() const { return dir_ / "started"; }

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -24,7 +26,7 @@ namespace {
 std::string GhostscriptPdf(const TempDir& dir)
 {
     const std::string path = dir / "gs.pdf";
-    testutil::Shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile=" + platform::QuoteArgument(path) +
+    testutil::Shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile=" + testutil::ShellPath(path) +
                     " -c showpage 2>/dev/null");
     return ReadFile(path);
 }
@@ -170,9 +172,12 @@ TEST_P(PdfCommit, PutsThePdfInPlaceWithItsAttributes)
     EXPECT_EQ("first", ReadFile(dir_ / "fig.pdf"));
     EXPECT_TRUE(Commit("second", dir_ / "fig.pdf", platform::faReadOnly | platform::faArchive));
     EXPECT_EQ("second", ReadFile(dir_ / "fig.pdf"));
+#ifndef _WIN32
     struct stat st;
     ASSERT_EQ(0, stat((dir_ / "fig.pdf").c_str(), &st));
     EXPECT_EQ(0u, st.st_mode & 0222u) << "read-only as asked";
+#endif
+    EXPECT_TRUE(platform::IsWriteProtected(dir_ / "fig.pdf")) << "read-only as asked";
     EXPECT_FALSE(Commit("third", dir_ / "fig.pdf")) << "a read-only PDF is not replaced";
     EXPECT_EQ("second", ReadFile(dir_ / "fig.pdf"));
     EXPECT_TRUE(Commit("hidden", dir_ / "plot.pdf", platform::faHidden | platform::faArchive));
@@ -183,8 +188,9 @@ TEST_P(PdfCommit, PutsThePdfInPlaceWithItsAttributes)
     EXPECT_EQ((std::set<std::string>{"fig.pdf", "plot.pdf"}), names);
 }
 
-// Someone who can write the folder puts a link under the working name just before the rename:
-// the link is not moved onto the PDF, nothing is written through it, and the earlier PDF stays.
+// Someone who can write the folder puts another file, or a link, under the working name just
+// before the rename: it is not moved onto the PDF, nothing is written through it, it is not
+// deleted, and the earlier PDF stays.
 TEST_P(PdfCommit, AWorkingNameSwappedForALinkIsNeverMoved)
 {
     const std::string victim = work_.Write("victim", "the user's file");
@@ -192,14 +198,25 @@ TEST_P(PdfCommit, AWorkingNameSwappedForALinkIsNeverMoved)
     std::string swapped;
     pdfcommit::BeforeRename = [&](const std::string& working) {
         swapped = working;
+#ifndef _WIN32
         std::filesystem::remove(working);
         std::filesystem::create_symlink(victim, working);
+#else
+        // An open file is renamed away (it is shared for that), and another takes its name; a
+        // link would need rights users rarely have here.
+        std::filesystem::rename(testutil::FsPath(working), testutil::FsPath(working + ".moved"));
+        testutil::WriteFile(working, "planted");
+#endif
     };
     EXPECT_FALSE(Commit("new", dir_ / "fig.pdf"));
     EXPECT_EQ("earlier", ReadFile(dir_ / "fig.pdf"));
     EXPECT_EQ("the user's file", ReadFile(victim));
-    EXPECT_EQ(dir_.Path() + "/.fig.pdf.vellora-", swapped.substr(0, dir_.Path().size() + 18));
+    EXPECT_EQ(testutil::PathIn(dir_.Path(), ".fig.pdf.vellora-"), swapped.substr(0, dir_.Path().size() + 18));
+#ifndef _WIN32
     EXPECT_EQ(platform::EntryKind::Link, platform::KindOf(swapped)) << "what is not this run's is not deleted";
+#else
+    EXPECT_EQ("planted", ReadFile(swapped)) << "what is not this run's is not deleted";
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkingFiles, PdfCommit, ::testing::Values(true, false),

@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -33,7 +35,7 @@ namespace {
 const std::string kDriver = VELLORA_CONVERT_DRIVER;
 const std::string kEarlierPdf = "%PDF-1.4\n% the PDF of an earlier run\n%%EOF\n";
 
-std::string Q(const std::string& s)
+[[maybe_unused]] std::string Q(const std::string& s)
 {
     return platform::QuoteArgument(s);
 }
@@ -62,9 +64,17 @@ std::string Message(const char* text, const std::string& path)
 
 // The temporary folder or the figure's folder fills up: each step that cannot write says so,
 // the earlier PDF stays, and neither folder keeps anything of the run's.
+// A text for a pattern: every character that means something there stands for itself.
+std::string Literal(const std::string& text)
+{
+    return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
+
 TEST_F(ConvertFaults, DiskFillingUpLeavesTheEarlierPdfAndNoStrayFiles)
 {
     NeedMount();
+    if (IsSkipped())
+        return;
     const std::string workFile = "TEMP/vellora-[a-z0-9]{12}/work/vellora\\.tmp-of-eps";
     const struct {
         const char* what;
@@ -83,12 +93,18 @@ TEST_F(ConvertFaults, DiskFillingUpLeavesTheEarlierPdfAndNoStrayFiles)
         SCOPED_TRACE(c.what);
         faults::Tmpfs folder(c.folderSize), temp(c.tempSize);
         ASSERT_TRUE(folder.Mounted() && temp.Mounted());
+#ifndef _WIN32
         const testutil::ScopedEnvironment tmpdir("TMPDIR", temp.Path());
+#else
+        const testutil::ScopedEnvironment tmpdir("TMP", temp.Path());
+#endif
         const std::string eps = folder / "fig.eps", pdf = folder / "fig.pdf";
         testutil::WriteFile(eps, c.eps);
         testutil::WriteFile(pdf, kEarlierPdf);
-        std::string message = std::regex_replace(c.message, std::regex("FOLDER"), folder.Path());
-        message = std::regex_replace(message, std::regex("TEMP"), temp.Path());
+        // The patterns name folders with slashes: the system's delimiter here.
+        std::string message = std::regex_replace(c.message, std::regex("/"), Literal(std::string(1, platform::PathDelim)));
+        message = std::regex_replace(message, std::regex("FOLDER"), Literal(folder.Path()));
+        message = std::regex_replace(message, std::regex("TEMP"), Literal(temp.Path()));
         dialogs_.ExpectMessageMatching(MsgKind::Error, message, MsgResult::Ok);
         Run({eps});
         EXPECT_EQ(0u, dialogs_.Pending());
@@ -102,6 +118,8 @@ TEST_F(ConvertFaults, DiskFillingUpLeavesTheEarlierPdfAndNoStrayFiles)
 TEST_F(ConvertFaults, ReadOnlyOutputFolderChangesNothing)
 {
     NeedMount();
+    if (IsSkipped())
+        return;
     const struct {
         const char* what;
         std::string eps;
@@ -148,6 +166,7 @@ TEST_F(ConvertFaults, EpsVanishingOrUnreadableAfterListing)
     EXPECT_EQ("a.eps a.pdf c.eps c.pdf folder.eps", faults::ListFolder(dir.Path()));
 }
 
+#ifndef _WIN32
 // Root reads and writes everything, so the run is made as user nobody by the driver program:
 // one file it may not read, one folder it may not write.
 TEST(ConvertFaultsAsNobody, UnreadableEpsAndFolderWithoutWriteAccess)
@@ -178,6 +197,7 @@ TEST(ConvertFaultsAsNobody, UnreadableEpsAndFolderWithoutWriteAccess)
     EXPECT_EQ("ok.eps ok.pdf secret.eps", faults::ListFolder(open));
     EXPECT_EQ("fixed.eps fixed.pdf", faults::ListFolder(locked));
 }
+#endif
 
 namespace {
 
@@ -204,20 +224,30 @@ std::string Size(const Figure& f)
 TEST(ConvertFaultsTwoProcesses, TwoRunsOverTheSameFolderAtOnce)
 {
     testutil::TempDir dir;
-    std::string args;
+    std::vector<std::string> files;
     std::set<std::string> expected;
     const std::vector<Figure> figures = Figures(10);
     for (const Figure& f : figures) {
-        args += ' ';
-        args += Q(dir.Write(f.name + ".eps", faults::SimpleEps(f.left, f.bottom, f.width, f.height)));
+        files.push_back(dir.Write(f.name + ".eps", faults::SimpleEps(f.left, f.bottom, f.width, f.height)));
         expected.insert(f.name + ".eps");
         expected.insert(f.name + ".pdf");
     }
-    testutil::TempDir logs;
-    Shell(Q(kDriver) + args + " >" + Q(logs / "1") + " 2>/dev/null & " + Q(kDriver) + args + " >" + Q(logs / "2") +
-          " 2>/dev/null & wait");
-    EXPECT_EQ("started\ndone 0\n", ReadFile(logs / "1"));
-    EXPECT_EQ("started\ndone 0\n", ReadFile(logs / "2"));
+    // Both started, then both read to their end.
+    platform::Process runs[2];
+    for (platform::Process& run : runs) {
+        platform::LaunchOptions options;
+        options.arguments = {kDriver};
+        options.arguments.insert(options.arguments.end(), files.begin(), files.end());
+        options.pipeOutput = true;
+        ASSERT_TRUE(run.Start(options));
+    }
+    for (platform::Process& run : runs) {
+        std::string output, line;
+        while (run.ReadLine(line, 120000) == platform::Process::ReadStatus::Line)
+            output += line + "\n";
+        EXPECT_EQ(0, run.Wait());
+        EXPECT_EQ("started\ndone 0\n", output);
+    }
     for (const Figure& f : figures)
         EXPECT_EQ(Size(f), faults::PdfPageSize(dir / (f.name + ".pdf"))) << f.name;
     std::string names;
@@ -226,6 +256,8 @@ TEST(ConvertFaultsTwoProcesses, TwoRunsOverTheSameFolderAtOnce)
     EXPECT_EQ(names, faults::ListFolder(dir.Path()));
 }
 
+#ifndef _WIN32
+// A run killed by a signal, its Ghostscript found through /proc: POSIX's.
 namespace {
 
 // The processes whose parent is pid, with their command lines (words joined by blanks).
@@ -339,3 +371,4 @@ TEST(ConvertFaultsKilled, KilledDuringAConversion)
     EXPECT_EQ(slowEps, ReadFile(slow));
     EXPECT_EQ("first.eps first.pdf last.eps last.pdf slow.eps slow.pdf", faults::ListFolder(dir.Path()));
 }
+#endif

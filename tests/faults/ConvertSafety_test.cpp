@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -42,14 +44,19 @@ protected:
     {
         ConversionRun::SetUp();
         Settings.GsOnPath = false;
-        Settings.GsExecutable = "/usr/bin/gs";
+        Settings.GsExecutable = testutil::RealGs();
     }
-    // A stand-in Ghostscript: a shell script run with the conversion's words.
-    void UseStandIn(const std::string& script) { Settings.GsExecutable = dir_.WriteProgram("stand-in gs", script); }
+    // A stand-in Ghostscript run with the conversion's words, kept apart from the figures.
+    void UseStandIn(const std::string& steps) { Settings.GsExecutable = standIns_.WriteStandIn("stand-in gs", steps); }
+#ifndef _WIN32
+    // The same as a shell script.
+    void UseScript(const std::string& script) { Settings.GsExecutable = standIns_.WriteProgram("stand-in gs", script); }
+#endif
 
-    TempDir dir_;
+    TempDir dir_, standIns_;
 };
 
+#ifndef _WIN32
 // Ghostscript drops bytes that are not UTF-8 from its arguments: given such a name, it wrote
 // another figure's PDF, or into a folder never chosen. Every name now gets its own PDF.
 TEST_F(ConvertSafety, NamesThatAreNotUtf8GetTheirOwnPdfAndNothingElse)
@@ -57,21 +64,43 @@ TEST_F(ConvertSafety, NamesThatAreNotUtf8GetTheirOwnPdfAndNothingElse)
     const std::string same = dir_.MakeDir("same");
     const std::string latin = dir_.MakeDir("caf\xe9");
     const std::string plain = dir_.MakeDir("caf");
-    testutil::WriteFile(same + "/caf.pdf", kEarlierPdf);
-    testutil::WriteFile(plain + "/fig.pdf", kEarlierPdf);
-    const std::string files[] = {same + "/caf\xe9.eps", latin + "/fig.eps", same + "/\xff\xfe.eps"};
+    testutil::WriteFile(testutil::PathIn(same, "caf.pdf"), kEarlierPdf);
+    testutil::WriteFile(testutil::PathIn(plain, "fig.pdf"), kEarlierPdf);
+    const std::string files[] = {testutil::PathIn(same, "caf\xe9.eps"), testutil::PathIn(latin, "fig.eps"), testutil::PathIn(same, "\xff\xfe.eps")};
     for (const std::string& f : files)
         testutil::WriteFile(f, faults::SimpleEps(0, 0, 40, 30));
     Run({std::begin(files), std::end(files)});
     for (const std::string& f : files)
         EXPECT_EQ("40 x 30", faults::PdfPageSize(platform::ChangeFileExt(f, ".pdf"))) << f;
-    EXPECT_EQ(kEarlierPdf, ReadFile(same + "/caf.pdf"));
-    EXPECT_EQ(kEarlierPdf, ReadFile(plain + "/fig.pdf"));
+    EXPECT_EQ(kEarlierPdf, ReadFile(testutil::PathIn(same, "caf.pdf")));
+    EXPECT_EQ(kEarlierPdf, ReadFile(testutil::PathIn(plain, "fig.pdf")));
     EXPECT_EQ("caf.pdf caf\xe9.eps caf\xe9.pdf \xff\xfe.eps \xff\xfe.pdf", faults::ListFolder(same));
     EXPECT_EQ("fig.eps fig.pdf", faults::ListFolder(latin));
     EXPECT_EQ("fig.pdf", faults::ListFolder(plain));
 }
+#else
+// Names beyond ASCII reach Ghostscript only through the run's own folder, and each gets its PDF.
+TEST_F(ConvertSafety, NamesBeyondAsciiGetTheirOwnPdfAndNothingElse)
+{
+    const std::string same = dir_.MakeDir("same");
+    const std::string accented = dir_.MakeDir("caf\xc3\xa9");
+    testutil::WriteFile(testutil::PathIn(same, "caf.pdf"), kEarlierPdf);
+    const std::string files[] = {testutil::PathIn(same, "caf\xc3\xa9.eps"), testutil::PathIn(accented, "fig.eps"),
+                                 testutil::PathIn(same, "\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x93\x88.eps")};
+    for (const std::string& f : files)
+        testutil::WriteFile(f, faults::SimpleEps(0, 0, 40, 30));
+    Run({std::begin(files), std::end(files)});
+    for (const std::string& f : files)
+        EXPECT_EQ("40 x 30", faults::PdfPageSize(platform::ChangeFileExt(f, ".pdf"))) << f;
+    EXPECT_EQ(kEarlierPdf, ReadFile(testutil::PathIn(same, "caf.pdf")));
+    EXPECT_EQ("caf.pdf caf\xc3\xa9.eps caf\xc3\xa9.pdf \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x93\x88.eps "
+              "\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x93\x88.pdf",
+              faults::ListFolder(same));
+    EXPECT_EQ("fig.eps fig.pdf", faults::ListFolder(accented));
+}
+#endif
 
+#ifndef _WIN32
 // In a folder everyone may write, another user swaps whatever the run has put there for links to
 // one of the user's files while Ghostscript runs: there is nothing of the run's there to swap, and
 // the folder Ghostscript works in is the user's alone.
@@ -80,7 +109,7 @@ TEST_F(ConvertSafety, LinksPlantedInASharedFolderAreNeverWrittenThrough)
     const std::string shared = dir_.MakeDir("shared");
     ASSERT_EQ(0, chmod(shared.c_str(), 0777));
     const std::string victim = dir_.Write("victim", "the user's file");
-    const std::string eps = shared + "/fig.eps";
+    const std::string eps = testutil::PathIn(shared, "fig.eps");
     testutil::WriteFile(eps, faults::SimpleEps(0, 0, 40, 30));
     testutil::GsGate gate;
     Settings.GsExecutable = gate.Executable();
@@ -101,14 +130,15 @@ TEST_F(ConvertSafety, LinksPlantedInASharedFolderAreNeverWrittenThrough)
     Run({eps});
     EXPECT_EQ(0, swapped);
     EXPECT_EQ("the user's file", ReadFile(victim));
-    EXPECT_EQ("40 x 30", faults::PdfPageSize(shared + "/fig.pdf"));
-    EXPECT_EQ(platform::EntryKind::RegularFile, platform::KindOf(shared + "/fig.pdf"));
+    EXPECT_EQ("40 x 30", faults::PdfPageSize(testutil::PathIn(shared, "fig.pdf")));
+    EXPECT_EQ(platform::EntryKind::RegularFile, platform::KindOf(testutil::PathIn(shared, "fig.pdf")));
     ASSERT_EQ(0, folderFound) << gate.TempFolder();
     EXPECT_TRUE(S_ISDIR(folder.st_mode));
     EXPECT_EQ(0700u, folder.st_mode & 0777u);
     EXPECT_EQ(geteuid(), folder.st_uid);
     EXPECT_FALSE(fs::exists(gate.TempFolder())) << "the run's folder goes with the run";
 }
+#endif
 
 // A Ghostscript that ends well but leaves a cut file (a full disk at its last write, say): only
 // a complete PDF replaces the earlier one.
@@ -127,12 +157,11 @@ TEST_F(ConvertSafety, AnIncompletePdfNeverReplacesTheEarlierOne)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string body = dir_.Write("body", c.bytes);
-        UseStandIn("#!/bin/sh\nfor a; do case \"$a\" in -sOutputFile=*) cp '" + body +
-                   "' \"${a#-sOutputFile=}\";; esac; done\nexit 0\n");
+        UseStandIn("copy-output " + body + "\nexit 0\n");
         dialogs_.ExpectMessage(MsgKind::Error, Message("Ghostscript could not convert the file:", eps), MsgResult::Ok);
         Run({eps});
         EXPECT_EQ(kEarlierPdf, ReadFile(pdf));
-        EXPECT_EQ("body fig.eps fig.pdf stand-in gs", faults::ListFolder(dir_.Path()));
+        EXPECT_EQ("body fig.eps fig.pdf", faults::ListFolder(dir_.Path()));
     }
 }
 
@@ -160,23 +189,33 @@ TEST_F(ConvertSafety, AFailedRunNeverDeletesAPdfAnotherRunPutInPlace)
 TEST_F(ConvertSafety, AHostileFigureCannotReachTheSystemTemporaryFolder)
 {
     TempDir temp;
+#ifndef _WIN32
     const testutil::ScopedEnvironment tmpdir("TMPDIR", temp.Path());
+#else
+    const testutil::ScopedEnvironment tmpdir("TMP", temp.Path());
+#endif
     const std::string secret = temp.Write("secret", "a secret");
     const std::string keep = temp.Write("keep", "kept");
     const std::string planted = temp / "planted";
+    // Ghostscript takes slashes on every system; in a PostScript string a backslash starts an escape.
+    auto ps = [](std::string path) {
+        for (char& c : path)
+            c = c == '\\' ? '/' : c;
+        return path;
+    };
     const std::string eps = dir_.Write(
         "hostile.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 30 10\n"
                        "/try { stopped { 1 0 0 } { 0 1 0 } ifelse setrgbcolor } def\n"
-                       "{ (" + secret + ") (r) file closefile } try 0 0 10 10 rectfill\n"
-                       "{ (" + planted + ") (w) file closefile } try 10 0 10 10 rectfill\n"
-                       "{ (" + keep + ") deletefile } try 20 0 10 10 rectfill\nshowpage\n");
+                       "{ (" + ps(secret) + ") (r) file closefile } try 0 0 10 10 rectfill\n"
+                       "{ (" + ps(planted) + ") (w) file closefile } try 10 0 10 10 rectfill\n"
+                       "{ (" + ps(keep) + ") deletefile } try 20 0 10 10 rectfill\nshowpage\n");
     Run({eps});
     const std::string pdf = dir_ / "hostile.pdf";
     ASSERT_EQ("30 x 10", faults::PdfPageSize(pdf));
     EXPECT_FALSE(platform::PathExists(planted));
     EXPECT_EQ("kept", ReadFile(keep));
     // One pixel per point: the middle of each square.
-    const std::string ppm = testutil::Shell("pdftoppm -r 72 -singlefile " + platform::QuoteArgument(pdf));
+    const std::string ppm = testutil::Shell("pdftoppm -r 72 -singlefile " + testutil::ShellPath(pdf));
     int width = 0, height = 0, maxval = 0, consumed = 0;
     ASSERT_EQ(3, std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &maxval, &consumed));
     for (int square = 0; square < 3; ++square) {
@@ -195,13 +234,18 @@ TEST_F(ConvertSafety, AnEpsThatLeadsToItsOwnPdfIsLeftAlone)
     const std::string figure = faults::SimpleEps(0, 0, 40, 30);
     const struct {
         const char* what;
-        int (*link)(const char*, const char*);
-    } cases[] = {{"a symbolic link", symlink}, {"a second name", link}};
+        void (*link)(const fs::path&, const fs::path&);
+    } cases[] = {
+#ifndef _WIN32
+        {"a symbolic link", [](const fs::path& to, const fs::path& at) { fs::create_symlink(to, at); }},
+#endif
+        {"a second name", [](const fs::path& to, const fs::path& at) { fs::create_hard_link(to, at); }},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         const std::string pdf = dir.Write("fig.pdf", figure);
-        ASSERT_EQ(0, c.link(pdf.c_str(), (dir / "fig.eps").c_str()));
+        c.link(testutil::FsPath(pdf), testutil::FsPath(dir / "fig.eps"));
         dialogs_.ExpectMessage(MsgKind::Error, Message("Cannot write the file:", pdf), MsgResult::Ok);
         Run({dir / "fig.eps"});
         EXPECT_EQ(figure, ReadFile(pdf));
@@ -217,6 +261,7 @@ TEST_F(ConvertSafety, AnEarlierPdfThatMayNotBeReplacedIsKept)
         const char* what;
         std::function<void(const std::string&)> make;
     } cases[] = {
+#ifndef _WIN32
         {"without write permission", [](const std::string& p) { testutil::WriteFile(p, kEarlierPdf); chmod(p.c_str(), 0444); }},
         {"marked read-only by a Windows tool",
          [](const std::string& p) {
@@ -224,8 +269,14 @@ TEST_F(ConvertSafety, AnEarlierPdfThatMayNotBeReplacedIsKept)
              setxattr(p.c_str(), "user.DOSATTRIB", "0x21", 4, 0);
          }},
         {"a link", [&](const std::string& p) { fs::create_symlink(victim, p); }},
-        {"a folder", [](const std::string& p) { fs::create_directory(p); }},
         {"a named pipe", [](const std::string& p) { mkfifo(p.c_str(), 0644); }},
+#else
+        {"read-only", [](const std::string& p) {
+             testutil::WriteFile(p, kEarlierPdf);
+             platform::SetFileAttributes(p, platform::faReadOnly | platform::faArchive);
+         }},
+#endif
+        {"a folder", [](const std::string& p) { fs::create_directory(testutil::FsPath(p)); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -245,13 +296,15 @@ TEST_F(ConvertSafety, AnEarlierPdfThatMayNotBeReplacedIsKept)
     }
 }
 
+#ifndef _WIN32
+// Through /proc: POSIX's.
 // Ghostscript gets none of the program's files, not even one opened without close-on-exec.
 TEST_F(ConvertSafety, GhostscriptInheritsNoFileOfTheProgram)
 {
     const int held = open(dir_.Write("held", "x").c_str(), O_RDONLY);   // no O_CLOEXEC on purpose
     ASSERT_GE(held, 3);
     const std::string seen = dir_ / "seen";
-    UseStandIn("#!/bin/sh\n[ -e /proc/$$/fd/" + std::to_string(held) + " ] && echo inherited > '" + seen +
+    UseScript("#!/bin/sh\n[ -e /proc/$$/fd/" + std::to_string(held) + " ] && echo inherited > '" + seen +
                "' || echo closed > '" + seen + "'\nexec /usr/bin/gs \"$@\"\n");
     const std::string eps = dir_.Write("fig.eps", faults::SimpleEps(0, 0, 40, 30));
     Run({eps});
@@ -259,5 +312,6 @@ TEST_F(ConvertSafety, GhostscriptInheritsNoFileOfTheProgram)
     EXPECT_EQ("closed\n", ReadFile(seen));
     EXPECT_EQ("40 x 30", faults::PdfPageSize(dir_ / "fig.pdf"));
 }
+#endif
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tests/faults/FaultSupport.h"
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -11,17 +13,23 @@ namespace faults {
 
 namespace {
 
+// A path for the shell that mounts: under Wine the mount is made on the Linux side.
 std::string Quoted(const std::string& path)
 {
-    return "'" + path + "'";
+    return testutil::ShellPath(path);
 }
 
 }  // namespace
 
 std::string WhyNoMount()
 {
+#ifdef _WIN32
+    if (!testutil::UnderWine())
+        return "a small file system is made by mounting a tmpfs on the Linux side of Wine";
+#else
     if (geteuid() != 0)
         return "mounting a test file system needs root";
+#endif
     static const std::string probe = [] {
         testutil::TempDir dir;
         int rc = 0;
@@ -93,7 +101,7 @@ std::string PaddedEps(size_t size)
 std::string PdfPageSize(const std::string& pdfPath)
 {
     int rc = 0;
-    const std::string out = testutil::Shell("pdfinfo " + Quoted(pdfPath) + " 2>/dev/null", &rc);
+    const std::string out = testutil::Shell("pdfinfo " + testutil::ShellPath(pdfPath) + " 2>/dev/null", &rc);
     if (rc != 0)
         return {};
     const size_t at = out.find("Page size:");
@@ -108,8 +116,8 @@ std::string ListFolder(const std::string& path)
 {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(path, ec))
-        names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(testutil::FsPath(path), ec))
+        names.push_back(testutil::Utf8(e.path().filename()));
     std::sort(names.begin(), names.end());
     std::string joined;
     for (const auto& n : names)

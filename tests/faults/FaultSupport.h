@@ -19,7 +19,7 @@ public:
 
     bool Mounted() const { return mounted_; }
     const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    std::string operator/(const std::string& name) const { return testutil::PathIn(path_, name); }
     void RemountReadOnly();
 
 private:

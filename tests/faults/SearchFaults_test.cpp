@@ -82,12 +82,12 @@ TEST(SearchFaults, FoldersVanishingDuringTheWalk)
         std::string removed;
         RecordingWalk walk;
         walk.onFile = [&](const std::string& path) {
-            if (!removed.empty() || path.rfind(root + "/" + order[0] + "/", 0) != 0)
+            if (!removed.empty() || path.rfind(testutil::PathIn(root, order[0] + "/"), 0) != 0)
                 return;
             switch (c.victim) {
-            case Victim::NextBranch: removed = root + "/" + order[1]; break;
-            case Victim::CurrentBranch: removed = root + "/" + order[0]; break;
-            case Victim::DeepInLastBranch: removed = root + "/" + order[2] + "/sub"; break;
+            case Victim::NextBranch: removed = testutil::PathIn(root, order[1]); break;
+            case Victim::CurrentBranch: removed = testutil::PathIn(root, order[0]); break;
+            case Victim::DeepInLastBranch: removed = testutil::PathIn(root, order[2] + "/sub"); break;
             case Victim::Root: removed = root; break;
             }
             fs::remove_all(removed);
@@ -99,12 +99,12 @@ TEST(SearchFaults, FoldersVanishingDuringTheWalk)
         // was gone before its folder was entered is.
         for (size_t b = 1; b < order.size(); ++b) {
             for (const auto& f : branchFiles) {
-                const std::string path = root + "/" + order[b] + "/" + f;
-                const bool gone = path.rfind(removed + "/", 0) == 0;
+                const std::string path = testutil::PathIn(root, order[b] + "/" + f);
+                const bool gone = path.rfind(testutil::PathIn(removed, ""), 0) == 0;
                 EXPECT_EQ(!gone, walk.files.count(path) == 1) << path;
             }
         }
-        EXPECT_TRUE(walk.files.count(root + "/top.eps") == 1);
+        EXPECT_TRUE(walk.files.count(testutil::PathIn(root, "top.eps")) == 1);
         std::vector<std::string> sorted = walk.dirs;
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end())) << "a folder entered twice";
@@ -137,14 +137,14 @@ TEST(SearchFaults, FoldersVanishingDuringAMainWindowSearch)
         MainForm = form.get();
         testutil::ScriptedDialogs dialogs;   // no message is expected
         bool removed = false;
-        const std::string trigger = c.removeRoot ? root : root + "/" + order[0];
+        const std::string trigger = c.removeRoot ? root : testutil::PathIn(root, order[0]);
         QObject::connect(form->StatusBar, &QStatusBar::messageChanged, form.get(), [&](const QString& text) {
             if (removed || toolkit::PathFromQt(text) != trigger)
                 return;
             removed = true;
             fs::remove_all(trigger);
             if (!c.removeRoot)
-                fs::remove_all(root + "/" + order[1]);
+                fs::remove_all(testutil::PathIn(root, order[1]));
         });
         form->SearchDir = root;
         form->LockForSearch();
@@ -160,7 +160,8 @@ TEST(SearchFaults, FoldersVanishingDuringAMainWindowSearch)
             listed.insert(form->EntryPath(i));
         std::set<std::string> expected;
         if (!c.removeRoot)
-            expected = {root + "/top.eps", root + "/" + order[2] + "/1.eps", root + "/" + order[2] + "/sub/2.eps"};
+            expected = {testutil::PathIn(root, "top.eps"), testutil::PathIn(root, order[2] + "/1.eps"),
+                        testutil::PathIn(root, order[2] + "/sub/2.eps")};
         EXPECT_EQ(expected, listed);
         EXPECT_EQ(nullptr, form->SearchWorker);
         EXPECT_TRUE(form->CnvButton->isEnabled());

@@ -4,15 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
-#include <dirent.h>
 #include <filesystem>
+#include <functional>
+#include <thread>
+#include <fstream>
 #include <set>
 
 using namespace platform;
@@ -20,6 +26,60 @@ using testutil::TempDir;
 
 namespace {
 
+#ifdef _WIN32
+// What a child ended on request reports here: the code of an interrupted console program.
+constexpr int kEndedCode = static_cast<int>(0xC000013Au);
+#endif
+
+// The stand-in's steps for reading back what it was given: each argument, NUL-ended, in file.
+std::vector<std::string> NulSeparated(const std::string& bytes)
+{
+    std::vector<std::string> words;
+    size_t start = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\0') {
+            words.push_back(bytes.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return words;
+}
+
+using testutil::FsPath;
+
+#ifdef _WIN32
+// Whether another open of the file is refused: how a file held without sharing looks.
+bool OpenRefused(const std::string& path)
+{
+    std::ifstream in(FsPath(path));
+    return !in.is_open();
+}
+#endif
+
+// What reading gives back after bits were set. Windows keeps every bit that can be set as it
+// was set; Wine keeps read-only, hidden and system and shows every file with archive.
+uint32_t ReadBack(uint32_t bits, bool file)
+{
+#ifdef _WIN32
+    if (testutil::UnderWine()) {
+        const uint32_t kept = (bits & (faReadOnly | faHidden | faSysFile | faDirectory)) | (file ? faArchive : 0);
+        return kept ? kept : faNormal;
+    }
+#endif
+    static_cast<void>(file);
+    return bits;
+}
+
+std::vector<std::string> List(const std::string& pattern, uint32_t wanted, bool directoriesOnly = false)
+{
+    std::vector<std::string> names;
+    FileFind find(pattern, wanted, directoriesOnly);
+    while (const FindEntry* e = find.Next())
+        names.push_back(e->Name());
+    return names;
+}
+
+#ifndef _WIN32
 void SetDosAttrib(const std::string& path, const std::string& value)
 {
     ASSERT_EQ(0, setxattr(path.c_str(), "user.DOSATTRIB", value.data(), value.size(), 0)) << path;
@@ -44,18 +104,21 @@ std::vector<std::string> ReaddirOrder(const std::string& dir)
     closedir(d);
     return names;
 }
-
-std::vector<std::string> List(const std::string& pattern, uint32_t wanted, bool directoriesOnly = false)
+#else
+// The names of a folder in the order the system lists them.
+std::vector<std::string> ReaddirOrder(const std::string& dir)
 {
     std::vector<std::string> names;
-    FileFind find(pattern, wanted, directoriesOnly);
-    while (const FindEntry* e = find.Next())
-        names.push_back(e->Name());
+    for (const auto& e : std::filesystem::directory_iterator(FsPath(dir)))
+        names.push_back(testutil::Utf8(e.path().filename()));
     return names;
 }
+#endif
 
 }  // namespace
 
+#ifndef _WIN32
+// Read-only, hidden and the stored DOS bits are this system's renderings of the attributes.
 TEST(Attributes, ReadMapsModeNameAndStoredBits)
 {
     struct Case {
@@ -97,6 +160,43 @@ TEST(Attributes, ReadMapsModeNameAndStoredBits)
         EXPECT_EQ(c.expected, e->Attributes()) << "through a listing";
     }
 }
+#else
+TEST(Attributes, BitsSetThroughTheSystemAreReadBackAndListed)
+{
+    struct Case {
+        const char* name;
+        bool directory;
+        uint32_t set;   // 0: none set, as made
+        uint32_t expected;
+    } cases[] = {
+        {"plain.eps", false, 0, faArchive},
+        {"locked.eps", false, faReadOnly | faArchive, faReadOnly | faArchive},
+        {"hidden.eps", false, faHidden | faArchive, faHidden | faArchive},
+        {"sys.eps", false, faSysFile, faSysFile},
+        {"none.eps", false, faNormal, faNormal},
+        {"many.eps", false, faReadOnly | faHidden | faSysFile | faArchive | faNotContentIndexed,
+         faReadOnly | faHidden | faSysFile | faArchive | faNotContentIndexed},
+        {"folder", true, 0, faDirectory},
+        {"hiddendir", true, faHidden | faDirectory, faHidden | faDirectory},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.directory ? dir.MakeDir(c.name) : dir.Write(c.name, "x");
+        if (c.set) {
+            ASSERT_TRUE(SetFileAttributes(path, c.set));
+        }
+        const uint32_t expected = ReadBack(c.expected, !c.directory);
+        EXPECT_EQ(expected, GetFileAttributes(path));
+        EXPECT_EQ((c.expected & faReadOnly) != 0, IsWriteProtected(path));
+        FileFind find(dir / c.name, faAnyFile);
+        const FindEntry* e = find.Next();
+        ASSERT_NE(nullptr, e);
+        EXPECT_EQ(expected, e->Attributes()) << "through a listing";
+        SetFileAttributes(path, c.directory ? faDirectory : faArchive);
+    }
+}
+#endif
 
 TEST(Attributes, SetThenReadGivesTheSameBitsAndRestoreLeavesNoTrace)
 {
@@ -111,20 +211,29 @@ TEST(Attributes, SetThenReadGivesTheSameBitsAndRestoreLeavesNoTrace)
     for (uint32_t bits : wanted) {
         SCOPED_TRACE(bits);
         EXPECT_TRUE(SetFileAttributes(path, bits));
-        EXPECT_EQ(bits, GetFileAttributes(path));
+        EXPECT_EQ(ReadBack(bits, true), GetFileAttributes(path));
         EXPECT_TRUE(SetFileAttributes(path, original));
         EXPECT_EQ(original, GetFileAttributes(path));
+#ifndef _WIN32
         EXPECT_FALSE(HasDosAttrib(path)) << "the plain mapping needs no stored value";
+#endif
     }
     // Normal alone clears every bit, archive included.
     EXPECT_TRUE(SetFileAttributes(path, faNormal));
-    EXPECT_EQ(faNormal, GetFileAttributes(path));
+    EXPECT_EQ(ReadBack(faNormal, true), GetFileAttributes(path));
     // Clearing read-only gives the owner write access back.
+#ifndef _WIN32
     ASSERT_EQ(0, chmod(path.c_str(), 0444));
     EXPECT_TRUE(SetFileAttributes(path, faArchive));
     struct stat st;
     ASSERT_EQ(0, stat(path.c_str(), &st));
     EXPECT_TRUE(st.st_mode & S_IWUSR);
+#else
+    ASSERT_TRUE(SetFileAttributes(path, faReadOnly));
+    EXPECT_TRUE(IsWriteProtected(path));
+    EXPECT_TRUE(SetFileAttributes(path, faArchive));
+    EXPECT_FALSE(IsWriteProtected(path));
+#endif
 }
 
 TEST(Attributes, FailuresAreQuiet)
@@ -200,26 +309,37 @@ TEST(Listing, YieldsMatchesInDirectoryOrderWithTheFilterApplied)
         dir.Write(name, "12345");
     dir.MakeDir("folder.eps");
     dir.MakeDir(".hiddendir");
-    SetDosAttrib(dir / "z.eps", "0x24");
+    // Hidden by its name here already; marked through the system's call on every system.
+    ASSERT_TRUE(SetFileAttributes(dir / ".hidden.eps", faHidden | faArchive));
+    ASSERT_TRUE(SetFileAttributes(dir / ".hiddendir", faHidden | faDirectory));
+    ASSERT_TRUE(SetFileAttributes(dir / "z.eps", faSysFile | faArchive));
+#ifndef _WIN32
     ASSERT_EQ(0, symlink((dir / "folder.eps").c_str(), (dir / "link.eps").c_str()));
     ASSERT_EQ(0, symlink((dir / "b.eps").c_str(), (dir / "filelink.eps").c_str()));
+    const std::set<std::string> links = {"link.eps", "filelink.eps"}, fileLinks = {"filelink.eps"},
+                                dirLinks = {"link.eps"};
+#else
+    const std::set<std::string> links, fileLinks, dirLinks;   // links are the POSIX test's
+#endif
 
-    auto inOrder = [&](std::set<std::string> names) {
+    auto inOrder = [&](std::set<std::string> names, const std::set<std::string>& plus) {
+        names.insert(plus.begin(), plus.end());
         std::vector<std::string> expected;
         for (const auto& n : ReaddirOrder(dir.Path()))
             if (names.count(n))
                 expected.push_back(n);
         return expected;
     };
-    EXPECT_EQ(inOrder({"b.eps", "A.EPS", ".hidden.eps", "z.eps", "folder.eps", "link.eps", "filelink.eps"}),
-              List(dir / "*.eps", faAnyFile));
-    EXPECT_EQ(inOrder({"b.eps", "A.EPS", "filelink.eps"}), List(dir / "*.eps", faReadOnly | faArchive));
-    EXPECT_EQ(inOrder({"b.eps", "A.EPS", "z.eps", "filelink.eps"}), List(dir / "*.eps", faSysFile));
-    EXPECT_EQ(inOrder({"folder.eps", "link.eps", ".hiddendir"}), List(dir / "*.*", faHidden | faDirectory, true));
+    EXPECT_EQ(inOrder({"b.eps", "A.EPS", ".hidden.eps", "z.eps", "folder.eps"}, links), List(dir / "*.eps", faAnyFile));
+    EXPECT_EQ(inOrder({"b.eps", "A.EPS"}, fileLinks), List(dir / "*.eps", faReadOnly | faArchive));
+    EXPECT_EQ(inOrder({"b.eps", "A.EPS", "z.eps"}, fileLinks), List(dir / "*.eps", faSysFile));
+    EXPECT_EQ(inOrder({"folder.eps", ".hiddendir"}, dirLinks), List(dir / "*.*", faHidden | faDirectory, true));
 
     FileFind find(dir / "*", faAnyFile);
+    int seen = 0;
     while (const FindEntry* e = find.Next()) {
         SCOPED_TRACE(e->Name());
+        ++seen;
         if (e->Name() == "link.eps") {
             EXPECT_TRUE(e->IsDirectory());
             EXPECT_TRUE(e->IsSymLink());
@@ -231,8 +351,13 @@ TEST(Listing, YieldsMatchesInDirectoryOrderWithTheFilterApplied)
         } else if (e->Name() == "A.EPS") {
             EXPECT_EQ(5, e->Size());
             EXPECT_FALSE(e->IsSymLink());
+            EXPECT_FALSE(e->IsDirectory());
+        } else if (e->Name() == "folder.eps") {
+            EXPECT_TRUE(e->IsDirectory());
+            EXPECT_FALSE(e->IsSymLink());
         }
     }
+    EXPECT_EQ(7 + static_cast<int>(links.size()), seen);
 }
 
 TEST(Listing, MissingFolderGivesAClosedListing)
@@ -261,6 +386,15 @@ TEST(Names, HelpersUseTheLastDelimiterAndDot)
         {"/figs/.eps", ".eps", "/figs/", "/figs", "/figs/.pdf"},
         {"rel.eps", "rel.eps", "", "", "rel.pdf"},
         {"/a/b/", "", "/a/b/", "/a/b", "/a/b/.pdf"},
+#ifdef _WIN32
+        // Backslashes, and the drive mark, which ends a directory part too; a drive's root keeps
+        // its backslash as a directory.
+        {"C:\\figs\\plot 1.eps", "plot 1.eps", "C:\\figs\\", "C:\\figs", "C:\\figs\\plot 1.pdf"},
+        {"C:\\a.eps", "a.eps", "C:\\", "C:\\", "C:\\a.pdf"},
+        {"C:a.eps", "a.eps", "C:", "C:", "C:a.pdf"},
+        {"C:\\fi.gs\\noext", "noext", "C:\\fi.gs\\", "C:\\fi.gs", "C:\\fi.gs\\noext.pdf"},
+        {"C:\\mixed/way\\f.eps", "f.eps", "C:\\mixed/way\\", "C:\\mixed/way", "C:\\mixed/way\\f.pdf"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -271,23 +405,41 @@ TEST(Names, HelpersUseTheLastDelimiterAndDot)
     }
     EXPECT_EQ("/", ExcludeTrailingPathDelimiter("/"));
     EXPECT_EQ("/x", ExcludeTrailingPathDelimiter("/x/"));
+    EXPECT_EQ("/x/", IncludeTrailingPathDelimiter("/x/"));
+#ifndef _WIN32
     EXPECT_EQ("/x/", IncludeTrailingPathDelimiter("/x"));
+#else
+    EXPECT_EQ("C:", ExcludeTrailingPathDelimiter("C:\\")) << "a drive's root as a directory text";
+    EXPECT_EQ("\\", ExcludeTrailingPathDelimiter("\\"));
+    EXPECT_EQ("C:\\x", ExcludeTrailingPathDelimiter("C:\\x\\"));
+    EXPECT_EQ("C:\\", IncludeTrailingPathDelimiter("C:"));
+    EXPECT_EQ("C:\\x\\", IncludeTrailingPathDelimiter("C:\\x"));
+#endif
 }
 
 TEST(Files, FullPathsAreAbsoluteAgainstTheCurrentDirectory)
 {
     TempDir dir;
-    const std::string saved = CurrentDirectory();
-    ASSERT_EQ(0, chdir(dir.Path().c_str()));
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(FsPath(dir.Path()));
     const std::string here = CurrentDirectory();
-    EXPECT_EQ(here + "/a.eps", FullPathName("a.eps"));
-    EXPECT_EQ(here + "/a.eps", FullPathName("./sub/../a.eps"));
+    EXPECT_EQ(IncludeTrailingPathDelimiter(here) + "a.eps", FullPathName("a.eps"));
+    EXPECT_EQ(IncludeTrailingPathDelimiter(here) + "a.eps", FullPathName("./sub/../a.eps"));
+#ifndef _WIN32
     EXPECT_EQ("/x/y", FullPathName("/x/./z/../y"));
     EXPECT_EQ("/", FullPathName("/../.."));
     EXPECT_EQ("/x/", FullPathName("/x/"));
+#else
+    const std::string drive = here.substr(0, 2);   // a path from the root lies on the current drive
+    EXPECT_EQ(drive + "\\x\\y", FullPathName("\\x\\.\\z\\..\\y"));
+    EXPECT_EQ(IncludeTrailingPathDelimiter(here) + "x\\y", FullPathName("x/./z/../y")) << "slashes are the system's too";
+    EXPECT_EQ("C:\\", FullPathName("C:\\..\\.."));
+    EXPECT_EQ("C:\\x\\", FullPathName("C:\\x\\"));
+    EXPECT_EQ("C:\\", FullPathName("C:")) << "a bare drive is its root, not its current folder";
+#endif
     dir.Write("rel.eps", "123");
     EXPECT_EQ(3, FileSize("rel.eps"));
-    ASSERT_EQ(0, chdir(saved.c_str()));
+    std::filesystem::current_path(saved);
 }
 
 TEST(Files, ExistenceSizeCreateRenameDelete)
@@ -299,7 +451,20 @@ TEST(Files, ExistenceSizeCreateRenameDelete)
     EXPECT_TRUE(FileExists(a));
     EXPECT_FALSE(FileExists(dir.Path()));
     EXPECT_TRUE(DirectoryExists(dir.Path()));
+#ifndef _WIN32
     EXPECT_EQ(a, ShortPathName(a));
+#else
+    // The short form names the same file in names of at most eight letters and three more.
+    const std::string longName = dir.Write("a long figure name.eps", "abcd");
+    for (const std::string& path : {a, longName}) {
+        SCOPED_TRACE(path);
+        const std::string shortForm = ShortPathName(path);
+        EXPECT_TRUE(IdentityOf(shortForm) == IdentityOf(path)) << shortForm;
+        EXPECT_EQ(std::string::npos, shortForm.find(' ')) << shortForm;
+        EXPECT_LE(ExtractFileName(shortForm).size(), 12u) << shortForm;
+    }
+    EXPECT_EQ(ExtractFilePath(ShortPathName(a)) + "a.eps", ShortPathName(a)) << "an 8.3 name is its own short form";
+#endif
     EXPECT_EQ("", ShortPathName(dir / "missing"));
 
     EXPECT_TRUE(CreateFileExclusive(dir / "reserved"));
@@ -309,7 +474,9 @@ TEST(Files, ExistenceSizeCreateRenameDelete)
     EXPECT_EQ(0, FileSize(dir / "reserved"));
 
     const std::string b = dir.Write("b.pdf", "old");
+#ifndef _WIN32
     ASSERT_EQ(0, chmod(b.c_str(), 0444));
+#endif
     EXPECT_TRUE(RenameReplacing(a, b));
     EXPECT_EQ("abc", testutil::ReadFile(b));
     EXPECT_FALSE(FileExists(a));
@@ -321,6 +488,7 @@ TEST(Files, ExistenceSizeCreateRenameDelete)
     EXPECT_FALSE(DeleteFile(dir.Path())) << "folders are not deleted as files";
 }
 
+#ifndef _WIN32
 TEST(Drives, RealFileSystemsOnePerDeviceInPathOrder)
 {
     const std::vector<std::string> drives = Drives();
@@ -343,7 +511,35 @@ TEST(Drives, RealFileSystemsOnePerDeviceInPathOrder)
     }
     EXPECT_EQ("/", DriveOf("/"));
 }
+#else
+TEST(Drives, DriveLettersInOrderWithTheirTypes)
+{
+    const std::vector<std::string> drives = Drives();
+    ASSERT_FALSE(drives.empty());
+    EXPECT_TRUE(std::is_sorted(drives.begin(), drives.end()));
+    EXPECT_NE(drives.end(), std::find(drives.begin(), drives.end(), "C:\\"));
+    for (const std::string& d : drives) {
+        SCOPED_TRACE(d);
+        EXPECT_EQ(3u, d.size());
+        EXPECT_EQ(":\\", d.substr(1));
+        EXPECT_EQ(d, DriveOf(d + "some\\folder"));
+    }
+    for (const std::string& f : FixedDrives()) {
+        EXPECT_NE(drives.end(), std::find(drives.begin(), drives.end(), f));
+        EXPECT_EQ(DriveType::Fixed, GetDriveType(f));
+        EXPECT_TRUE(DirectoryExists(f));
+    }
+    EXPECT_EQ(DriveType::Fixed, GetDriveType("C:\\"));
+    EXPECT_EQ(DriveType::Fixed, GetDriveType("C:")) << "with or without its backslash";
+    EXPECT_EQ("C:\\", DriveOf("c:\\x")) << "a drive letter in either case";
+    EXPECT_EQ("\\\\server\\share\\", DriveOf("\\\\server\\share\\figs\\a.eps"));
+    TempDir dir;
+    EXPECT_NE(0u, VolumeOf(dir.Path()));
+    EXPECT_EQ(VolumeOf(dir.Path()), VolumeOf(dir.MakeDir("sub")));
+}
+#endif
 
+#ifndef _WIN32
 // A RAM disk is the user's drive only below the home folder or where media and manual mounts go;
 // elsewhere it is the system's scratch space and not listed. Never a fixed drive.
 TEST(Drives, MountedTmpfsIsADriveOnlyWhereUsersKeepTheirFiles)
@@ -382,6 +578,7 @@ TEST(Drives, MountedTmpfsIsADriveOnlyWhereUsersKeepTheirFiles)
     else
         unsetenv("HOME");
 }
+#endif
 
 TEST(Drives, PseudoFileSystemsAreToldByTheirMountsAlone)
 {
@@ -390,6 +587,10 @@ TEST(Drives, PseudoFileSystemsAreToldByTheirMountsAlone)
     EXPECT_FALSE(IsPseudoFileSystem(proc));
     EXPECT_FALSE(IsPseudoFileSystem(dir / "missing"));
     EXPECT_FALSE(IsPseudoFileSystem("/"));
+#ifdef _WIN32
+    EXPECT_FALSE(IsPseudoFileSystem("C:\\"));
+    GTEST_SKIP() << "no folder is a pseudo file system on Windows: the mount table is POSIX's";
+#endif
     int rc = 0;
     testutil::Shell("mount -t proc vellora-test " + proc + " 2>/dev/null", &rc);
     if (rc != 0)
@@ -406,6 +607,7 @@ TEST(Drives, PseudoFileSystemsAreToldByTheirMountsAlone)
     EXPECT_FALSE(IsPseudoFileSystem(proc));
 }
 
+#ifndef _WIN32
 TEST(CommandLine, SplitsLikeAShellWithoutExpanding)
 {
     struct Case {
@@ -428,6 +630,33 @@ TEST(CommandLine, SplitsLikeAShellWithoutExpanding)
     for (const Case& c : cases)
         EXPECT_EQ(c.words, SplitCommandLine(c.line)) << c.line;
 }
+#else
+TEST(CommandLine, SplitsAsTheCRuntimeSplits)
+{
+    struct Case {
+        const char* line;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"gswin32c.exe -q -dNOPAUSE", {"gswin32c.exe", "-q", "-dNOPAUSE"}},
+        {"  a \t b  ", {"a", "b"}},
+        {"\"a b\" c", {"a b", "c"}},
+        {"a\"b c\"d", {"ab cd"}},
+        {"\"\" x", {"", "x"}},
+        {"C:\\Program Files\\gs", {"C:\\Program", "Files\\gs"}},
+        // Before a quote, 2n backslashes give n and the quote groups; 2n+1 give n and a quote.
+        {"\"C:\\Program Files\\gs\\\\\"", {"C:\\Program Files\\gs\\"}},
+        {"a\\\"b", {"a\"b"}},
+        {"a\\\\\\b", {"a\\\\\\b"}},   // elsewhere backslashes are plain
+        {"\"a\"\"b\"", {"a\"b"}},      // two quotes inside quotes give one
+        {"'a b' %PATH% *.eps", {"'a", "b'", "%PATH%", "*.eps"}},
+        {"a\nb", {"a\nb"}},
+        {"", {}},
+        {"   ", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.words, SplitCommandLine(c.line)) << c.line;
+}
+#endif
 
 TEST(CommandLine, QuotingIsTheExactInverseOfSplitting)
 {
@@ -435,7 +664,8 @@ TEST(CommandLine, QuotingIsTheExactInverseOfSplitting)
         "plain.eps", "plot 1.eps", "it's.eps", "say \"hi\".eps", "$HOME.eps", "`id`.eps",
         "back\\slash.eps", "-leading-dash.eps", "100%.eps", "tab\there.eps", "new\nline.eps",
         "\xc3\xa9t\xc3\xa9.eps", "\xff\xfe raw bytes", "", " ", "'", "\"", "\\", "*?[]{}();&|<>#~!",
-        "-sOutputFile=/tmp/with space/%d.pdf",
+        "-sOutputFile=/tmp/with space/%d.pdf", "C:\\Program Files\\gs\\", "trailing\\", "\\\\server\\share",
+        "a\\\"b", "\\\"", "%PATH%", "x\\\\", "\"\"",
     };
     for (const std::string& word : nasty) {
         const std::string quoted = QuoteArgument(word);
@@ -444,46 +674,93 @@ TEST(CommandLine, QuotingIsTheExactInverseOfSplitting)
     }
     EXPECT_EQ("plain.eps", QuoteArgument("plain.eps")) << "plain words stay readable";
     EXPECT_EQ("/usr/bin/gs", QuoteArgument("/usr/bin/gs"));
+#ifdef _WIN32
+    EXPECT_EQ("c:\\gs\\gswin32c.exe", QuoteArgument("c:\\gs\\gswin32c.exe"));
+    EXPECT_EQ("\"C:\\Program Files\\gs\\\\\"", QuoteArgument("C:\\Program Files\\gs\\"));
+#endif
 }
 
 TEST(Process, StartedProgramReceivesEveryWordUnchanged)
 {
     TempDir dir;
     const std::string out = dir / "args";
-    const std::vector<std::string> words = {"plot 1.eps", "it's", "$PATH", "\\", "-x", "\xc3\xa9", "", "a\"b",
-                                            "caf\xe9 raw"};
-    std::vector<std::string> line = {"/bin/sh", "-c", "printf '%s\\0' \"$@\" > " + QuoteArgument(out), "sh"};
+    std::vector<std::string> words = {"plot 1.eps", "it's", "$PATH", "\\", "-x", "\xc3\xa9", "", "a\"b",
+                                      "trailing\\", "C:\\Program Files\\gs\\", "\\\"", "%PATH%", "\t"};
+#ifndef _WIN32
+    words.push_back("caf\xe9 raw");   // arguments are bytes here; on Windows they are UTF-16 texts
+#endif
+    std::vector<std::string> line = {dir.WriteStandIn("print args", "args " + out)};
     line.insert(line.end(), words.begin(), words.end());
     ASSERT_EQ(0, RunProcess(line));
-    const std::string got = testutil::ReadFile(out);
-    std::vector<std::string> received;
-    size_t start = 0;
-    for (size_t i = 0; i < got.size(); ++i) {
-        if (got[i] == '\0') {
-            received.push_back(got.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    EXPECT_EQ(words, received);
+    EXPECT_EQ(words, NulSeparated(testutil::ReadFile(out)));
+#ifndef _WIN32
+    // The same through a shell, which takes its words from the system as they are.
+    std::vector<std::string> shell = {"/bin/sh", "-c", "printf '%s\\0' \"$@\" > " + QuoteArgument(out), "sh"};
+    shell.insert(shell.end(), words.begin(), words.end());
+    ASSERT_EQ(0, RunProcess(shell));
+    EXPECT_EQ(words, NulSeparated(testutil::ReadFile(out)));
+#endif
 }
 
 TEST(Process, ExitCodesAndFailuresToStart)
 {
     TempDir dir;
-    EXPECT_EQ(3, RunProcess({"/bin/sh", "-c", "exit 3"}));
-    EXPECT_EQ(0, RunProcess({"sh", "-c", "true"})) << "a bare name is looked up in the search path";
+    EXPECT_EQ(3, RunProcess({dir.WriteStandIn("three", "exit 3")}));
     EXPECT_EQ(-1, RunProcess({dir / "no-such-program"}));
     EXPECT_EQ(-1, RunProcess({"vellora-no-such-program-anywhere", "-q"}));
     EXPECT_EQ(-1, RunProcess({}));
+    // Input comes from the null device, so a program reading it ends at once.
+    EXPECT_EQ(0, RunProcess({dir.WriteStandIn("reader", "echo-input")}));
+#ifndef _WIN32
+    EXPECT_EQ(3, RunProcess({"/bin/sh", "-c", "exit 3"}));
+    EXPECT_EQ(0, RunProcess({"sh", "-c", "true"})) << "a bare name is looked up in the search path";
     const std::string notExecutable = dir.Write("script.sh", "#!/bin/sh\nexit 0\n");
     EXPECT_EQ(-1, RunProcess({notExecutable}));
-    // Input comes from the null device, so a program reading it ends at once.
     const std::string out = dir / "read";
     EXPECT_EQ(0, RunProcess({"/bin/sh", "-c", "cat > " + QuoteArgument(out)}));
     EXPECT_EQ("", testutil::ReadFile(out));
     EXPECT_EQ(128 + 9, RunProcess({"/bin/sh", "-c", "kill -9 $$"}));
+#else
+    EXPECT_EQ(5, RunProcess({"cmd", "/c", "exit 5"})) << "a bare name is looked up in the search path";
+    EXPECT_EQ(5, RunProcess({"cmd.exe", "/c", "exit 5"}));
+    const std::string standIn = dir.WriteStandIn("named", "exit 4");
+    EXPECT_EQ(4, RunProcess({ChangeFileExt(standIn, "")})) << ".exe is added to a path without an extension";
+    EXPECT_EQ(-1, RunProcess({dir.Write("notes.txt", "no program")}));
+    // The command interpreter would read a batch file's arguments by rules of its own.
+    EXPECT_EQ(-1, RunProcess({dir.Write("script.cmd", "@exit 0\r\n")}));
+    EXPECT_EQ(-1, RunProcess({dir.Write("script.BAT", "@exit 0\r\n"), "a&b"}));
+    // A bare name is looked up in PATH alone, never in the current folder first.
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    EXPECT_EQ(-1, RunProcess({"three", "-q"}));
+    std::filesystem::current_path(saved);
+#endif
 }
 
+// The child sees the variables set for it, not those taken out.
+TEST(Process, EnvironmentChangesReachTheChild)
+{
+    TempDir dir;
+    testutil::ScopedEnvironment gone("VELLORA_TEST_GONE", "1");
+    testutil::ScopedEnvironment kept("VELLORA_TEST_KEPT", "kept");
+    Process child;
+    LaunchOptions options;
+    options.arguments = {dir.WriteStandIn("env", "env VELLORA_TEST_SET " + (dir / "set") + "\nenv VELLORA_TEST_GONE " +
+                                                     (dir / "gone") + "\nenv VELLORA_TEST_KEPT " + (dir / "kept"))};
+    options.setEnvironment = {{"VELLORA_TEST_SET", "a b \xc3\xa9"}};
+#ifndef _WIN32
+    options.unsetEnvironment = {"VELLORA_TEST_GONE"};
+#else
+    options.unsetEnvironment = {"Vellora_Test_Gone"};   // names ignore case here
+#endif
+    ASSERT_TRUE(child.Start(options));
+    EXPECT_EQ(0, child.Wait());
+    EXPECT_EQ("unset\n", testutil::ReadFile(dir / "gone"));
+    EXPECT_EQ("kept\n", testutil::ReadFile(dir / "kept"));
+    EXPECT_EQ("a b \xc3\xa9\n", testutil::ReadFile(dir / "set"));
+}
+
+#ifndef _WIN32
 // The child sees the variables set for it, not those taken out, and none of this program's
 // files, even one opened without close-on-exec.
 TEST(Process, EnvironmentAndNoInheritedFiles)
@@ -507,23 +784,31 @@ TEST(Process, EnvironmentAndNoInheritedFiles)
     EXPECT_EQ("a b|unset\n", testutil::ReadFile(dir / "env"));
     EXPECT_EQ("closed\n", testutil::ReadFile(dir / "fds"));
 }
+#endif
 
-// A child that does not end is ended: asked first, killed when it does not listen.
+// A child that does not end is ended: asked first where the system can ask, killed when it does
+// not listen.
 TEST(Process, StopEndsAChildThatWouldRunForever)
 {
+    TempDir dir;
     const struct {
         const char* what;
-        const char* script;
+        std::vector<std::string> arguments;
         int exitCode;
     } cases[] = {
-        {"ends when asked", "exec sleep 600", 128 + 15},
-        {"ignores the request", "trap '' TERM; while :; do sleep 0.05; done", 128 + 9},
+#ifndef _WIN32
+        {"ends when asked", {"/bin/sh", "-c", "exec sleep 600"}, 128 + 15},
+        {"ignores the request", {"/bin/sh", "-c", "trap '' TERM; while :; do sleep 0.05; done"}, 128 + 9},
+        {"the stand-in", {dir.WriteStandIn("endless", "sleep 600")}, 128 + 15},
+#else
+        {"the stand-in", {dir.WriteStandIn("endless", "sleep 600")}, kEndedCode},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Process child;
         LaunchOptions options;
-        options.arguments = {"/bin/sh", "-c", c.script};
+        options.arguments = c.arguments;
         ASSERT_TRUE(child.Start(options));
         int asked = 0;
         EXPECT_EQ(c.exitCode, child.Wait([&] { return ++asked > 3; }));
@@ -531,17 +816,46 @@ TEST(Process, StopEndsAChildThatWouldRunForever)
     }
     Process late;
     LaunchOptions options;
-    options.arguments = {"/bin/sh", "-c", "exec sleep 600"};
+    options.arguments = {dir.WriteStandIn("late", "sleep 600")};
     ASSERT_TRUE(late.Start(options));
+#ifndef _WIN32
     EXPECT_EQ(128 + 15, late.Wait({}, 50)) << "a time limit ends it too";
+#else
+    EXPECT_EQ(kEndedCode, late.Wait({}, 50)) << "a time limit ends it too";
+#endif
+}
+
+// A started program ends when the program that started it dies, however it dies.
+TEST(Process, AChildEndsWhenItsStarterDies)
+{
+    TempDir dir;
+    const std::string child = dir.WriteStandIn("child", "pid " + (dir / "child.pid") + "\nsleep 600");
+    const std::string starter = dir.WriteStandIn("starter", "pid " + (dir / "starter.pid") + "\nrun " + child);
+    Process process;
+    LaunchOptions options;
+    options.arguments = {starter};
+    ASSERT_TRUE(process.Start(options));
+    auto waitUntil = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 1000 && !done(); ++i)   // at most 10 s: a broken test must not hang
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done();
+    };
+    ASSERT_TRUE(waitUntil([&] { return !testutil::ReadFile(dir / "child.pid").empty(); }));
+    const int starterPid = std::stoi(testutil::ReadFile(dir / "starter.pid"));
+    const int childPid = std::stoi(testutil::ReadFile(dir / "child.pid"));
+    EXPECT_TRUE(testutil::ProcessAlive(childPid));
+    testutil::KillProcess(starterPid);
+    process.Wait();
+    EXPECT_TRUE(waitUntil([&] { return !testutil::ProcessAlive(childPid); })) << "the child outlived its starter";
 }
 
 // Lines go in on standard input and come back on standard output.
 TEST(Process, PipesCarryLinesBothWays)
 {
+    TempDir dir;
     Process child;
     LaunchOptions options;
-    options.arguments = {"/bin/sh", "-c", "while read -r line; do echo \"got $line\"; done; printf tail"};
+    options.arguments = {dir.WriteStandIn("echo", "echo-input")};
     options.pipeInput = options.pipeOutput = true;
     ASSERT_TRUE(child.Start(options));
     std::string line;
@@ -557,6 +871,19 @@ TEST(Process, PipesCarryLinesBothWays)
     EXPECT_EQ(Process::ReadStatus::Closed, child.ReadLine(line, 5000));
     EXPECT_EQ(0, child.Wait());
     EXPECT_FALSE(child.WriteInput("late\n")) << "a child that has gone takes no input, and this program lives on";
+#ifndef _WIN32
+    // The same with a shell at the other end.
+    Process shell;
+    options.arguments = {"/bin/sh", "-c", "while read -r line; do echo \"got $line\"; done; printf tail"};
+    ASSERT_TRUE(shell.Start(options));
+    ASSERT_TRUE(shell.WriteInput("one\n"));
+    EXPECT_EQ(Process::ReadStatus::Line, shell.ReadLine(line, 5000));
+    EXPECT_EQ("got one", line);
+    shell.CloseInput();
+    EXPECT_EQ(Process::ReadStatus::Line, shell.ReadLine(line, 5000));
+    EXPECT_EQ("tail", line);
+    EXPECT_EQ(0, shell.Wait());
+#endif
 }
 
 // A child that writes without a line break is read in pieces of bounded length.
@@ -585,27 +912,40 @@ TEST(OpenFiles, OnlyRegularFilesAreOpenedForReading)
 {
     TempDir dir;
     const std::string plain = dir.Write("plain.eps", "abc");
+    struct Case {
+        std::string path;
+        bool opens;
+    };
+    std::vector<Case> cases = {{plain, true}, {dir.Path(), false}, {dir / "missing.eps", false}, {"", false}};
+#ifndef _WIN32
     ASSERT_EQ(0, mkfifo((dir / "pipe.eps").c_str(), 0644));
     ASSERT_EQ(0, symlink((dir / "pipe.eps").c_str(), (dir / "to-pipe.eps").c_str()));
     ASSERT_EQ(0, symlink(plain.c_str(), (dir / "to-plain.eps").c_str()));
-    const struct {
-        std::string path;
-        bool opens;
-    } cases[] = {
-        {plain, true}, {dir / "to-plain.eps", true}, {dir / "pipe.eps", false}, {dir / "to-pipe.eps", false},
-        {dir.Path(), false}, {"/dev/null", false}, {dir / "missing.eps", false}, {"", false},
-    };
+    cases.insert(cases.end(), {{dir / "to-plain.eps", true}, {dir / "pipe.eps", false}, {dir / "to-pipe.eps", false},
+                               {"/dev/null", false}});
+#else
+    // The devices every folder seems to hold, and the device namespace.
+    cases.insert(cases.end(), {{"NUL", false}, {dir / "con", false}, {dir / "nul.eps", false}, {"\\\\.\\NUL", false},
+                               {"\\\\.\\pipe\\vellora-none", false}, {dir / "PLAIN.EPS", true}});
+#endif
     for (const auto& c : cases) {
         File file = OpenRegularFile(c.path);
         EXPECT_EQ(c.opens, file.IsOpen()) << c.path;
     }
-    File file = OpenRegularFile(dir / "to-plain.eps");
+    File file = OpenRegularFile(plain);
     char bytes[8] = {};
     EXPECT_EQ(3, file.Read(bytes, sizeof bytes));
     EXPECT_EQ(std::string("abc"), bytes);
     EXPECT_EQ(3, file.Size());
     EXPECT_TRUE(file.Identity() == IdentityOf(plain));
-    EXPECT_FALSE(file.Identity() == IdentityOfEntry(dir / "to-plain.eps")) << "the link itself is another entry";
+    EXPECT_TRUE(file.Identity() == IdentityOfEntry(plain));
+#ifndef _WIN32
+    File linked = OpenRegularFile(dir / "to-plain.eps");
+    EXPECT_TRUE(linked.Identity() == IdentityOf(plain));
+    EXPECT_FALSE(linked.Identity() == IdentityOfEntry(dir / "to-plain.eps")) << "the link itself is another entry";
+#else
+    EXPECT_TRUE(IdentityOf(plain) == IdentityOf(dir / "Plain.Eps")) << "one file, whatever the letter case";
+#endif
 }
 
 // A new file is never one that stood under the name, nor reached through a link; a file is
@@ -614,10 +954,16 @@ TEST(OpenFiles, NewFilesAndDeletionByIdentity)
 {
     TempDir dir;
     const std::string victim = dir.Write("victim", "keep");
+    std::vector<std::string> taken = {"victim"};
+#ifndef _WIN32
     ASSERT_EQ(0, symlink(victim.c_str(), (dir / "link").c_str()));
     ASSERT_EQ(0, symlink((dir / "nowhere").c_str(), (dir / "dangling").c_str()));
-    for (const char* taken : {"victim", "link", "dangling"})
-        EXPECT_FALSE(CreateNewFile(dir / taken).IsOpen()) << taken;
+    taken.insert(taken.end(), {"link", "dangling"});
+#else
+    taken.insert(taken.end(), {"VICTIM", "nul"});
+#endif
+    for (const std::string& name : taken)
+        EXPECT_FALSE(CreateNewFile(dir / name).IsOpen()) << name;
     EXPECT_FALSE(PathExists(dir / "nowhere")) << "a dangling link is not followed";
     EXPECT_EQ("keep", testutil::ReadFile(victim));
 
@@ -626,19 +972,33 @@ TEST(OpenFiles, NewFilesAndDeletionByIdentity)
     ASSERT_TRUE(made.Write("new", 3));
     EXPECT_TRUE(made.Flush());
     const FileIdentity mine = made.Identity();
+    made.Close();
     EXPECT_FALSE(DeleteFileIfSame(victim, mine)) << "another file under another name";
+#ifndef _WIN32
     EXPECT_FALSE(DeleteFileIfSame(dir / "link", IdentityOf(victim))) << "a link is never followed";
-    std::filesystem::rename(victim, dir / "made");   // someone else's file now holds the name
-    EXPECT_FALSE(DeleteFileIfSame(dir / "made", mine));
+#endif
+    std::filesystem::rename(FsPath(victim), FsPath(dir / "made"));
+    EXPECT_FALSE(DeleteFileIfSame(dir / "made", mine)) << "someone else's file now holds the name";
     EXPECT_EQ("keep", testutil::ReadFile(dir / "made"));
     EXPECT_TRUE(DeleteFileIfSame(dir / "made", IdentityOf(dir / "made")));
     EXPECT_FALSE(PathExists(dir / "made"));
+    // A read-only file of the program's own goes too.
+    const std::string locked = dir.Write("locked", "x");
+    ASSERT_TRUE(SetFileAttributes(locked, faReadOnly));
+    EXPECT_TRUE(DeleteFileIfSame(locked, IdentityOf(locked)));
+    EXPECT_FALSE(PathExists(locked));
 
-    const struct {
+    struct Kind {
         std::string path;
         EntryKind kind;
-    } kinds[] = {{dir / "link", EntryKind::Link}, {dir.Path(), EntryKind::Directory}, {dir / "gone", EntryKind::None},
-                 {"/dev/null", EntryKind::Other}};
+    };
+    std::vector<Kind> kinds = {{dir.Path(), EntryKind::Directory}, {dir / "gone", EntryKind::None},
+                               {dir.Write("file", "x"), EntryKind::RegularFile}};
+#ifndef _WIN32
+    kinds.insert(kinds.end(), {{dir / "link", EntryKind::Link}, {"/dev/null", EntryKind::Other}});
+#else
+    kinds.insert(kinds.end(), {{"NUL", EntryKind::Other}, {dir / "con", EntryKind::Other}});
+#endif
     for (const auto& k : kinds)
         EXPECT_EQ(static_cast<int>(k.kind), static_cast<int>(KindOf(k.path))) << k.path;
 }
@@ -648,6 +1008,12 @@ TEST(OpenFiles, UnnamedFileIsLinkedInUnderAFreeName)
 {
     TempDir dir;
     File file = CreateUnnamedFile(dir.Path());
+#ifdef _WIN32
+    EXPECT_FALSE(file.IsOpen()) << "no file system here has them: a PDF is written under a hidden name";
+    EXPECT_FALSE(LinkNewFile(file, dir / "fig.pdf"));
+    EXPECT_FALSE(PathExists(dir / "fig.pdf"));
+    return;
+#endif
     if (!file.IsOpen())
         GTEST_SKIP() << "this file system has no unnamed files";
     ASSERT_TRUE(file.Write("pdf", 3));
@@ -664,25 +1030,35 @@ TEST(OpenFiles, UnnamedFileIsLinkedInUnderAFreeName)
 
 // ---- Private working folders ----------------------------------------------------------------
 
+#ifndef _WIN32
+const char* const kTempVariable = "TMPDIR";
+#else
+const char* const kTempVariable = "TMP";   // the first the system looks at
+#endif
+
 TEST(WorkFolders, PrivateLockedAndGoneAfterwards)
 {
     TempDir tmp;
-    const testutil::ScopedEnvironment env("TMPDIR", tmp.Path());
+    const testutil::ScopedEnvironment env(kTempVariable, tmp.Path());
     EXPECT_EQ(tmp.Path(), TempDirectory());
     std::string path;
     {
         WorkFolder folder("vellora-");
         ASSERT_TRUE(folder.IsOpen());
         path = folder.Path();
-        EXPECT_EQ(tmp.Path() + "/vellora-", path.substr(0, tmp.Path().size() + 9));
+        EXPECT_EQ(tmp / "vellora-", path.substr(0, tmp.Path().size() + 9));
         EXPECT_EQ(tmp.Path().size() + 9 + 12 + 5, path.size());
-        EXPECT_EQ("/work", path.substr(path.size() - 5));
+        EXPECT_EQ(std::string(1, PathDelim) + "work", path.substr(path.size() - 5));
+#ifndef _WIN32
         for (const std::string& level : {path, ExtractFileDir(path)}) {
             struct stat st;
             ASSERT_EQ(0, stat(level.c_str(), &st));
             EXPECT_EQ(0700u, st.st_mode & 0777u) << level;
         }
-        testutil::WriteFile(path + "/work.pdf", "x");
+#else
+        EXPECT_TRUE(OpenRefused(ExtractFileDir(path) + "\\lock")) << "the lock is held without sharing";
+#endif
+        testutil::WriteFile(path + PathDelim + "work.pdf", "x");
         RemoveAbandonedWorkFolders("vellora-");
         EXPECT_TRUE(DirectoryExists(path)) << "a held folder is never taken for a left-over";
     }
@@ -720,44 +1096,68 @@ TEST(WorkFolders, RemoveAllButKeepsTheNamedEntriesAndTheLockIsOutOfReach)
 TEST(WorkFolders, OnlyAbandonedFoldersOfThisUserAreRemoved)
 {
     TempDir tmp;
-    const testutil::ScopedEnvironment env("TMPDIR", tmp.Path());
+    const testutil::ScopedEnvironment env(kTempVariable, tmp.Path());
     auto leftOver = [&](const std::string& name, unsigned mode) {
         const std::string path = tmp.MakeDir(name);
-        chmod(path.c_str(), mode);
-        testutil::WriteFile(path + "/lock", "");
-        testutil::WriteFile(path + "/vellora.tmp-of-eps", "x");
+        std::filesystem::permissions(path, static_cast<std::filesystem::perms>(mode));
+        testutil::WriteFile(path + PathDelim + "lock", "");
+        testutil::WriteFile(path + PathDelim + "vellora.tmp-of-eps", "x");
         return path;
     };
     const std::string abandoned = leftOver("vellora-abcdefghij12", 0700);
-    const std::string open = leftOver("vellora-abcdefghij13", 0755);
     const std::string odd = leftOver("vellora-abc", 0700);
+    const std::string unlocked = tmp.MakeDir("vellora-abcdefghij15");
+    std::vector<std::string> kept = {odd, unlocked};
+#ifndef _WIN32
+    const std::string open = leftOver("vellora-abcdefghij13", 0755);
     const std::string other = leftOver("vellora-abcdefghij14", 0700);
     const bool asRoot = geteuid() == 0;
     if (asRoot) {
         ASSERT_EQ(0, chown(other.c_str(), 65534, 65534));
     }
-    const std::string unlocked = tmp.MakeDir("vellora-abcdefghij15");
     chmod(unlocked.c_str(), 0700);
     const std::string target = leftOver("elsewhere", 0700);
     ASSERT_EQ(0, symlink(target.c_str(), (tmp / "vellora-abcdefghij16").c_str()));
+    kept.insert(kept.end(), {open, target + "/vellora.tmp-of-eps"});
+#endif
     const WorkFolder held("vellora-");
+    kept.push_back(held.Path());
     RemoveAbandonedWorkFolders("vellora-");
     EXPECT_FALSE(PathExists(abandoned));
-    for (const std::string& kept : {open, odd, unlocked, target + "/vellora.tmp-of-eps", held.Path()})
-        EXPECT_TRUE(PathExists(kept)) << kept;
+    for (const std::string& path : kept)
+        EXPECT_TRUE(PathExists(path)) << path;
+#ifndef _WIN32
     EXPECT_EQ(asRoot, PathExists(other)) << "another user's folder is not this program's to remove";
+#endif
 }
 
 TEST(WorkFolders, TemporaryFolderNamesGhostscriptCanTake)
 {
     TempDir plain;
-    const std::string odd = plain.MakeDir("caf\xe9 folder");
-    const std::pair<std::string, std::string> cases[] = {
-        {plain.Path(), plain.Path()}, {plain.Path() + "/", plain.Path()}, {odd, "/tmp"},
-        {plain / "missing", "/tmp"}, {"relative", "/tmp"}, {"", "/tmp"},
+    const std::string odd = plain.MakeDir("caf\xc3\xa9 folder");
+#ifndef _WIN32
+    const std::string fallback = "/tmp";
+    const std::string oddTaken = fallback;
+    const std::string latin1 = plain.MakeDir("caf\xe9 folder");
+#else
+    // The short form of an odd name is plain; where nothing is, the system's own temporary folder.
+    const std::string fallback = std::string(std::getenv("SystemRoot")) + "\\Temp";
+    const std::string oddTaken = ShortPathName(odd);
+    const std::string latin1 = odd;
+#endif
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {plain.Path(), plain.Path()}, {plain.Path() + PathDelim, plain.Path()}, {odd, oddTaken}, {latin1, oddTaken},
+        {plain / "missing", fallback}, {"relative", fallback},
     };
+#ifndef _WIN32
+    cases.push_back({"", fallback});   // on Windows an empty value removes the variable
+#endif
     for (const auto& [value, expected] : cases) {
-        const testutil::ScopedEnvironment env("TMPDIR", value);
-        EXPECT_EQ(expected, TempDirectory()) << value;
+        const testutil::ScopedEnvironment env(kTempVariable, value);
+        const std::string temp = TempDirectory();
+        EXPECT_EQ(expected, temp) << value;
+        EXPECT_EQ(std::string::npos, temp.find_first_of(" '\"")) << temp;
+        for (unsigned char c : temp)
+            EXPECT_LT(c, 0x80) << temp;
     }
 }

@@ -6,10 +6,14 @@
 #include "tests/search/WalkCourse.h"
 #include "tests/support/TempDir.h"
 
+#include "platform/SystemNames.h"
+
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -43,9 +47,17 @@ protected:
     }
 };
 
+#ifndef _WIN32
 void Link(const std::string& target, const std::string& link)
 {
     ASSERT_EQ(0, symlink(target.c_str(), link.c_str())) << link;
+}
+#endif
+
+// Ghostscript's executable in folder, or in the drive's root.
+std::string GsIn(const std::string& folder)
+{
+    return testutil::PathIn(folder, platform::kGsExecutableName);
 }
 
 void Attributes(const std::string& path, uint32_t bits)
@@ -67,16 +79,19 @@ struct EpsTree {
                                  "sysdir/s.eps", "sub/c.eps", "sub/deep/d.eps", "sub/deep/d.ps"})
             temp.Write(std::string("root/") + name, "%!PS-Adobe-3.0 EPSF-3.0\n");
         temp.Write("outside/o.eps", "x");
-        Attributes(root + "/ro.eps", platform::faReadOnly | platform::faArchive);
-        Attributes(root + "/hid.eps", platform::faHidden);
-        Attributes(root + "/sys.eps", platform::faSysFile | platform::faArchive);
-        Attributes(root + "/arc.eps", platform::faNormal);
-        Attributes(root + "/sysdir", platform::faDirectory | platform::faSysFile);
-        Link(temp / "outside", root + "/linkdir");
-        Link(root + "/a.eps", root + "/linkfile.eps");
-        Link(temp / "outside", root + "/linkdir.eps");
-        expected[""] = {{"a.eps", "B.EPS", "ro.eps", "hid.eps", "sys.eps", "arc.eps", ".dot.eps", "linkfile.eps"},
+        Attributes(testutil::PathIn(root, "ro.eps"), platform::faReadOnly | platform::faArchive);
+        Attributes(testutil::PathIn(root, "hid.eps"), platform::faHidden);
+        Attributes(testutil::PathIn(root, "sys.eps"), platform::faSysFile | platform::faArchive);
+        Attributes(testutil::PathIn(root, "arc.eps"), platform::faNormal);
+        Attributes(testutil::PathIn(root, "sysdir"), platform::faDirectory | platform::faSysFile);
+        expected[""] = {{"a.eps", "B.EPS", "ro.eps", "hid.eps", "sys.eps", "arc.eps", ".dot.eps"},
                         {"x.eps", ".hidden", "sub"}};
+#ifndef _WIN32
+        Link(temp / "outside", testutil::PathIn(root, "linkdir"));
+        Link(testutil::PathIn(root, "a.eps"), testutil::PathIn(root, "linkfile.eps"));
+        Link(temp / "outside", testutil::PathIn(root, "linkdir.eps"));
+        expected[""].files.insert("linkfile.eps");
+#endif
         expected["x.eps"] = {{"inner.eps"}, {}};
         expected[".hidden"] = {{"h.eps"}, {}};
         expected["sub"] = {{"c.eps"}, {"deep"}};
@@ -93,7 +108,7 @@ TEST(EpsWalk, YieldsEveryEpsEntryThatIsNoDirectoryInNameOrderDepthFirst)
     ExpectedCourse(tree.root, "", tree.expected, dirs, files);
 
     RecordingEpsWalk walk;
-    walk.SearchDirectory(tree.root + "/");   // a trailing delimiter is dropped
+    walk.SearchDirectory(testutil::PathIn(tree.root, ""));   // a trailing delimiter is dropped
     EXPECT_EQ(dirs, walk.dirs);
     EXPECT_EQ(files, walk.files);
 }
@@ -107,19 +122,30 @@ TEST(EpsWalk, NamesThatDifferInCaseAndDigitsComeInNameOrder)
                              "Fig1.eps", "alpha.eps", "FIG1.eps", "_u.eps", "A.eps", "sub9/s.eps", "Sub10/s.eps",
                              "sub1/s.eps"})
         temp.Write(std::string("root/") + name, "x");
+#ifndef _WIN32
     const std::vector<std::string> expected = {
         "_u.eps", "A.eps", "alpha.eps", "b.eps", "FIG1.eps", "Fig1.eps", "fig1.eps", "fig10.eps", "fig2.eps",
         "Zeta.eps", "\xc3\xa9t\xc3\xa9.eps", "sub1/s.eps", "Sub10/s.eps", "sub9/s.eps"};
+#else
+    // Names that differ in case only are one file here, under the name it was made with.
+    const std::vector<std::string> expected = {
+        "_u.eps", "A.eps", "alpha.eps", "b.eps", "fig1.eps", "fig10.eps", "fig2.eps",
+        "Zeta.eps", "\xc3\xa9t\xc3\xa9.eps", "sub1/s.eps", "Sub10/s.eps", "sub9/s.eps"};
+#endif
 
     RecordingEpsWalk walk;
     walk.SearchDirectory(root);
     std::vector<std::string> found;
-    for (const std::string& path : walk.files)
-        found.push_back(path.substr(root.size() + 1));
+    for (const std::string& path : walk.files) {
+        std::string below = path.substr(root.size() + 1);
+        std::replace(below.begin(), below.end(), platform::PathDelim, '/');
+        found.push_back(below);
+    }
     EXPECT_EQ(expected, found);
-    EXPECT_EQ((std::vector<std::string>{root, root + "/sub1", root + "/Sub10", root + "/sub9"}), walk.dirs);
+    EXPECT_EQ((std::vector<std::string>{root, testutil::PathIn(root, "sub1"), testutil::PathIn(root, "Sub10"), testutil::PathIn(root, "sub9")}), walk.dirs);
 }
 
+#ifndef _WIN32
 // The kernel's own file systems are passed over where the walk meets them, and searched when the
 // search starts inside one. A message-queue mount stands in for them: it can hold a file.
 TEST(EpsWalk, DoesNotEnterPseudoFileSystemsButSearchesInsideOne)
@@ -138,7 +164,7 @@ TEST(EpsWalk, DoesNotEnterPseudoFileSystemsButSearchesInsideOne)
         ~Unmount() { testutil::Shell("umount '" + path + "'"); }
     } unmountLater{queues};
     // A queue outlives its mount, and the system's other queues show there too.
-    const std::string queue = queues + "/vellora-" + std::to_string(getpid()) + ".eps";
+    const std::string queue = testutil::PathIn(queues, "vellora-") + std::to_string(getpid()) + ".eps";
     testutil::Shell("touch '" + queue + "'");
     struct Remove {
         std::string path;
@@ -150,14 +176,15 @@ TEST(EpsWalk, DoesNotEnterPseudoFileSystemsButSearchesInsideOne)
 
     RecordingEpsWalk walk;
     walk.SearchDirectory(root);
-    EXPECT_EQ((std::vector<std::string>{root, root + "/z"}), walk.dirs);
-    EXPECT_EQ((std::vector<std::string>{root + "/a.eps", root + "/z/z.eps"}), walk.files);
+    EXPECT_EQ((std::vector<std::string>{root, testutil::PathIn(root, "z")}), walk.dirs);
+    EXPECT_EQ((std::vector<std::string>{testutil::PathIn(root, "a.eps"), testutil::PathIn(root, "z/z.eps")}), walk.files);
 
     RecordingEpsWalk inside;
     inside.SearchDirectory(queues);
     EXPECT_EQ(std::vector<std::string>{queues}, inside.dirs);
     EXPECT_NE(inside.files.end(), std::find(inside.files.begin(), inside.files.end(), queue));
 }
+#endif
 
 TEST(EpsWalk, WithoutSubdirectoriesOnlyTheFolderItself)
 {
@@ -197,16 +224,16 @@ TEST(EpsWalk, StopDuringALargeFolderKeepsItsFilesAndNothingAfter)
     // Everything up to the last file of big arrives; big's own sub-folder and all later folders do not.
     size_t lastOfBig = 0;
     for (size_t i = 0; i < files.size(); ++i) {
-        if (files[i].rfind(root + "/big/f", 0) == 0)
+        if (files[i].rfind(testutil::PathIn(root, "big/f"), 0) == 0)
             lastOfBig = i;
     }
     const std::vector<std::string> expectedFiles(files.begin(), files.begin() + lastOfBig + 1);
-    const auto bigAt = std::find(dirs.begin(), dirs.end(), root + "/big");
+    const auto bigAt = std::find(dirs.begin(), dirs.end(), testutil::PathIn(root, "big"));
     const std::vector<std::string> expectedDirs(dirs.begin(), bigAt + 1);
 
     RecordingEpsWalk walk;
     walk.onFile = [&](const std::string& path) {
-        if (path.rfind(root + "/big/", 0) == 0)
+        if (path.rfind(testutil::PathIn(root, "big/"), 0) == 0)
             walk.stop = true;
     };
     walk.SearchDirectory(root);
@@ -228,25 +255,31 @@ TEST(EpsWalk, PathsBeyondTheOldLimitAreHandedOverWhole)
 
 TEST(EpsWalk, TheRootKeepsItsDelimiter)
 {
-    const std::string name = "vellora-walk-" + std::to_string(getpid()) + ".eps";
-    const std::string path = "/" + name;
+    const std::string name = "vellora-walk-" + platform::RandomName(8) + ".eps";
+#ifndef _WIN32
+    const std::string root = "/", shown = "/";
+#else
+    const std::string root = "C:\\", shown = "C:";   // a drive's root is shown as its drive
+#endif
+    const std::string path = root + name;
     testutil::WriteFile(path, "x");
     if (!platform::FileExists(path))
         GTEST_SKIP() << "the root folder is not writable here, so no EPS file can be placed in it";
     struct Remove {
         std::string path;
-        ~Remove() { std::remove(path.c_str()); }
+        ~Remove() { platform::DeleteFile(path); }
     } removeLater{path};
 
     RecordingEpsWalk walk;
     walk.includeSubdirs = false;
-    walk.SearchDirectory("/");
-    EXPECT_EQ(std::vector<std::string>{"/"}, walk.dirs);
+    walk.SearchDirectory(root);
+    EXPECT_EQ(std::vector<std::string>{shown}, walk.dirs);
     EXPECT_NE(walk.files.end(), std::find(walk.files.begin(), walk.files.end(), path));
     for (const std::string& f : walk.files)
-        EXPECT_EQ(0u, f.rfind("/", 0)) << f;
+        EXPECT_EQ(0u, f.rfind(root, 0)) << f;
 }
 
+#ifndef _WIN32
 // An unreadable folder gives nothing and stops nothing. Root reads every folder, so the walk
 // then runs in a helper program as user nobody.
 TEST(EpsWalk, UnreadableFolderPassedOverSilently)
@@ -257,7 +290,7 @@ TEST(EpsWalk, UnreadableFolderPassedOverSilently)
     temp.Write("root/locked/l.eps", "x");
     temp.Write("root/open/o.eps", "x");
     ASSERT_EQ(0, chmod(temp.Path().c_str(), 0755));
-    ASSERT_EQ(0, chmod((root + "/locked").c_str(), 0));
+    ASSERT_EQ(0, chmod((testutil::PathIn(root, "locked")).c_str(), 0));
     testutil::TreeCourse expected;
     expected[""] = {{"a.eps"}, {"locked", "open"}};
     expected["locked"] = {};
@@ -267,14 +300,14 @@ TEST(EpsWalk, UnreadableFolderPassedOverSilently)
     dirs.push_back(root);
     for (const std::string& name : NameOrder(root)) {
         if (name == "a.eps")
-            files.push_back(root + "/a.eps");
+            files.push_back(testutil::PathIn(root, "a.eps"));
     }
     for (const std::string& name : NameOrder(root)) {
         if (name == "locked")
-            dirs.push_back(root + "/locked");
+            dirs.push_back(testutil::PathIn(root, "locked"));
         if (name == "open") {
-            dirs.push_back(root + "/open");
-            files.push_back(root + "/open/o.eps");
+            dirs.push_back(testutil::PathIn(root, "open"));
+            files.push_back(testutil::PathIn(root, "open/o.eps"));
         }
     }
     std::string report;
@@ -298,6 +331,7 @@ TEST(EpsWalk, UnreadableFolderPassedOverSilently)
     EXPECT_EQ(0, status);
     EXPECT_EQ(report, out);
 }
+#endif
 
 TEST(GsWalk, FindsTheExecutableWhateverItsBitsButNotInHiddenSystemOrLinkedFolders)
 {
@@ -305,9 +339,11 @@ TEST(GsWalk, FindsTheExecutableWhateverItsBitsButNotInHiddenSystemOrLinkedFolder
         const char* what;
         const char* path;        // where the executable lies, below the drive root
         uint32_t bits;           // 0: as created
-        mode_t mode;
+        unsigned mode;           // the permission bits, where files have them
         bool found;
+        const char* hiddenDir = nullptr;   // a folder on the way marked hidden
     } cases[] = {
+#ifndef _WIN32
         {"in the root", "gs", 0, 0755, true},
         {"deep below", "usr/local/bin/gs", 0, 0755, true},
         {"letters in capitals", "bin/GS", 0, 0755, true},
@@ -320,14 +356,31 @@ TEST(GsWalk, FindsTheExecutableWhateverItsBitsButNotInHiddenSystemOrLinkedFolder
         {"not executable", "bin/gs", 0, 0644, false},
         {"another name", "bin/gsx", 0, 0755, false},
         {"in a dot folder", ".local/bin/gs", 0, 0755, false},
+#else
+        {"in the root", "gswin32c.exe", 0, 0755, true},
+        {"deep below", "Program Files/gs/bin/gswin32c.exe", 0, 0755, true},
+        {"letters in capitals", "bin/GSWIN32C.EXE", 0, 0755, true},
+        {"marked system", "bin/gswin32c.exe", platform::faSysFile, 0755, true},
+        {"marked hidden", "bin/gswin32c.exe", platform::faHidden | platform::faArchive, 0755, true},
+        {"read-only", "bin/gswin32c.exe", platform::faReadOnly, 0555, true},
+        {"compressed, not indexed", "bin/gswin32c.exe", platform::faCompressed | platform::faNotContentIndexed, 0755, true},
+        {"no attribute at all", "bin/gswin32c.exe", platform::faNormal, 0755, true},
+        {"another name", "bin/gswin64c.exe", 0, 0755, false},
+        {"without its extension", "bin/gswin32c", 0, 0755, false},
+        {"in a hidden folder", "local/bin/gswin32c.exe", 0, 0755, false, "local"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir temp;
         const std::string exe = temp.Write(std::string("drive/") + c.path, "#!/bin/sh\n");
+#ifndef _WIN32
         ASSERT_EQ(0, chmod(exe.c_str(), c.mode));
+#endif
         if (c.bits)
             Attributes(exe, c.bits);
+        if (c.hiddenDir)
+            Attributes(temp / "drive" + platform::PathDelim + c.hiddenDir, platform::faDirectory | platform::faHidden);
         RecordingGsWalk walk;
         walk.SearchDrive(temp / "drive");
         EXPECT_EQ(c.found, walk.found);
@@ -341,13 +394,13 @@ TEST(GsWalk, TheRootComesFirstAndTheFirstMatchEndsTheWalk)
 {
     TempDir temp;
     const std::string drive = temp.MakeDir("drive");
-    for (const char* p : {"a/gs", "z/gs", "gs"})
-        temp.WriteProgram(std::string("drive/") + p, "x");
+    for (const char* folder : {"drive/a", "drive/z", "drive"})
+        temp.WriteProgram(std::string(folder) + "/" + platform::kGsExecutableName, "x");
     RecordingGsWalk walk;
-    walk.SearchDrive(drive + "/");
-    EXPECT_EQ(std::vector<std::string>{drive + "/gs"}, walk.candidates);
+    walk.SearchDrive(testutil::PathIn(drive, ""));
+    EXPECT_EQ(std::vector<std::string>{GsIn(drive)}, walk.candidates);
 
-    std::remove((drive + "/gs").c_str());
+    platform::DeleteFile(GsIn(drive));
     RecordingGsWalk second;
     second.SearchDrive(drive);
     ASSERT_EQ(1u, second.candidates.size());
@@ -358,24 +411,30 @@ TEST(GsWalk, PassesOverFoldersMarkedHiddenOrSystemLinksAndNonExecutables)
 {
     TempDir temp;
     const std::string drive = temp.MakeDir("drive");
-    temp.MakeDir("drive/gs");   // a folder of that name is no candidate
-    for (const char* p : {"hdir/gs", "sdir/gs", "elsewhere/gs"})
-        temp.WriteProgram(p[0] == 'e' ? p : std::string("drive/") + p, "x");
-    Attributes(drive + "/hdir", platform::faDirectory | platform::faHidden);
-    Attributes(drive + "/sdir", platform::faDirectory | platform::faSysFile);
-    Link(temp / "elsewhere", drive + "/linked");
+    temp.MakeDir(std::string("drive/") + platform::kGsExecutableName);   // a folder of that name is no candidate
+    for (const char* folder : {"drive/hdir", "drive/sdir", "elsewhere"})
+        temp.WriteProgram(std::string(folder) + "/" + platform::kGsExecutableName, "x");
+    Attributes(testutil::PathIn(drive, "hdir"), platform::faDirectory | platform::faHidden);
+    Attributes(testutil::PathIn(drive, "sdir"), platform::faDirectory | platform::faSysFile);
+#ifndef _WIN32
+    Link(temp / "elsewhere", testutil::PathIn(drive, "linked"));
+#endif
     RecordingGsWalk walk;
     walk.SearchDrive(drive);
     EXPECT_FALSE(walk.found);
     EXPECT_TRUE(walk.candidates.empty());
 
+#ifndef _WIN32
     // A link to an executable file is a file.
-    Link(temp / "elsewhere/gs", drive + "/gs/gs");
+    Link(temp / "elsewhere/gs", testutil::PathIn(drive, "gs/gs"));
     RecordingGsWalk again;
     again.SearchDrive(drive);
-    EXPECT_EQ(std::vector<std::string>{drive + "/gs/gs"}, again.candidates);
+    EXPECT_EQ(std::vector<std::string>{testutil::PathIn(drive, "gs/gs")}, again.candidates);
+#endif
 }
 
+#ifndef _WIN32
+// A second file system is a mount: POSIX's here.
 TEST(GsWalk, StaysOnTheDrivesFileSystem)
 {
     TempDir temp;
@@ -399,5 +458,6 @@ TEST(GsWalk, StaysOnTheDrivesFileSystem)
     temp.Write("drive/mounted/m.eps", "x");
     RecordingEpsWalk eps;
     eps.SearchDirectory(drive);
-    EXPECT_EQ(std::vector<std::string>{mountPoint + "/m.eps"}, eps.files);
+    EXPECT_EQ(std::vector<std::string>{testutil::PathIn(mountPoint, "m.eps")}, eps.files);
 }
+#endif

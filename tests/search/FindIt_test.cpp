@@ -5,6 +5,7 @@
 #include "app/utils.h"
 #include "config/Configuration.h"
 #include "platform/Platform.h"
+#include "platform/SystemNames.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
 #include "toolkit/Desktop.h"
@@ -17,8 +18,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
+#include <filesystem>
 #include <memory>
 
 using testutil::ScriptedDialogs;
@@ -28,7 +28,11 @@ using toolkit::MsgResult;
 
 namespace {
 
+#ifndef _WIN32
 const char* const kNotFound = "Cannot find the GhostScripr's executable file (gs)!";
+#else
+const char* const kNotFound = "Cannot find the GhostScripr's exe file (gswin32c.exe)!";
+#endif
 const std::string kBefore = "/opt/before/gs";
 
 class FindItTest : public ::testing::Test {
@@ -56,10 +60,11 @@ protected:
         Settings = savedSettings_;
     }
 
-    std::string Executable(const std::string& path, mode_t mode = 0755)
+    // Ghostscript's executable in a folder below the test folder.
+    std::string Executable(const std::string& folder, unsigned mode = 0755)
     {
-        const std::string file = temp.Write(path, "#!/bin/sh\n");
-        chmod(file.c_str(), mode);
+        const std::string file = temp.Write(folder + "/" + platform::kGsExecutableName, "#!/bin/sh\n");
+        std::filesystem::permissions(testutil::FsPath(file), static_cast<std::filesystem::perms>(mode));
         return file;
     }
     std::vector<std::string> Ticks() const
@@ -100,9 +105,10 @@ TEST_F(FindItTest, WalksTheDrivesInTurnAndTheFirstMatchEndsTheSearch)
 {
     for (const char* d : {"A", "B", "C"})
         drives.push_back(temp.MakeDir(d));
-    Executable("A/.hidden/gs");
-    const std::string inB = Executable("B/sub/gs");
-    Executable("C/gs");
+    Executable("A/.hidden");
+    platform::SetFileAttributes(temp / "A/.hidden", platform::faDirectory | platform::faHidden);   // a dot hides only on POSIX
+    const std::string inB = Executable("B/sub");
+    Executable("C");
     ScriptedDialogs dialogs;
     form->ShowModal();
     ExpectOutcome(inB);
@@ -114,9 +120,9 @@ TEST_F(FindItTest, WalksTheDrivesInTurnAndTheFirstMatchEndsTheSearch)
 TEST_F(FindItTest, TheDrivesRootComesBeforeItsSubdirectories)
 {
     drives.push_back(temp.MakeDir("D"));
-    Executable("D/aaa/gs");
-    const std::string root = Executable("D/gs");
-    Executable("D/zzz/gs");
+    Executable("D/aaa");
+    const std::string root = Executable("D");
+    Executable("D/zzz");
     ScriptedDialogs dialogs;
     form->ShowModal();
     ExpectOutcome(root);
@@ -126,10 +132,15 @@ TEST_F(FindItTest, TheDrivesRootComesBeforeItsSubdirectories)
 TEST_F(FindItTest, FindsItWhateverItsBitsButNotInsideHiddenOrSystemFolders)
 {
     drives.push_back(temp.MakeDir("D"));
-    Executable("D/.tools/gs");
-    Executable("D/hidden/gs");
-    Executable("D/system/gs");
-    Executable("D/plain/gs", 0644);
+    Executable("D/.tools");
+    Executable("D/hidden");
+    Executable("D/system");
+#ifndef _WIN32
+    Executable("D/plain", 0644);
+#else
+    temp.Write("D/plain/gswin32c", "x");   // no extension: no program here
+#endif
+    platform::SetFileAttributes(temp / "D/.tools", platform::faDirectory | platform::faHidden);
     platform::SetFileAttributes(temp / "D/hidden", platform::faDirectory | platform::faHidden);
     platform::SetFileAttributes(temp / "D/system", platform::faDirectory | platform::faSysFile);
     {
@@ -138,7 +149,7 @@ TEST_F(FindItTest, FindsItWhateverItsBitsButNotInsideHiddenOrSystemFolders)
         form->ShowModal();
         ExpectOutcome("");
     }
-    const std::string marked = Executable("D/bin/gs", 0555);
+    const std::string marked = Executable("D/bin", 0555);
     platform::SetFileAttributes(marked, platform::faReadOnly | platform::faSysFile | platform::faHidden |
                                             platform::faCompressed | platform::faNotContentIndexed);
     ScriptedDialogs dialogs;
@@ -161,8 +172,8 @@ TEST_F(FindItTest, StopLeavesTheRemainingDrivesUnsearched)
 {
     for (const char* d : {"A", "B", "C"})
         drives.push_back(temp.MakeDir(d));
-    Executable("A/sub/gs");
-    Executable("C/gs");
+    Executable("A/sub");
+    Executable("C");
     const std::function<void()> presses[] = {
         [&] { form->StopButton->click(); },
         [&] { QTest::keyClick(form.get(), Qt::Key_Escape); },
@@ -192,8 +203,8 @@ TEST_F(FindItTest, ClosingByTheFrameStopsTheSearchAndHandsOverOnce)
 {
     for (const char* d : {"A", "B"})
         drives.push_back(temp.MakeDir(d));
-    Executable("A/deep/er/gs");
-    Executable("B/gs");
+    Executable("A/deep/er");
+    Executable("B");
     bool closed = false;
     QObject::connect(form->Edit1, &QLineEdit::textChanged, form.get(), [&](const QString& t) {
         if (!t.isEmpty() && !closed) {
@@ -216,8 +227,8 @@ TEST_F(FindItTest, ShowingItAgainDuringASearchOnlyStopsIt)
 {
     for (const char* d : {"A", "B"})
         drives.push_back(temp.MakeDir(d));
-    Executable("A/deep/gs");
-    Executable("B/gs");
+    Executable("A/deep");
+    Executable("B");
     TGSThread* first = nullptr;
     bool again = false;
     QObject::connect(form->Edit1, &QLineEdit::textChanged, form.get(), [&](const QString& t) {

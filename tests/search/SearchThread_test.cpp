@@ -138,9 +138,9 @@ struct MixedTree {
         for (const char* name : {"a.eps", "B.EPS", "notes.txt", "ro.eps", "sys.eps", ".dot.eps", "x.eps/inner.eps",
                                  ".hidden/h.eps", "sysdir/s.eps", "sub/c.eps", "sub/deep/d.eps"})
             temp.Write(std::string("root/") + name, "%!PS\n");
-        platform::SetFileAttributes(root + "/ro.eps", platform::faReadOnly);
-        platform::SetFileAttributes(root + "/sys.eps", platform::faSysFile | platform::faHidden);
-        platform::SetFileAttributes(root + "/sysdir", platform::faDirectory | platform::faSysFile);
+        platform::SetFileAttributes(testutil::PathIn(root, "ro.eps"), platform::faReadOnly);
+        platform::SetFileAttributes(testutil::PathIn(root, "sys.eps"), platform::faSysFile | platform::faHidden);
+        platform::SetFileAttributes(testutil::PathIn(root, "sysdir"), platform::faDirectory | platform::faSysFile);
         course[""] = {{"a.eps", "B.EPS", "ro.eps", "sys.eps", ".dot.eps"}, {"x.eps", ".hidden", "sub"}};
         course["x.eps"] = {{"inner.eps"}, {}};
         course[".hidden"] = {{"h.eps"}, {}};
@@ -157,7 +157,7 @@ TEST_F(SearchThreadTest, GathersTheTreeInWalkOrderCountingFilesTheListHeldAlread
     std::vector<std::string> dirs, files;
     ExpectedCourse(tree.root, "", tree.course, dirs, files);
     form->AddFile("/elsewhere/first.eps");
-    form->AddFile(tree.root + "/sub/c.eps");
+    form->AddFile(testutil::PathIn(tree.root, "sub/c.eps"));
     form->RefreshListInfo();
     form->chkFound->setChecked(true);
     ScriptedDialogs dialogs;
@@ -165,9 +165,9 @@ TEST_F(SearchThreadTest, GathersTheTreeInWalkOrderCountingFilesTheListHeldAlread
                           MsgResult::Ok);
 
     Search(tree.root);
-    std::vector<std::string> expected{"/elsewhere/first.eps", tree.root + "/sub/c.eps"};
+    std::vector<std::string> expected{"/elsewhere/first.eps", testutil::PathIn(tree.root, "sub/c.eps")};
     for (const std::string& f : files) {
-        if (f != tree.root + "/sub/c.eps")
+        if (f != testutil::PathIn(tree.root, "sub/c.eps"))
             expected.push_back(f);
     }
     EXPECT_EQ(expected, Entries());
@@ -184,7 +184,7 @@ TEST(SearchOrder, BothWaysOfHandingOverGiveTheSameFilesAndFolderSteps)
     for (const auto interval : {std::chrono::milliseconds(0), std::chrono::milliseconds(20)}) {
         SCOPED_TRACE(interval.count());
         RecordingView view;
-        view.Search(tree.root + "/", interval);
+        view.Search(testutil::PathIn(tree.root, ""), interval);
         EXPECT_EQ(files, view.files);
         EXPECT_EQ(static_cast<int>(files.size()), view.found);
         ASSERT_FALSE(view.folders.empty());
@@ -205,7 +205,7 @@ TEST_F(SearchThreadTest, LongFoldersShowTheirStartAndNameInTheStatusBar)
     std::string rel = "root";
     for (const char* name : {"a-folder-with-a-rather-long-name", "another-folder-with-a-long-name", "deepest-folder"})
         rel += std::string("/") + name;
-    temp.Write(rel + "/f.eps", "x");
+    temp.Write(testutil::PathIn(rel, "f.eps"), "x");
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     std::vector<QString> shown;
@@ -218,7 +218,7 @@ TEST_F(SearchThreadTest, LongFoldersShowTheirStartAndNameInTheStatusBar)
         EXPECT_LE(metrics.horizontalAdvance(text), toolkit::StatusBarTextWidth(form->StatusBar)) << text.toStdString();
         EXPECT_TRUE(text.startsWith(toolkit::PathToQt(temp.Path()).left(10))) << text.toStdString();
     }
-    EXPECT_TRUE(shown.back().endsWith("\u2026/deepest-folder")) << shown.back().toStdString();
+    EXPECT_TRUE(shown.back().endsWith(QString("\u2026") + platform::PathDelim + "deepest-folder")) << shown.back().toStdString();
 }
 
 TEST(SearchOrder, WithoutSubdirectoriesOnlyTheFolderItselfAndTheRootKeepsItsDelimiter)
@@ -231,12 +231,26 @@ TEST(SearchOrder, WithoutSubdirectoriesOnlyTheFolderItselfAndTheRootKeepsItsDeli
     view.Search(tree.root);
     EXPECT_EQ(files, view.files);
 
+#ifndef _WIN32
+    const std::string drive = "/", shown = "/";
+#else
+    const std::string drive = "C:\\", shown = "C:";   // a drive's root is shown as its drive
+    testutil::WriteFile(drive + "vellora-search-" + platform::RandomName(8) + ".eps", "x");
+#endif
     RecordingView root;
     root.subfolders = false;
-    root.Search("/", std::chrono::milliseconds(0));
-    EXPECT_EQ(std::vector<std::string>{"/"}, root.folders);
+    root.Search(drive, std::chrono::milliseconds(0));
+    EXPECT_EQ(std::vector<std::string>{shown}, root.folders);
+    for (const std::string& path : root.files) {
+        EXPECT_EQ(0u, path.rfind(drive, 0)) << path;
+        EXPECT_FALSE(platform::IsPathDelimiter(path[drive.size()])) << path;
+    }
+#ifdef _WIN32
+    ASSERT_FALSE(root.files.empty());
     for (const std::string& path : root.files)
-        EXPECT_TRUE(path.size() > 1 && path[0] == '/' && path[1] != '/') << path;
+        if (path.rfind(drive + "vellora-search-", 0) == 0)
+            platform::DeleteFile(path);
+#endif
 }
 
 // The Include sub-dirs menu item is what the search asks.
@@ -333,10 +347,10 @@ TEST(SearchOrder, StopDuringALargeFolderKeepsItsFilesAndNothingAfter)
     }
     std::vector<std::string> dirs, files;
     ExpectedCourse(root, "", course, dirs, files);
-    const std::string big = root + "/big/";
+    const std::string big = testutil::PathIn(root, "big/");
     size_t end = 0;
     for (size_t i = 0; i < files.size(); ++i) {
-        if (files[i].rfind(big, 0) == 0 && files[i].find('/', big.size()) == std::string::npos)
+        if (files[i].rfind(big, 0) == 0 && files[i].find(platform::PathDelim, big.size()) == std::string::npos)
             end = i + 1;
     }
     const std::vector<std::string> expected(files.begin(), files.begin() + end);
@@ -383,7 +397,7 @@ TEST(SearchOrder, StopBetweenBatchesEndsAfterTheDirectoryShown)
     ASSERT_FALSE(stoppedIn.empty()) << "the walk ended before a second hand-over";
     size_t end = 0;
     for (size_t i = 0; i < files.size(); ++i) {
-        if (files[i].rfind(stoppedIn + "/", 0) == 0)
+        if (files[i].rfind(testutil::PathIn(stoppedIn, ""), 0) == 0)
             end = i + 1;
     }
     EXPECT_EQ(std::vector<std::string>(files.begin(), files.begin() + end), view.files);

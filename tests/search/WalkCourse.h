@@ -2,6 +2,8 @@
 // names: a test names each folder's wanted files and entered sub-folders, the names the order.
 #pragma once
 
+#include "tests/support/TempDir.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -17,8 +19,8 @@ namespace testutil {
 inline std::vector<std::string> NameOrder(const std::string& dir)
 {
     std::vector<std::pair<std::string, std::string>> keyed;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        const std::string name = e.path().filename().string();
+    for (const auto& e : std::filesystem::directory_iterator(FsPath(dir))) {
+        const std::string name = Utf8(e.path().filename());
         std::string folded = name;
         for (char& c : folded)
             c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
@@ -48,11 +50,11 @@ inline void ExpectedCourse(const std::string& dir, const std::string& rel, const
     const std::vector<std::string> order = NameOrder(dir);
     for (const std::string& name : order) {
         if (here.files.count(name))
-            files.push_back(dir + "/" + name);
+            files.push_back(PathIn(dir, name));
     }
     for (const std::string& name : order) {
         if (here.subdirs.count(name))
-            ExpectedCourse(dir + "/" + name, rel.empty() ? name : rel + "/" + name, tree, dirs, files);
+            ExpectedCourse(PathIn(dir, name), rel.empty() ? name : rel + "/" + name, tree, dirs, files);
     }
 }
 

@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <filesystem>
 
 using testutil::TempDir;
 
@@ -49,7 +49,7 @@ struct Drives {
         b = temp.MakeDir("B");
         for (const char* d : {"A/beta", "A/Alpha", "A/.hidden", "A/sys", "A/gamma/inner", "A/gamma/Outer", "B/b1"})
             temp.MakeDir(d);
-        platform::SetFileAttributes(a + "/sys", platform::faDirectory | platform::faSysFile);
+        platform::SetFileAttributes(testutil::PathIn(a, "sys"), platform::faDirectory | platform::faSysFile);
     }
 };
 
@@ -65,15 +65,15 @@ TEST(DirForm, ShowsTheTreeDownToTheCurrentDirectoryAndItsVisibleSubdirectories)
     EXPECT_EQ((std::vector<std::string>{drives.a, "Alpha", "beta", "gamma"}), Captions(form.DirectoryListBox1));
 
     DoubleClick(form.DirectoryListBox1, "gamma");
-    EXPECT_EQ(drives.a + "/gamma", form.CurrentDirectory());
+    EXPECT_EQ(testutil::PathIn(drives.a, "gamma"), form.CurrentDirectory());
     EXPECT_EQ((std::vector<std::string>{drives.a, "gamma", "inner", "Outer"}), Captions(form.DirectoryListBox1));
 
     // Highlighting is not opening; Enter opens and leaves the dialog up.
     form.DirectoryListBox1->setFocus();
     form.DirectoryListBox1->setCurrentItem(ItemNamed(form.DirectoryListBox1, "inner"));
-    EXPECT_EQ(drives.a + "/gamma", form.CurrentDirectory());
+    EXPECT_EQ(testutil::PathIn(drives.a, "gamma"), form.CurrentDirectory());
     QTest::keyClick(form.DirectoryListBox1, Qt::Key_Return);
-    EXPECT_EQ(drives.a + "/gamma/inner", form.CurrentDirectory());
+    EXPECT_EQ(testutil::PathIn(drives.a, "gamma/inner"), form.CurrentDirectory());
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ((std::vector<std::string>{drives.a, "gamma", "inner"}), Captions(form.DirectoryListBox1));
 
@@ -97,9 +97,9 @@ TEST(DirForm, EachDriveKeepsItsDirectoryInThisRun)
     DoubleClick(form.DirectoryListBox1, "b1");
 
     form.DriveComboBox1->setCurrentIndex(0);
-    EXPECT_EQ(drives.a + "/gamma", form.CurrentDirectory());
+    EXPECT_EQ(testutil::PathIn(drives.a, "gamma"), form.CurrentDirectory());
     form.DriveComboBox1->setCurrentIndex(1);
-    EXPECT_EQ(drives.b + "/b1", form.CurrentDirectory());
+    EXPECT_EQ(testutil::PathIn(drives.b, "b1"), form.CurrentDirectory());
     form.close();
 }
 
@@ -108,7 +108,7 @@ TEST(DirForm, OkHandsOverTheOpenedDirectoryCancelAndEscDoNot)
     Drives drives;
     TDirForm form;
     form.SetDrives({drives.a});
-    form.OpenDirectory(drives.a + "/beta/");
+    form.OpenDirectory(testutil::PathIn(drives.a, "beta/"));
     struct Case {
         const char* what;
         std::function<void()> press;
@@ -125,28 +125,39 @@ TEST(DirForm, OkHandsOverTheOpenedDirectoryCancelAndEscDoNot)
         QTimer::singleShot(0, &form, [&] { c.press(); });
         EXPECT_EQ(c.result, form.ShowModal());
         EXPECT_EQ(QSize(259, 217), form.size());
-        EXPECT_EQ(drives.a + "/beta", form.CurrentDirectory());
+        EXPECT_EQ(testutil::PathIn(drives.a, "beta"), form.CurrentDirectory());
     }
 }
 
 TEST(DirForm, StartsAtTheProcesssDirectoryAndARootKeepsItsDelimiter)
 {
     Drives drives;
-    const std::string before = platform::CurrentDirectory();
-    ASSERT_EQ(0, chdir((drives.a + "/gamma").c_str()));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(testutil::FsPath(testutil::PathIn(drives.a, "gamma")));
     TDirForm form;
-    ASSERT_EQ(0, chdir(before.c_str()));
-    EXPECT_EQ(drives.a + "/gamma", form.CurrentDirectory());
+    std::filesystem::current_path(before);
+    EXPECT_EQ(testutil::PathIn(drives.a, "gamma"), form.CurrentDirectory());
     ASSERT_GT(form.DriveComboBox1->count(), 0);
 
-    form.SetDrives({"/"});
-    form.OpenDirectory("/");
-    EXPECT_EQ("/", form.CurrentDirectory());
-    EXPECT_EQ("/", Captions(form.DirectoryListBox1).front());
-    DoubleClick(form.DirectoryListBox1, "tmp");
-    EXPECT_EQ("/tmp", form.CurrentDirectory());
+#ifndef _WIN32
+    const std::string root = "/", folder = "tmp";
+#else
+    const std::string root = "C:\\", folder = "windows";
+#endif
+    form.SetDrives({root});
+    form.OpenDirectory(root);
+    EXPECT_EQ(root, form.CurrentDirectory());
+    EXPECT_EQ(root, Captions(form.DirectoryListBox1).front());
+    DoubleClick(form.DirectoryListBox1, folder.c_str());
+    EXPECT_EQ(root + folder, form.CurrentDirectory());
+    DoubleClick(form.DirectoryListBox1, root.c_str());
+    EXPECT_EQ(root, form.CurrentDirectory()) << "the root item opens the root";
+#ifdef _WIN32
+    form.OpenDirectory("C:");
+    EXPECT_EQ(root, form.CurrentDirectory()) << "a drive is its root";
+#endif
 
     // A directory that vanished gives way to the one above it.
-    form.OpenDirectory(drives.a + "/gone/away");
+    form.OpenDirectory(testutil::PathIn(drives.a, "gone/away"));
     EXPECT_EQ(drives.a, form.CurrentDirectory());
 }

@@ -2,14 +2,15 @@
 // the caller chose one.
 #pragma once
 
-#include <cstdlib>
+#include <QByteArray>
+#include <QtGlobal>
 
 namespace testutil {
 
 inline void UseOffscreenPlatformUnlessSet()
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
 }
 
 }  // namespace testutil

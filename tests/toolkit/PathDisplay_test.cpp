@@ -34,6 +34,11 @@ TEST(PathElide, KeepsTheStartAndTheLastNameAndCutsTheMiddle)
         {"relative-and-far-too-long.eps", 10, "\u2026-long.eps"},
         {"/\U0001D518\U0001D518\U0001D518\U0001D518/x.eps", 11, "/\U0001D518\u2026/x.eps"},   // never half a character
         {"/a/b", 0, "\u2026"},
+#ifdef _WIN32
+        {"C:\\figures\\2024\\plot.eps", 20, "C:\\figures\u2026\\plot.eps"},
+        {"C:\\a-very-long-figure-name.eps", 10, "\u2026-name.eps"},
+        {"\\\\server\\share\\a-long-name.eps", 8, "\\\u2026me.eps"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " in " + std::to_string(c.width));

@@ -1,0 +1,153 @@
+// A stand-in program for tests that start one: it follows the steps written beside it (in its
+// own path + ".steps"), one a line, so that the same stand-in serves every system. A step may
+// start with "?WORD " (only when some argument is WORD) or "!WORD " (only when none is).
+//   args FILE        every argument, each followed by a NUL
+//   lines FILE       every argument, each followed by a line break
+//   pid FILE         this process's id
+//   env NAME FILE    the variable's value, or "unset", and a line break
+//   touch FILE       creates an empty file
+//   wait-for FILE    waits until FILE exists, at most 12 s
+//   copy-output FILE copies FILE to the path of every -sOutputFile= argument
+//   echo-input       answers every line of standard input with "got LINE", then prints "tail"
+//   sleep SECONDS
+//   run-gs           runs the real Ghostscript with these arguments and ends with its exit code
+//   run FILE         runs the program FILE and ends with its exit code
+//   exit CODE        ends here with this code (without one: 0)
+#include "platform/Platform.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+#define VELLORA_GETPID _getpid
+#else
+#include <unistd.h>
+#define VELLORA_GETPID getpid
+#endif
+
+namespace {
+
+std::filesystem::path FsPath(const std::string& utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+void Put(const std::string& file, const std::string& bytes)
+{
+    std::ofstream out(FsPath(file), std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string Read(const std::string& file)
+{
+    std::ifstream in(FsPath(file), std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// A variable of the environment in UTF-8, as the program that started this one set it.
+bool Variable(const std::string& name, std::string& value)
+{
+#ifdef _WIN32
+    wchar_t wide[32767];
+    std::wstring wideName(name.begin(), name.end());   // the tests' names are ASCII
+    const DWORD n = GetEnvironmentVariableW(wideName.c_str(), wide, 32767);
+    if (n == 0 || n >= 32767)
+        return false;
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+    value.assign(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), value.data(), size, nullptr, nullptr);
+    return true;
+#else
+    const char* text = std::getenv(name.c_str());
+    if (text)
+        value = text;
+    return text != nullptr;
+#endif
+}
+
+bool Applies(std::string& step, const std::vector<std::string>& args)
+{
+    if (step.empty() || (step[0] != '?' && step[0] != '!'))
+        return true;
+    const size_t blank = step.find(' ');
+    const std::string word = step.substr(1, blank - 1);
+    bool present = false;
+    for (const auto& a : args)
+        present = present || a == word;
+    const bool wanted = step[0] == '?';
+    step = blank == std::string::npos ? std::string() : step.substr(blank + 1);
+    return present == wanted;
+}
+
+int RunGs(const std::vector<std::string>& args)
+{
+#ifdef _WIN32
+    std::vector<std::string> words = {"gswin32c.exe"};
+#else
+    std::vector<std::string> words = {"/usr/bin/gs"};
+#endif
+    words.insert(words.end(), args.begin(), args.end());
+    return platform::RunProcess(words);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args = platform::CommandLineWords(argc, argv);
+    args.erase(args.begin());
+    std::istringstream steps(Read(platform::ExecutablePath() + ".steps"));
+    for (std::string step; std::getline(steps, step);) {
+        if (!Applies(step, args))
+            continue;
+        const size_t blank = step.find(' ');
+        const std::string verb = step.substr(0, blank);
+        const std::string rest = blank == std::string::npos ? std::string() : step.substr(blank + 1);
+        if (verb == "args" || verb == "lines") {
+            std::string text;
+            for (const auto& a : args)
+                text += a + (verb == "args" ? '\0' : '\n');
+            Put(rest, text);
+        } else if (verb == "pid") {
+            Put(rest, std::to_string(VELLORA_GETPID()) + "\n");
+        } else if (verb == "env") {
+            const size_t gap = rest.find(' ');
+            std::string value;
+            Put(rest.substr(gap + 1), (Variable(rest.substr(0, gap), value) ? value : std::string("unset")) + "\n");
+        } else if (verb == "touch") {
+            Put(rest, "");
+        } else if (verb == "wait-for") {
+            for (int i = 0; i < 600 && !platform::PathExists(rest); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } else if (verb == "copy-output") {
+            for (const auto& a : args)
+                if (a.rfind("-sOutputFile=", 0) == 0)
+                    Put(a.substr(13), Read(rest));
+        } else if (verb == "echo-input") {
+            for (std::string line; std::getline(std::cin, line);)
+                std::cout << "got " << line << std::endl;
+            std::cout << "tail" << std::flush;
+        } else if (verb == "sleep") {
+            std::this_thread::sleep_for(std::chrono::seconds(std::atoi(rest.c_str())));
+        } else if (verb == "run-gs") {
+            return RunGs(args);
+        } else if (verb == "run") {
+            return platform::RunProcess({rest});
+        } else if (verb == "exit") {
+            return std::atoi(rest.c_str());
+        }
+    }
+    return 0;
+}
