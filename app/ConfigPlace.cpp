@@ -2,6 +2,11 @@
 
 #include "platform/Platform.h"
 
+// A build that makes no package (the Windows one) knows only its own install folder.
+#ifndef VELLORA_PACKAGE_BINDIR
+#define VELLORA_PACKAGE_BINDIR VELLORA_INSTALL_BINDIR
+#endif
+
 const char* const kConfigFileName = "vellora.config";
 
 namespace {

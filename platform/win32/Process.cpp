@@ -400,6 +400,11 @@ Process::ReadStatus Process::ReadLine(std::string& line, int timeoutMs)
             impl_->pending.erase(0, end + 1);
             return ReadStatus::Line;
         }
+        if (impl_->pending.size() >= kMaxLineLength) {   // a line too long comes in pieces
+            line = impl_->pending.substr(0, kMaxLineLength);
+            impl_->pending.erase(0, kMaxLineLength);
+            return ReadStatus::Line;
+        }
         if (!impl_->output.Valid()) {
             if (!impl_->pending.empty()) {   // a last line without its line break
                 line.swap(impl_->pending);

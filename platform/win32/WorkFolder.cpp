@@ -1,6 +1,8 @@
 // Private working folders on Windows: under the user's temporary folder, with an access list
 // that lets in this user alone, held by a lock file that is open without sharing, so that a
 // later start tells a killed program's folder (its lock opens) from a running one's (it does not).
+// The programs started there get a folder within it, out of reach of the lock; the user's own
+// folders for configurations are private the same way.
 #include "platform/Platform.h"
 #include "platform/win32/WinApi.h"
 
@@ -12,6 +14,7 @@ namespace {
 
 constexpr size_t kRandomLength = 12;
 const char* const kLockName = "\\lock";
+const char* const kInnerName = "\\work";
 
 // A path Ghostscript can take as it is: it opens files through the ANSI C runtime, where only
 // ASCII is safe, and a blank or a quote could be misread.
@@ -36,34 +39,47 @@ bool IsWorkFolderName(const std::string& name, const std::string& prefix)
     return true;
 }
 
-// Removes a folder with everything in it. Links inside are removed themselves, never followed;
-// read-only files go too, being the program's own.
-void RemoveTree(const std::string& dir)
+void RemoveTree(const std::string& dir);
+
+// Removes one entry of a listing: a folder with what is in it, a link itself, a read-only file
+// too, being the program's own.
+void RemoveEntry(const std::string& path, DWORD attributes)
+{
+    const std::wstring wide = win::WidePath(path);
+    const bool folder = attributes & FILE_ATTRIBUTE_DIRECTORY;
+    if (folder && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        RemoveTree(path);
+        return;
+    }
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (folder)
+        RemoveDirectoryW(wide.c_str());
+    else
+        DeleteFileW(wide.c_str());
+}
+
+// Calls fn(name, attributes) for every entry of dir but "." and "..".
+template <class Fn>
+void ForEachEntry(const std::string& dir, Fn fn)
 {
     WIN32_FIND_DATAW data;
     const HANDLE find = FindFirstFileExW(win::WidePath(dir + "\\*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
                                          nullptr, 0);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = win::Utf8(data.cFileName);
-            if (name == "." || name == "..")
-                continue;
-            const std::string path = dir + "\\" + name;
-            const std::wstring wide = win::WidePath(path);
-            const bool folder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-            if (folder && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-                RemoveTree(path);
-                continue;
-            }
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-                SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (folder)
-                RemoveDirectoryW(wide.c_str());
-            else
-                DeleteFileW(wide.c_str());
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
-    }
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::string name = win::Utf8(data.cFileName);
+        if (name != "." && name != "..")
+            fn(name, data.dwFileAttributes);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+}
+
+// Removes a folder with everything in it. Links inside are removed themselves, never followed.
+void RemoveTree(const std::string& dir)
+{
+    ForEachEntry(dir, [&](const std::string& name, DWORD attributes) { RemoveEntry(dir + "\\" + name, attributes); });
     RemoveDirectoryW(win::WidePath(dir).c_str());
 }
 
@@ -155,22 +171,47 @@ WorkFolder::WorkFolder(const std::string& prefix)
             return;
         }
         // Made and locked in one step: a clean-up that looks in before the lock exists finds no
-        // lock and leaves the folder alone.
+        // lock and leaves the folder alone. The inner folder takes the outer one's access.
         File lock = OpenLock(name, CREATE_NEW);
-        if (!lock.IsOpen()) {
+        if (!lock.IsOpen() || !CreateDirectoryW(win::WidePath(name + kInnerName).c_str(), nullptr)) {
+            lock.Close();
             RemoveTree(name);
             continue;
         }
         lock_ = std::move(lock);
-        path_ = name;
+        outer_ = name;
+        path_ = name + kInnerName;
     }
 }
 
 WorkFolder::~WorkFolder()
 {
-    if (!path_.empty())
-        RemoveLockedFolder(path_, lock_);
+    if (!outer_.empty())
+        RemoveLockedFolder(outer_, lock_);
     lock_.Close();
+}
+
+void WorkFolder::RemoveAllBut(const std::vector<std::string>& keep) const
+{
+    if (path_.empty())
+        return;
+    ForEachEntry(path_, [&](const std::string& name, DWORD attributes) {
+        // Names are compared as the system compares them: without regard to letter case.
+        for (const std::string& kept : keep) {
+            if (LowerAscii(kept) == LowerAscii(name))
+                return;
+        }
+        RemoveEntry(path_ + "\\" + name, attributes);
+    });
+}
+
+bool MakePrivateFolder(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    PrivateAccess access;
+    return CreateDirectoryW(win::WidePath(path).c_str(), access.Attributes()) ||
+           (GetLastError() == ERROR_ALREADY_EXISTS && DirectoryExists(path));
 }
 
 void RemoveAbandonedWorkFolders(const std::string& prefix)

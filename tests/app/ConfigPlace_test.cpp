@@ -1,12 +1,15 @@
 // Where the configuration file lives: beside the program where that works, else in the user's
 // configuration folder; and the folders the configuration dialog's file dialogs start in.
 #include "app/ConfigPlace.h"
+#include "platform/Platform.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <pwd.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +17,9 @@
 namespace {
 
 const std::string kApp = "/opt/vellora/";
+
+#ifndef _WIN32
+// The per-user folder follows the XDG rules, which only POSIX systems have.
 
 std::string PasswordDatabaseHome()
 {
@@ -119,5 +125,24 @@ TEST(ConfigPlace, TheFileDialogsStartInTheConfigurationsFolderOrTheNearestOneAbo
         EXPECT_FALSE(std::filesystem::exists(temp / "gone"));
     }
 }
+
+#else
+
+// Windows has no per-user folder for a program's configuration: it stays beside the program,
+// wherever that is, as a portable copy's does.
+TEST(ConfigPlace, OnWindowsTheConfigurationStaysBesideTheProgram)
+{
+    testutil::TempDir app;
+    const std::string dir = platform::IncludeTrailingPathDelimiter(app.Path());
+    ConfigPlaceFacts facts = ConfigPlaceFactsOf(dir);
+    EXPECT_TRUE(facts.userConfigFolder.empty());
+    EXPECT_TRUE(facts.writable);
+    EXPECT_EQ(dir + "vellora.config", StartConfigPath(dir));
+    facts.writable = false;
+    facts.installBinFolder = true;
+    EXPECT_EQ(dir + "vellora.config", ChooseConfigPath(facts));
+}
+
+#endif
 
 }  // namespace

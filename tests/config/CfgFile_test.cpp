@@ -439,9 +439,10 @@ TEST(SaveConfig, FailsAndLeavesEverythingAsItWas)
     EXPECT_EQ("-new", Settings.GsParameters) << "Settings are not changed by saving";
 }
 
+#ifndef _WIN32
 // The program's folder in the user's configuration folder is made by the first save into it,
 // private, and the user's configuration folder with it when that is missing too; nothing above
-// it, and no folder anywhere else.
+// it, and no folder anywhere else. (Only POSIX systems have such a folder.)
 TEST(SaveConfig, MakesOnlyTheUsersConfigurationFolders)
 {
     struct Case {
@@ -482,6 +483,7 @@ TEST(SaveConfig, MakesOnlyTheUsersConfigurationFolders)
         }
     }
 }
+#endif
 
 // A real failed write: a full file system. The old file must stay whole and no partial file remain.
 TEST(SaveConfig, AFullDiskLeavesTheOldFileIntact)

@@ -1070,15 +1070,18 @@ TEST(WorkFolders, PrivateLockedAndGoneAfterwards)
 TEST(WorkFolders, RemoveAllButKeepsTheNamedEntriesAndTheLockIsOutOfReach)
 {
     TempDir tmp;
-    const testutil::ScopedEnvironment env("TMPDIR", tmp.Path());
+    const testutil::ScopedEnvironment env(kTempVariable, tmp.Path());
     const WorkFolder folder("vellora-");
     ASSERT_TRUE(folder.IsOpen());
     const std::string victim = tmp.Write("victim", "kept");
+    const std::string in = folder.Path() + PathDelim;
     for (const char* name : {"keep.pdf", "stray.pdf", ".hidden", "keep.eps"})
-        testutil::WriteFile(folder.Path() + "/" + name, name);
-    std::filesystem::create_directory(folder.Path() + "/sub");
-    testutil::WriteFile(folder.Path() + "/sub/inner", "x");
-    ASSERT_EQ(0, symlink(tmp.Path().c_str(), (folder.Path() + "/link").c_str()));
+        testutil::WriteFile(in + name, name);
+    std::filesystem::create_directory(in + "sub");
+    testutil::WriteFile(in + "sub" + PathDelim + "inner", "x");
+#ifndef _WIN32
+    ASSERT_EQ(0, symlink(tmp.Path().c_str(), (in + "link").c_str()));
+#endif
     folder.RemoveAllBut({"keep.pdf", "keep.eps", "absent"});
     std::set<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder.Path()))
