@@ -8,6 +8,7 @@
 #include "convert/Convert.h"
 #include "search/selectdir.h"
 #include "tests/convert/GsGate.h"
+#include "tests/support/OnEachEngine.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
 #include "toolkit/Desktop.h"
@@ -770,6 +771,11 @@ protected:
     int beeps = 0;
 };
 
+// A run of two files or more goes through either engine, with the same outcome.
+class ConvertCommandOnEachEngine : public testutil::OnEachEngine<ConvertCommandTest> {};
+INSTANTIATE_TEST_SUITE_P(Engines, ConvertCommandOnEachEngine, ::testing::ValuesIn(testutil::kEngines),
+                         testutil::EngineName);
+
 TEST_F(ConvertCommandTest, EmptyListDoesNothingAndShowsNothing)
 {
     ScriptedDialogs dialogs;
@@ -822,7 +828,7 @@ TEST_F(ConvertCommandTest, ParametersThatOpenSafeModeStopTheCommandWithOneBoxNam
     EXPECT_EQ(beeps, 0);
 }
 
-TEST_F(ConvertCommandTest, RunLeavesExactlyTheEntriesWithoutAPdfAndBeeps)
+TEST_P(ConvertCommandOnEachEngine, RunLeavesExactlyTheEntriesWithoutAPdfAndBeeps)
 {
     ASSERT_TRUE(ProbeGsOnPath());
     Settings.GsOnPath = true;
@@ -877,7 +883,7 @@ void CancelWhenShown()
     timer->start(1);
 }
 
-TEST_F(ConvertCommandTest, ConvertAfterACancelWaitsForTheFinishingRunThenConvertsAll)
+TEST_P(ConvertCommandOnEachEngine, ConvertAfterACancelWaitsForTheFinishingRunThenConvertsAll)
 {
     Settings.GsOnPath = true;
     std::vector<std::string> figures;
@@ -895,7 +901,7 @@ TEST_F(ConvertCommandTest, ConvertAfterACancelWaitsForTheFinishingRunThenConvert
 
 // The list is pruned only once the run has ended: after a cancel, the file being converted gets
 // no PDF, so it stays.
-TEST_F(ConvertCommandTest, CancelKeepsTheFileBeingConvertedInTheList)
+TEST_P(ConvertCommandOnEachEngine, CancelKeepsTheFileBeingConvertedInTheList)
 {
     testutil::GsGate gate;
     Settings.GsOnPath = false;
@@ -951,7 +957,7 @@ TEST_F(ConvertCommandTest, AFigureThatNeverEndsIsStoppedByCancelAndByClosing)
     EXPECT_FALSE(platform::PathExists(dir / "endless.pdf"));
 }
 
-TEST_F(ConvertCommandTest, ClosingTheWindowAfterACancelLetsTheRunFinishItsFile)
+TEST_P(ConvertCommandOnEachEngine, ClosingTheWindowAfterACancelLetsTheRunFinishItsFile)
 {
     Settings.GsOnPath = true;
     std::vector<std::string> figures;
