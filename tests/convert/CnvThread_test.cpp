@@ -352,7 +352,7 @@ TEST_F(Conversion, InputNamedLikeItsPdfIsNotOverwritten)
     EXPECT_EQ("figure.pdf\n", Shell("ls -A " + platform::QuoteArgument(dir_.Path())));
 }
 
-// Cancel while Ghostscript runs: it finishes, its output and the temporary file go, the files
+// Cancel while Ghostscript runs: it is ended, its output and the temporary file go, the files
 // before keep their PDFs and the rest are not touched.
 TEST_P(ConversionOnEachEngine, CancelWhileGhostscriptRuns)
 {
