@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -23,6 +24,16 @@ const char* const kWorkFolderPrefix = "vellora-";
 int64_t Span(int32_t from, int32_t to)
 {
     return std::llabs(static_cast<int64_t>(to) - from);
+}
+
+// The rewrite's pacing. The file's start has just been handed over, so it hands over again only
+// between the reads of a large file: a small file costs one hand-over per step and no more.
+std::function<void()> HandOverBetweenReads()
+{
+    return [first = true]() mutable {
+        if (!std::exchange(first, false))
+            toolkit::Thread::Synchronize([] {});
+    };
 }
 
 }  // namespace
@@ -158,14 +169,7 @@ bool TCnvThread::RewriteEps(platform::File& eps, OwnedFile& temp)
         Report(EpsSize >= EpsRewrite::kSizeLimit ? cnv::kTooLarge : cnv::kCannotOpen);
         return false;
     }
-    // The file's start has just been handed over: the rewrite hands over again only between the
-    // reads of a large file, so that a small file costs one hand-over per step and no more.
-    bool firstRead = true;
-    EpsRewrite rewrite({[&firstRead] {
-                            if (!std::exchange(firstRead, false))
-                                Synchronize([] {});
-                        },
-                        [this] { return Cancelled(); }});
+    EpsRewrite rewrite({HandOverBetweenReads(), [this] { return Cancelled(); }});
     const int code = rewrite.Prepare(eps, TempEpsPath);
     if (rewrite.CreatedTemp())
         temp.Own(TempEpsPath);

@@ -67,6 +67,10 @@ FigurePdf GhostscriptRun::Convert(const std::string& inputPath, const std::strin
         }
         if (stop && stop())
             return {};
+        // Alone, the figure finds nothing of its try in the one process, as on the per-file path.
+        std::vector<std::string> keep = BatchEngine::FilesKeptBetweenFigures();
+        keep.push_back(platform::ExtractFileName(inputPath));
+        folder_.RemoveAllBut(keep);
     }
     return ConvertAlone(folder_.Path(), inputPath, outputPath, stop);
 }

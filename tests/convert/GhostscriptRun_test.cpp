@@ -120,4 +120,26 @@ TEST_F(GhostscriptRunTest, ARunWhoseFiguresKeepFailingInOneGhostscriptGoesOnFile
     }
 }
 
+// A figure that marks the folder it runs in and ends Ghostscript, so that the one Ghostscript
+// hands it back: blue where it finds no mark of an earlier try, red where it does.
+const std::string kMarksItsFolder =
+    "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 40 30\n%%EndComments\n"
+    "/p currentpagedevice /OutputFile get def /n p length def\n"
+    "{ p n 1 sub get 47 eq { exit } if /n n 1 sub def } loop /mark p 0 n getinterval (mark) concatstrings def\n"
+    "mark status { pop pop pop pop 1 0 0 } { 0 0 1 } ifelse setrgbcolor mark (w) file closefile\n"
+    "0 0 40 30 rectfill showpage quit\n%%EOF\n";
+
+// Redone alone, a figure finds nothing of its try in the one Ghostscript, as on the per-file path.
+TEST_F(GhostscriptRunTest, AFigureRedoneAloneFindsNothingOfItsTry)
+{
+    const platform::WorkFolder batchFolder("vellora-test-"), aloneFolder("vellora-test-");
+    Settings.Engine = ConversionEngine::Batch;
+    GhostscriptRun batch(batchFolder, 10);
+    Settings.Engine = ConversionEngine::Single;
+    GhostscriptRun alone(aloneFolder, 10);
+    const std::string look = Convert(alone, aloneFolder, kMarksItsFolder);
+    EXPECT_NE(std::string::npos, look.find("Page size:       40 x 30 pts")) << look;
+    EXPECT_EQ(look, Convert(batch, batchFolder, kMarksItsFolder));
+}
+
 }  // namespace
