@@ -312,6 +312,20 @@ TEST_F(Batch, AFreshGhostscriptTakesOverAfterItsShareOfFigures)
         EXPECT_EQ(LookAlone(run[i]), looks_[i]) << i;
 }
 
+// Random numbers are not taken back by a restore: a figure that draws with them gets the
+// numbers a fresh Ghostscript gives, whatever the figures before drew.
+TEST_F(Batch, AFigureDrawingWithRandomNumbersGetsThoseOfAFreshGhostscript)
+{
+    const std::string scatter =
+        Figure("0 1 40 { pop rand 120 mod rand 60 mod 3 3 rectfill } for 99 srand");
+    Engine engine(folder_);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(Engine::Verdict::Clean, Convert(engine, scatter).verdict);
+    EXPECT_EQ(1, engine.ProcessesStarted());
+    EXPECT_EQ(LookAlone(scatter), looks_[0]);
+    EXPECT_EQ(LookAlone(scatter), looks_[1]);
+}
+
 // Without a Ghostscript to start, every figure is handed back at once.
 TEST_F(Batch, WithoutAGhostscriptEveryFigureIsHandedBack)
 {
