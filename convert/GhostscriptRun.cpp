@@ -54,25 +54,38 @@ FigurePdf GhostscriptRun::Convert(const std::string& inputPath, const std::strin
                                   int64_t height, const std::function<bool()>& stop)
 {
     if (batch_) {
-        BatchEngine::Result result = batch_->Convert(inputPath, width, height, stop);
-        switch (result.verdict) {
-        case BatchEngine::Verdict::Clean:
-            failuresInARow_ = 0;
-            return std::move(result.pdf);
-        case BatchEngine::Verdict::Cancelled:
-            return {};
-        case BatchEngine::Verdict::RetryAlone:
-            CountHandBack(result.reason);
-            break;
-        }
+        if (std::optional<FigurePdf> pdf = InOneProcess(inputPath, width, height, stop))
+            return std::move(*pdf);
         if (stop && stop())
             return {};
-        // Alone, the figure finds nothing of its try in the one process, as on the per-file path.
-        std::vector<std::string> keep = BatchEngine::FilesKeptBetweenFigures();
-        keep.push_back(platform::ExtractFileName(inputPath));
-        folder_.RemoveAllBut(keep);
+        ClearForAlone(inputPath);
     }
     return ConvertAlone(folder_.Path(), inputPath, outputPath, stop);
+}
+
+std::optional<FigurePdf> GhostscriptRun::InOneProcess(const std::string& inputPath, int64_t width, int64_t height,
+                                                      const std::function<bool()>& stop)
+{
+    BatchEngine::Result result = batch_->Convert(inputPath, width, height, stop);
+    switch (result.verdict) {
+    case BatchEngine::Verdict::Clean:
+        failuresInARow_ = 0;
+        return std::move(result.pdf);
+    case BatchEngine::Verdict::Cancelled:
+        return FigurePdf();
+    case BatchEngine::Verdict::RetryAlone:
+        break;
+    }
+    CountHandBack(result.reason);
+    return std::nullopt;
+}
+
+// Alone, the figure finds nothing of its try in the one process, as on the per-file path.
+void GhostscriptRun::ClearForAlone(const std::string& inputPath) const
+{
+    std::vector<std::string> keep = BatchEngine::FilesKeptBetweenFigures();
+    keep.push_back(platform::ExtractFileName(inputPath));
+    folder_.RemoveAllBut(keep);
 }
 
 void GhostscriptRun::CountHandBack(BatchEngine::Reason reason)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ public:
                       const std::function<bool()>& stop);
 
 private:
+    // The figure in the one process: its PDF, none once cancelled, or nothing when it is to be
+    // redone alone.
+    std::optional<FigurePdf> InOneProcess(const std::string& inputPath, int64_t width, int64_t height,
+                                          const std::function<bool()>& stop);
+    void ClearForAlone(const std::string& inputPath) const;
     void CountHandBack(BatchEngine::Reason reason);
 
     const platform::WorkFolder& folder_;
