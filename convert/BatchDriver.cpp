@@ -10,7 +10,8 @@ namespace {
 // Each figure runs inside a save of its own and inside stopped, as Ghostscript runs a file it is
 // given: for a file that says it is an EPS, Ghostscript's own run adds a save, a showpage when
 // the figure made none, and the restore. What a restore leaves as it was (global memory, its
-// fonts, the distiller parameters) is compared with a snapshot after every figure. Names are
+// fonts, the distiller parameters) is compared with a snapshot after every figure; the random
+// numbers, which a restore does not take back either, start from a fresh Ghostscript's seed. Names are
 // bound or taken from the driver's own dictionary, which no figure finds on the dictionary stack
 // nor inside the procedures it may see on the execution stack, as those are execute-only: its
 // snapshots and the mark of its answers stay out of a figure's reach.
@@ -76,6 +77,7 @@ vellora.V begin
     Output Held renamefile
     /Pages currentpagedevice /PageCount get def
     Flags /SetGlobal false put
+    Seed srand
     [ /open Index ] Say
   end
   save //vellora.V /Save 3 -1 roll put
@@ -100,6 +102,7 @@ vellora.V begin
 /GlobalSnap globaldict Copy def
 Flags /FontSnap GlobalFontDirectory GlobalCopy put
 /DistillerSnap currentdistillerparams def
+/Seed rrand def
 end
 [ /ready ] vellora.V /Say get exec
 { //vellora.V /In get //vellora.V /Line get readline not { pop exit } if

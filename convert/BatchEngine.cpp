@@ -51,6 +51,11 @@ BatchEngine::~BatchEngine()
     EndProcess();
 }
 
+std::vector<std::string> BatchEngine::FilesKeptBetweenFigures()
+{
+    return {kParkName};
+}
+
 std::string BatchEngine::InFolder(const char* name) const
 {
     return folder_.Path() + platform::PathDelim + name;

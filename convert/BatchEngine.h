@@ -51,6 +51,9 @@ public:
     // is ended at once.
     Result Convert(const std::string& inputPath, int64_t width, int64_t height, const std::function<bool()>& stop);
 
+    // The names in the folder that a waiting Ghostscript still needs; the rest may be cleared.
+    static std::vector<std::string> FilesKeptBetweenFigures();
+
     // How many Ghostscript processes the run has started so far.
     int ProcessesStarted() const { return started_; }
     // Whether a Ghostscript is waiting for the next figure.

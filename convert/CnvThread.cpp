@@ -2,12 +2,15 @@
 
 #include "app/utils.h"
 #include "convert/EpsRewrite.h"
+#include "convert/GhostscriptRun.h"
 #include "convert/GsCommand.h"
-#include "convert/PdfCheck.h"
 #include "convert/PdfCommit.h"
 #include "platform/Platform.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -16,6 +19,22 @@ const char* const kTempEpsName = "vellora.tmp-of-eps";
 const char* const kGsOutputName = "vellora.tmp-of-pdf";
 const char* const kPdfExt = ".pdf";
 const char* const kWorkFolderPrefix = "vellora-";
+
+// The length of one side of a box, whichever way round its corners are given.
+int64_t Span(int32_t from, int32_t to)
+{
+    return std::llabs(static_cast<int64_t>(to) - from);
+}
+
+// The rewrite's pacing. The file's start has just been handed over, so it hands over again only
+// between the reads of a large file: a small file costs one hand-over per step and no more.
+std::function<void()> HandOverBetweenReads()
+{
+    return [first = true]() mutable {
+        if (!std::exchange(first, false))
+            toolkit::Thread::Synchronize([] {});
+    };
+}
 
 }  // namespace
 
@@ -90,12 +109,13 @@ void TCnvThread::Execute()
     platform::RemoveAbandonedWorkFolders(kWorkFolderPrefix);
     const platform::WorkFolder folder(kWorkFolderPrefix);
     WorkDir = folder.Path();
+    GhostscriptRun ghostscript(folder, FileTotal);
     for (FileIndex = 1; FileIndex <= FileTotal; ++FileIndex) {
         EpsPath = Dialog->Files()[static_cast<size_t>(FileIndex - 1)];
         Synchronize([this] { ShowFileStart(); });
         // What Ghostscript left there (its own temporary files, anything a figure wrote) goes first.
-        folder.RemoveAllBut({});
-        ConvertFile();
+        ghostscript.ClearFolder();
+        ConvertFile(ghostscript);
         if (Cancelled())
             break;
         Synchronize([this] { ShowFileDone(); });
@@ -112,7 +132,7 @@ void TCnvThread::WorkOutNames()
 
 // One file from its EPS to its PDF. The EPS is only read; what this file's steps created is
 // deleted again, whatever happens, except the PDF once it is committed.
-void TCnvThread::ConvertFile()
+void TCnvThread::ConvertFile(GhostscriptRun& ghostscript)
 {
     WorkOutNames();
     SavedAttributes = platform::GetFileAttributes(EpsPath);
@@ -133,9 +153,9 @@ void TCnvThread::ConvertFile()
         eps.Close();
         Synchronize([this] { ShowRewriteDone(); });
         work.Own(WorkPdfPath);
-        const int exitCode = RunGhostscript();
+        FigurePdf pdf = RunGhostscript(ghostscript);
         if (!Cancelled())
-            CommitPdf(exitCode);
+            CommitPdf(pdf);
     } catch (...) {   // whatever broke, this file is reported and the run goes on
         Report(cnv::kUnexpected);
     }
@@ -149,7 +169,7 @@ bool TCnvThread::RewriteEps(platform::File& eps, OwnedFile& temp)
         Report(EpsSize >= EpsRewrite::kSizeLimit ? cnv::kTooLarge : cnv::kCannotOpen);
         return false;
     }
-    EpsRewrite rewrite({[] { Synchronize([] {}); }, [this] { return Cancelled(); }});
+    EpsRewrite rewrite({HandOverBetweenReads(), [this] { return Cancelled(); }});
     const int code = rewrite.Prepare(eps, TempEpsPath);
     if (rewrite.CreatedTemp())
         temp.Own(TempEpsPath);
@@ -164,23 +184,21 @@ bool TCnvThread::RewriteEps(platform::File& eps, OwnedFile& temp)
 
 // Ghostscript runs in the run's folder on the temporary EPS; a cancel ends it at once, since
 // that file's PDF is discarded anyway.
-int TCnvThread::RunGhostscript()
+FigurePdf TCnvThread::RunGhostscript(GhostscriptRun& ghostscript)
 {
-    const platform::LaunchOptions launch =
-        gscommand::LaunchIn(WorkDir, gscommand::ConversionArguments(WorkPdfPath, TempEpsPath));
-    const int exitCode = RunAndWait(launch, 0, [this] { return Cancelled(); });
+    FigurePdf pdf = ghostscript.Convert(TempEpsPath, WorkPdfPath, Span(BoxLeft, BoxRight), Span(BoxBottom, BoxTop),
+                                        [this] { return Cancelled(); });
     Synchronize([this] { ShowGsDone(); });
-    return exitCode;
+    return pdf;
 }
 
 // Only a complete PDF replaces an earlier one, and in one step.
-void TCnvThread::CommitPdf(int exitCode)
+void TCnvThread::CommitPdf(FigurePdf& pdf)
 {
-    platform::File pdf = exitCode == 0 ? platform::OpenRegularFile(WorkPdfPath) : platform::File();
-    if (!pdf.IsOpen() || !pdfcheck::IsComplete(pdf))
+    if (!pdf.IsOpen())
         return Report(cnv::kGsFailed);
     const bool keep = Settings.PreserveAttributes && SavedAttributes != platform::faInvalid;
-    if (!pdfcommit::Commit(pdf, PdfPath, keep ? SavedAttributes : platform::faArchive, EpsIdentity))
+    if (!pdfcommit::Commit(pdf.File(), PdfPath, keep ? SavedAttributes : platform::faArchive, EpsIdentity))
         return Report(cnv::kCannotWritePdf);
     ++ConvertedCount;
 }

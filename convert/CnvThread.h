@@ -2,11 +2,14 @@
 #pragma once
 
 #include "convert/ConversionView.h"
+#include "convert/FigurePdf.h"
 #include "platform/Platform.h"
 #include "toolkit/Thread.h"
 
 #include <cstdint>
 #include <string>
+
+class GhostscriptRun;
 
 // A file name with every space replaced by a dash.
 std::string SpacesToDashes(const std::string& name);
@@ -42,11 +45,11 @@ protected:
 private:
     class OwnedFile;
 
-    void ConvertFile();
+    void ConvertFile(GhostscriptRun& ghostscript);
     void WorkOutNames();
     bool RewriteEps(platform::File& eps, OwnedFile& temp);
-    int RunGhostscript();
-    void CommitPdf(int exitCode);
+    FigurePdf RunGhostscript(GhostscriptRun& ghostscript);
+    void CommitPdf(FigurePdf& pdf);
     void Report(int code);
 
     // The steps run on the user-interface thread.

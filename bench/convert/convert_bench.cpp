@@ -205,9 +205,9 @@ void BenchCommit()
     std::filesystem::remove_all(target);
 }
 
-// 50 small figures through the dialog and its worker, as a user's run goes. Ghostscript is
-// reached through gs_timer, which logs Ghostscript's own time in this same run, so that other
-// load on the machine weighs on both sides alike.
+// 50 small figures through the dialog and its worker on the per-file path (engine=single), as a
+// user's run goes. Ghostscript is reached through gs_timer, which logs Ghostscript's own time in
+// this same run, so that other load on the machine weighs on both sides alike.
 struct RunTimes {
     double total = 0;
     double ghostscript = 0;
@@ -250,6 +250,7 @@ void BenchRun50()
     }
     Settings.GsOnPath = false;
     Settings.GsExecutable = VELLORA_GS_TIMER;
+    Settings.Engine = ConversionEngine::Single;   // the per-file path: one Ghostscript per file, each timed
     WorkerRun(files, folder + "/times");   // warms Ghostscript's files in the page cache
     double best = 1e9;
     for (int round = 0; round < 3; ++round) {

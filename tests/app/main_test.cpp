@@ -8,6 +8,7 @@
 #include "convert/Convert.h"
 #include "search/selectdir.h"
 #include "tests/convert/GsGate.h"
+#include "tests/support/OnEachEngine.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
 #include "toolkit/Desktop.h"
@@ -777,6 +778,11 @@ protected:
     int beeps = 0;
 };
 
+// A run of two files or more goes through either engine, with the same outcome.
+class ConvertCommandOnEachEngine : public testutil::OnEachEngine<ConvertCommandTest> {};
+INSTANTIATE_TEST_SUITE_P(Engines, ConvertCommandOnEachEngine, ::testing::ValuesIn(testutil::kEngines),
+                         testutil::EngineName);
+
 TEST_F(ConvertCommandTest, EmptyListDoesNothingAndShowsNothing)
 {
     ScriptedDialogs dialogs;
@@ -836,7 +842,7 @@ TEST_F(ConvertCommandTest, ParametersThatOpenSafeModeStopTheCommandWithOneBoxNam
     EXPECT_EQ(beeps, 0);
 }
 
-TEST_F(ConvertCommandTest, RunLeavesExactlyTheEntriesWithoutAPdfAndBeeps)
+TEST_P(ConvertCommandOnEachEngine, RunLeavesExactlyTheEntriesWithoutAPdfAndBeeps)
 {
     ASSERT_TRUE(ProbeGsOnPath());
     Settings.GsOnPath = true;
@@ -891,7 +897,7 @@ void CancelWhenShown()
     timer->start(1);
 }
 
-TEST_F(ConvertCommandTest, ConvertAfterACancelWaitsForTheFinishingRunThenConvertsAll)
+TEST_P(ConvertCommandOnEachEngine, ConvertAfterACancelWaitsForTheFinishingRunThenConvertsAll)
 {
     Settings.GsOnPath = true;
     std::vector<std::string> figures;
@@ -909,7 +915,7 @@ TEST_F(ConvertCommandTest, ConvertAfterACancelWaitsForTheFinishingRunThenConvert
 
 // The list is pruned only once the run has ended: after a cancel, the file being converted gets
 // no PDF, so it stays.
-TEST_F(ConvertCommandTest, CancelKeepsTheFileBeingConvertedInTheList)
+TEST_P(ConvertCommandOnEachEngine, CancelKeepsTheFileBeingConvertedInTheList)
 {
     testutil::GsGate gate;
     Settings.GsOnPath = false;
@@ -964,7 +970,7 @@ TEST_F(ConvertCommandTest, AFigureThatNeverEndsIsStoppedByCancelAndByClosing)
     EXPECT_FALSE(platform::PathExists(dir / "endless.pdf"));
 }
 
-TEST_F(ConvertCommandTest, ClosingTheWindowAfterACancelLetsTheRunFinishItsFile)
+TEST_P(ConvertCommandOnEachEngine, ClosingTheWindowAfterACancelLetsTheRunFinishItsFile)
 {
     Settings.GsOnPath = true;
     std::vector<std::string> figures;

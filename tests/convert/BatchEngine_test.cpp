@@ -7,6 +7,7 @@
 #include "convert/GsCommand.h"
 #include "convert/PdfCheck.h"
 #include "platform/Platform.h"
+#include "tests/support/PdfLook.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <map>
 #include <vector>
 
+using testutil::PdfLook;
 using testutil::TempDir;
 using Engine = BatchEngine;
 
@@ -41,26 +43,6 @@ std::string Figure(const std::string& body)
 {
     return "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 120 60\n%%EndComments\n"
            "0 0 1 setrgbcolor 10 10 40 20 rectfill\n" + body + "\n%%EOF\n";
-}
-
-// A short fingerprint of many bytes, so that a difference shows as two lines and not as pixels.
-std::string Fingerprint(const std::string& bytes)
-{
-    uint64_t h = 1469598103934665603ULL;
-    for (unsigned char c : bytes)
-        h = (h ^ c) * 1099511628211ULL;
-    char text[40];
-    std::snprintf(text, sizeof text, "%zu bytes %016llx", bytes.size(), static_cast<unsigned long long>(h));
-    return text;
-}
-
-// What a reader sees of a PDF: pdfinfo's pages, page size and rotation, and the pixels of its
-// first page rendered at 72 dpi.
-std::string Look(const std::string& pdf)
-{
-    const std::string quoted = platform::QuoteArgument(pdf);
-    return testutil::Shell("pdfinfo " + quoted + " 2>/dev/null | grep -E '^(Pages|Page size|Page rot)'") +
-           "pixels: " + Fingerprint(testutil::Shell("pdftoppm -r 72 -singlefile " + quoted + " 2>/dev/null"));
 }
 
 int64_t Span(int32_t from, int32_t to)
@@ -93,7 +75,7 @@ std::string LookAlone(const std::string& figure)
     const int exitCode = gs.Wait({}, 20000);
     platform::File pdf = platform::OpenRegularFile(output);
     const bool converted = exitCode == 0 && pdf.IsOpen() && pdfcheck::IsComplete(pdf);
-    return looks[figure] = converted ? Look(output) : std::string();
+    return looks[figure] = converted ? PdfLook(output) : std::string();
 }
 
 // The engine on figure after figure in a run's folder; each clean PDF is kept for a look.
@@ -123,7 +105,7 @@ protected:
         platform::File to = platform::CreateNewFile(copy);
         EXPECT_TRUE(platform::CopyFileContents(pdf.File(), to));
         to.Close();
-        return Look(copy);
+        return PdfLook(copy);
     }
     // Between figures the folder holds the lock, Ghostscript's parked output and its scratch files.
     void ExpectNothingOfTheFiguresLeft()
@@ -328,6 +310,20 @@ TEST_F(Batch, AFreshGhostscriptTakesOverAfterItsShareOfFigures)
     EXPECT_EQ(3, engine.ProcessesStarted());
     for (size_t i = 0; i < looks_.size(); ++i)
         EXPECT_EQ(LookAlone(run[i]), looks_[i]) << i;
+}
+
+// Random numbers are not taken back by a restore: a figure that draws with them gets the
+// numbers a fresh Ghostscript gives, whatever the figures before drew.
+TEST_F(Batch, AFigureDrawingWithRandomNumbersGetsThoseOfAFreshGhostscript)
+{
+    const std::string scatter =
+        Figure("0 1 40 { pop rand 120 mod rand 60 mod 3 3 rectfill } for 99 srand");
+    Engine engine(folder_);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(Engine::Verdict::Clean, Convert(engine, scatter).verdict);
+    EXPECT_EQ(1, engine.ProcessesStarted());
+    EXPECT_EQ(LookAlone(scatter), looks_[0]);
+    EXPECT_EQ(LookAlone(scatter), looks_[1]);
 }
 
 // Without a Ghostscript to start, every figure is handed back at once.

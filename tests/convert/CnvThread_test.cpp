@@ -7,6 +7,8 @@
 #include "tests/convert/GsGate.h"
 #include "tests/convert/Tmpfs.h"
 #include "tests/support/ConversionRun.h"
+#include "tests/support/OnEachEngine.h"
+#include "tests/support/PdfLook.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "toolkit/Desktop.h"
 #include "tests/support/TempDir.h"
@@ -21,9 +23,15 @@
 
 #include <filesystem>
 #ifndef _WIN32
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <sstream>
 
 using testutil::ReadFile;
 using testutil::Shell;
@@ -108,6 +116,10 @@ protected:
     TempDir dir_;
 };
 
+// A run of two files or more goes through either engine, with the same outcome.
+class ConversionOnEachEngine : public testutil::OnEachEngine<Conversion> {};
+INSTANTIATE_TEST_SUITE_P(Engines, ConversionOnEachEngine, ::testing::ValuesIn(testutil::kEngines), testutil::EngineName);
+
 struct FigureCase {
     const char* fixture;
     const char* pageSize;
@@ -116,7 +128,7 @@ struct FigureCase {
 };
 
 // Every kind of figure comes out as a page of exactly its box with the figure in place.
-TEST_F(Conversion, FiguresBecomePagesOfExactlyTheirBox)
+TEST_P(ConversionOnEachEngine, FiguresBecomePagesOfExactlyTheirBox)
 {
     const Rgb red{255, 0, 0}, white{255, 255, 255};
     const FigureCase cases[] = {
@@ -164,7 +176,7 @@ TEST_F(Conversion, ABoxInsideAnEmbeddedFigureIsNotThePages)
 }
 
 // Names that need quoting on a command line, and an executable whose path has a space.
-TEST_F(Conversion, AwkwardNamesAndExecutablePath)
+TEST_P(ConversionOnEachEngine, AwkwardNamesAndExecutablePath)
 {
     const std::string gsDir = dir_.MakeDir("Ghost Script");
 #ifndef _WIN32
@@ -279,7 +291,7 @@ TEST_F(Conversion, ReadOnlyEpsWithPreserveOnAndOff)
 
 // A good run replaces an earlier PDF; a failing one leaves it alone, a read-only one is kept
 // whatever the run, and a file holding another figure's name with dashes is never touched.
-TEST_F(Conversion, EarlierPdfReplacedOnlyByAGoodRun)
+TEST_P(ConversionOnEachEngine, EarlierPdfReplacedOnlyByAGoodRun)
 {
     const std::string good = dir_.Write("fig.eps", Fixture("halfred.eps"));
     const std::string bad = dir_.Write("bad.eps", Fixture("broken.eps"));
@@ -303,7 +315,7 @@ TEST_F(Conversion, EarlierPdfReplacedOnlyByAGoodRun)
 }
 
 // Each failure gives its one message while the run goes on; the dialog shows where it is.
-TEST_F(Conversion, EachFailureOneMessageAndTheRunGoesOn)
+TEST_P(ConversionOnEachEngine, EachFailureOneMessageAndTheRunGoesOn)
 {
     const std::string first = dir_.Write("first.eps", Fixture("halfred.eps"));
     const std::string missing = dir_ / "missing.eps";
@@ -341,7 +353,7 @@ TEST_F(Conversion, EachFailureOneMessageAndTheRunGoesOn)
 
 // A folder that takes no new files: Ghostscript works elsewhere, so only the PDF cannot be
 // written, on either route, and the message names it; nothing else is reported for those files.
-TEST_F(Conversion, FolderWithoutRoomForThePdf)
+TEST_P(ConversionOnEachEngine, FolderWithoutRoomForThePdf)
 {
     const std::string folder = dir_.MakeDir("read only");
     testutil::Tmpfs tmpfs(folder, "4m");
@@ -368,9 +380,9 @@ TEST_F(Conversion, InputNamedLikeItsPdfIsNotOverwritten)
     EXPECT_EQ("figure.pdf\n", testutil::ListNames(dir_.Path()));
 }
 
-// Cancel while Ghostscript runs: it finishes, its output and the temporary file go, the files
+// Cancel while Ghostscript runs: it is ended, its output and the temporary file go, the files
 // before keep their PDFs and the rest are not touched.
-TEST_F(Conversion, CancelWhileGhostscriptRuns)
+TEST_P(ConversionOnEachEngine, CancelWhileGhostscriptRuns)
 {
     testutil::GsGate gate;
     const std::string before = dir_.Write("before.eps", Fixture("halfred.eps"));
@@ -397,7 +409,7 @@ TEST_F(Conversion, CancelWhileGhostscriptRuns)
     EXPECT_EQ("after.eps\nbefore.eps\nbefore.pdf\nduring.eps\n", listing);
 }
 
-TEST_F(Conversion, EightFilesGiveTheGaugeSequence)
+TEST_P(ConversionOnEachEngine, EightFilesGiveTheGaugeSequence)
 {
     std::vector<std::string> files;
     for (int i = 1; i <= 8; ++i)
@@ -423,3 +435,234 @@ TEST_F(Conversion, EmptyListEndsAtOnce)
 }
 
 }  // namespace
+
+namespace {
+
+// The dialog, noting in order every change the worker asks of it, with the figures' folder
+// written as DIR.
+class RecordingForm : public TCnvForm {
+public:
+    std::string folder;
+    std::vector<std::string> trace;
+
+    void StartFile(const std::string& path, int percent, int converted, int total) override
+    {
+        Note("file " + Short(path) + " " + Figures(percent, converted, total));
+        TCnvForm::StartFile(path, percent, converted, total);
+    }
+    void BeginStep(Step step) override
+    {
+        Note("begin " + std::to_string(static_cast<int>(step)));
+        TCnvForm::BeginStep(step);
+    }
+    void EndStep(Step step) override
+    {
+        Note("tick " + std::to_string(static_cast<int>(step)));
+        TCnvForm::EndStep(step);
+    }
+    void EndFile(int percent, int converted, int total) override
+    {
+        Note("done " + Figures(percent, converted, total));
+        TCnvForm::EndFile(percent, converted, total);
+    }
+    void ShowError(const std::string& message) override
+    {
+        Note("error " + Short(message));
+        TCnvForm::ShowError(message);
+    }
+    void EndRun() override
+    {
+        Note("run over");
+        TCnvForm::EndRun();
+    }
+
+private:
+    void Note(const std::string& what) { trace.push_back(what); }
+    std::string Short(std::string text) const
+    {
+        for (size_t at; !folder.empty() && (at = text.find(folder)) != std::string::npos;)
+            text.replace(at, folder.size(), "DIR");
+        return text;
+    }
+    static std::string Figures(int percent, int converted, int total)
+    {
+        return std::to_string(percent) + "% " + std::to_string(converted) + "/" + std::to_string(total);
+    }
+};
+
+// Runs through a dialog that records what it is shown.
+class RecordedConversion : public Conversion {
+protected:
+    void SetUp() override
+    {
+        Conversion::SetUp();
+        auto form = std::make_unique<RecordingForm>();
+        recorder_ = form.get();
+        form_ = std::move(form);
+    }
+    // What the dialog showed of a run of files that lie in folder.
+    std::vector<std::string> Recorded(const std::vector<std::string>& files, const std::string& folder)
+    {
+        recorder_->trace.clear();
+        recorder_->folder = folder;
+        Run(files);
+        return recorder_->trace;
+    }
+    // What a reader sees of each PDF in folder, by name.
+    static std::map<std::string, std::string> PdfsIn(const std::string& folder)
+    {
+        std::map<std::string, std::string> looks;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) {
+            if (e.path().extension() == ".pdf")
+                looks[e.path().filename().string()] = testutil::PdfLook(e.path().string());
+        }
+        return looks;
+    }
+    // A stand-in that runs the real gs by exec and notes, for every start, the file it runs (the
+    // one Ghostscript's driver for a run, or a figure) in state/starts, its process number in
+    // state/pids and its folder in state/folder.
+    std::string NotingGs(const std::string& state) const
+    {
+        return dir_.WriteProgram("noting gs", "#!/bin/sh\nfor last; do :; done\nbasename \"$last\" >> '" + state +
+                                                  "/starts'\necho $$ >> '" + state + "/pids'\necho \"$TMPDIR\" > '" +
+                                                  state + "/folder'\nexec /usr/bin/gs \"$@\"\n");
+    }
+
+    RecordingForm* recorder_ = nullptr;
+};
+
+class RecordedOnEachEngine : public testutil::OnEachEngine<RecordedConversion> {};
+INSTANTIATE_TEST_SUITE_P(Engines, RecordedOnEachEngine, ::testing::ValuesIn(testutil::kEngines), testutil::EngineName);
+
+// Finds the folder Ghostscript works in from its output's name, as PostScript text defining dir.
+const std::string kFindFolder = "/p currentpagedevice /OutputFile get def /n p length def\n"
+                                "{ p n 1 sub get 47 eq { exit } if /n n 1 sub def } loop /dir p 0 n getinterval def\n";
+
+std::string FigureAround(const std::string& body)
+{
+    return "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 120 60\n%%EndComments\n" + kFindFolder + body +
+           "\n0 0 1 setrgbcolor 10 10 40 20 rectfill showpage\n%%EOF\n";
+}
+
+}  // namespace
+
+// The figures of the corpus through the worker, on one Ghostscript for the run and on one
+// Ghostscript per file: the dialog shows the same steps, counts and messages, and the PDFs are
+// the same to a reader.
+TEST_F(RecordedConversion, TheCorpusComesOutOfOneGhostscriptAsOfOnePerFile)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(kData))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    struct Outcome {
+        std::vector<std::string> trace;
+        std::map<std::string, std::string> pdfs;
+        std::string starts;
+    };
+    auto convertOn = [&](ConversionEngine engine, const std::string& name) {
+        const std::string folder = dir_.MakeDir(name), state = dir_.MakeDir(name + " state");
+        Settings.Engine = engine;
+        Settings.GsExecutable = NotingGs(state);
+        std::vector<std::string> files;
+        for (const std::string& n : names)
+            files.push_back(dir_.Write(name + "/" + n, Fixture(n)));
+        dialogs_.ExpectMessage(MsgKind::Error, "Ghostscript could not convert the file:\r\r" + folder + "/broken.eps",
+                               MsgResult::Ok)
+            .ExpectMessage(MsgKind::Error, "Cannot find bounding box in the file:\r\r" + folder + "/docfigure.eps",
+                           MsgResult::Ok)
+            .ExpectMessage(MsgKind::Error, "Cannot find bounding box in the file:\r\r" + folder + "/nobox.eps",
+                           MsgResult::Ok);
+        Outcome outcome;
+        outcome.trace = Recorded(files, folder);
+        outcome.pdfs = PdfsIn(folder);
+        outcome.starts = ReadFile(state + "/starts");
+        return outcome;
+    };
+    const Outcome alone = convertOn(ConversionEngine::Single, "alone");
+    const Outcome batch = convertOn(ConversionEngine::Batch, "batch");
+    EXPECT_EQ(alone.trace, batch.trace);
+    EXPECT_EQ(alone.pdfs, batch.pdfs);
+    EXPECT_EQ(6u, batch.pdfs.size());
+    EXPECT_EQ(7u, std::count(alone.starts.begin(), alone.starts.end(), '\n')) << "every figure with a box";
+    EXPECT_EQ("vellora.batch.ps\nvellora.tmp-of-eps\n", batch.starts)
+        << "one Ghostscript for the run, and one for the figure it failed on, redone alone";
+}
+
+// A figure that never ends, between two others: Cancel ends its Ghostscript there and then. The
+// figure before keeps its PDF, that figure and the rest get none, and the dialog shows each step
+// up to there.
+TEST_P(RecordedOnEachEngine, CancelEndsAFigureThatNeverEnds)
+{
+    const std::string folder = dir_.MakeDir("figures"), state = dir_.MakeDir("state");
+    Settings.GsExecutable = NotingGs(state);
+    const std::string before = dir_.Write("figures/before.eps", Fixture("halfred.eps"));
+    const std::string endless =
+        dir_.Write("figures/endless.eps", FigureAround("dir (started) concatstrings (w) file closefile { } loop"));
+    const std::string after = dir_.Write("figures/after.eps", Fixture("halfred.eps"));
+    bool hiddenAtOnce = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        std::string at = ReadFile(state + "/folder");
+        if (at.empty() || !platform::PathExists(at.substr(0, at.size() - 1) + "/started"))
+            return;
+        timer.stop();
+        form_->Button1->click();
+        hiddenAtOnce = !form_->isVisible() && form_->Running;
+    });
+    timer.start(5);
+    const std::vector<std::string> expected = {
+        "file DIR/before.eps 0% 0/3", "begin 0", "tick 0", "begin 1", "tick 1", "done 33% 1/3", "tick 2",
+        "file DIR/endless.eps 33% 1/3", "begin 0", "tick 0", "begin 1", "tick 1", "run over",
+    };
+    EXPECT_EQ(expected, Recorded({before, endless, after}, folder));
+    EXPECT_TRUE(hiddenAtOnce);
+    EXPECT_EQ("after.eps\nbefore.eps\nbefore.pdf\nendless.eps\n", Shell("ls -A " + platform::QuoteArgument(folder)));
+    EXPECT_EQ("200 x 150", PageSize(platform::ChangeFileExt(before, ".pdf")));
+    std::istringstream pids(ReadFile(state + "/pids"));
+    int started = 0;
+    for (pid_t pid; pids >> pid; ++started)
+        EXPECT_NE(0, kill(pid, 0)) << "Ghostscript " << pid << " was ended";
+    EXPECT_EQ(GetParam() == ConversionEngine::Batch ? 1 : 2, started);
+}
+
+// The one Ghostscript for the run dies in the middle of a figure: that figure is redone alone
+// and the rest go on in a fresh one, and the user sees nothing of it: the dialog and the PDFs
+// are as on the per-file path.
+TEST_F(RecordedConversion, AGhostscriptThatDiesMidRunChangesNothingTheUserSees)
+{
+    const std::string state = dir_.MakeDir("state");
+    // Runs the real gs, noting what it runs. The first time a figure marks its folder with
+    // crash-now, that Ghostscript is killed; from then on, the figure is let go on.
+    Settings.GsExecutable = dir_.WriteProgram(
+        "dying gs", "#!/bin/sh\nfor last; do :; done\nbasename \"$last\" >> '" + state + "/starts'\n"
+                    "exec 3<&0\n/usr/bin/gs \"$@\" <&3 3<&- &\ngs=$!\n"
+                    "while kill -0 $gs 2>/dev/null; do\n"
+                    "  if [ -e \"$TMPDIR/crash-now\" ]; then\n"
+                    "    if [ -e '" + state + "/crashed' ]; then touch \"$TMPDIR/go-on\";\n"
+                    "    else touch '" + state + "/crashed'; kill -9 $gs; break; fi\n"
+                    "  fi\n  sleep 0.01\ndone\nwait $gs\n");
+    const std::string dying = FigureAround("dir (crash-now) concatstrings (w) file closefile\n"
+                                           "{ dir (go-on) concatstrings status { pop pop pop pop exit } if } loop");
+    auto convertOn = [&](ConversionEngine engine, const std::string& name) {
+        const std::string folder = dir_.MakeDir(name);
+        Settings.Engine = engine;
+        platform::DeleteFile(state + "/starts");
+        const std::vector<std::string> files = {dir_.Write(name + "/before.eps", Fixture("halfred.eps")),
+                                                dir_.Write(name + "/dying.eps", dying),
+                                                dir_.Write(name + "/after.eps", Fixture("atend.eps"))};
+        std::vector<std::string> trace = Recorded(files, folder);
+        return std::make_pair(trace, PdfsIn(folder));
+    };
+    testutil::WriteFile(state + "/crashed", "");   // the per-file path's Ghostscript is not killed
+    const auto alone = convertOn(ConversionEngine::Single, "alone");
+    platform::DeleteFile(state + "/crashed");
+    const auto batch = convertOn(ConversionEngine::Batch, "batch");
+    EXPECT_EQ(alone.first, batch.first);
+    EXPECT_EQ(alone.second, batch.second);
+    EXPECT_EQ(3u, batch.second.size());
+
+    EXPECT_TRUE(platform::FileExists(state + "/crashed")) << "Ghostscript was killed";
+    EXPECT_EQ("vellora.batch.ps\nvellora.tmp-of-eps\nvellora.batch.ps\n", ReadFile(state + "/starts"))
+        << "the figure redone alone, the next in a fresh Ghostscript";
+}

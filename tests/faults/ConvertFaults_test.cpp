@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "tests/faults/FaultSupport.h"
 #include "tests/support/ConversionRun.h"
+#include "tests/support/OnEachEngine.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
 
@@ -54,6 +55,27 @@ protected:
             GTEST_SKIP() << why;
     }
 };
+
+// A run of two files or more goes through either engine, with the same outcome.
+class ConvertFaultsOnEachEngine : public testutil::OnEachEngine<ConvertFaults> {};
+INSTANTIATE_TEST_SUITE_P(Engines, ConvertFaultsOnEachEngine, ::testing::ValuesIn(testutil::kEngines),
+                         testutil::EngineName);
+
+// The driver program, converting with the engine of the parameter.
+class DriverOnEachEngine : public ::testing::TestWithParam<ConversionEngine> {
+protected:
+    std::string Driver() const
+    {
+        return Q(kDriver) + (GetParam() == ConversionEngine::Single ? " --engine=single" : "");
+    }
+};
+class ConvertFaultsAsNobody : public DriverOnEachEngine {};
+class ConvertFaultsTwoProcesses : public DriverOnEachEngine {};
+class ConvertFaultsKilled : public DriverOnEachEngine {};
+INSTANTIATE_TEST_SUITE_P(Engines, ConvertFaultsAsNobody, ::testing::ValuesIn(testutil::kEngines), testutil::EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, ConvertFaultsTwoProcesses, ::testing::ValuesIn(testutil::kEngines),
+                         testutil::EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, ConvertFaultsKilled, ::testing::ValuesIn(testutil::kEngines), testutil::EngineName);
 
 std::string Message(const char* text, const std::string& path)
 {
@@ -142,7 +164,7 @@ TEST_F(ConvertFaults, ReadOnlyOutputFolderChangesNothing)
     }
 }
 
-TEST_F(ConvertFaults, EpsVanishingOrUnreadableAfterListing)
+TEST_P(ConvertFaultsOnEachEngine, EpsVanishingOrUnreadableAfterListing)
 {
     testutil::TempDir dir;
     const std::string a = dir.Write("a.eps", faults::SimpleEps(0, 0, 60, 40));
@@ -169,7 +191,7 @@ TEST_F(ConvertFaults, EpsVanishingOrUnreadableAfterListing)
 #ifndef _WIN32
 // Root reads and writes everything, so the run is made as user nobody by the driver program:
 // one file it may not read, one folder it may not write.
-TEST(ConvertFaultsAsNobody, UnreadableEpsAndFolderWithoutWriteAccess)
+TEST_P(ConvertFaultsAsNobody, UnreadableEpsAndFolderWithoutWriteAccess)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "switching to user nobody needs root";
@@ -184,7 +206,7 @@ TEST(ConvertFaultsAsNobody, UnreadableEpsAndFolderWithoutWriteAccess)
     ASSERT_EQ(0, chmod(secret.c_str(), 0));
     ASSERT_EQ(0, chmod(locked.c_str(), 0755));
     int rc = -1;
-    const std::string out = Shell("cd / && runuser -u nobody -- " + Q(kDriver) + " " + Q(ok) + " " + Q(secret) + " " +
+    const std::string out = Shell("cd / && runuser -u nobody -- " + Driver() + " " + Q(ok) + " " + Q(secret) + " " +
                                       Q(fixed) + " 2>/dev/null",
                                   &rc);
     if (out.find("started") == std::string::npos)
@@ -221,7 +243,7 @@ std::string Size(const Figure& f)
 
 }  // namespace
 
-TEST(ConvertFaultsTwoProcesses, TwoRunsOverTheSameFolderAtOnce)
+TEST_P(ConvertFaultsTwoProcesses, TwoRunsOverTheSameFolderAtOnce)
 {
     testutil::TempDir dir;
     std::vector<std::string> files;
@@ -237,6 +259,8 @@ TEST(ConvertFaultsTwoProcesses, TwoRunsOverTheSameFolderAtOnce)
     for (platform::Process& run : runs) {
         platform::LaunchOptions options;
         options.arguments = {kDriver};
+        if (GetParam() == ConversionEngine::Single)
+            options.arguments.push_back("--engine=single");
         options.arguments.insert(options.arguments.end(), files.begin(), files.end());
         options.pipeOutput = true;
         ASSERT_TRUE(run.Start(options));
@@ -321,7 +345,7 @@ std::string EnvironmentOf(pid_t pid, const std::string& name)
     return {};
 }
 
-TEST(ConvertFaultsKilled, KilledDuringAConversion)
+TEST_P(ConvertFaultsKilled, KilledDuringAConversion)
 {
     testutil::TempDir dir;
     const std::string first = dir.Write("first.eps", faults::SimpleEps(0, 0, 50, 40));
@@ -334,7 +358,7 @@ TEST(ConvertFaultsKilled, KilledDuringAConversion)
     testutil::TempDir temp;
     const testutil::ScopedEnvironment tmpdir("TMPDIR", temp.Path());
 
-    const std::string pidText = Shell(Q(kDriver) + files + " >" + Q(dir / "log") + " 2>&1 & echo $!");
+    const std::string pidText = Shell(Driver() + files + " >" + Q(dir / "log") + " 2>&1 & echo $!");
     const pid_t driver = std::stoi(pidText);
     pid_t gs = 0;
     // Ghostscript is at work on the slow figure: the first PDF is done and a child is running.
@@ -343,7 +367,7 @@ TEST(ConvertFaultsKilled, KilledDuringAConversion)
             if (!platform::FileExists(dir / "first.pdf"))
                 return false;
             for (const auto& [pid, cmd] : ChildrenOf(driver))
-                if (cmd.find("vellora.tmp-of-eps") != std::string::npos)
+                if (cmd.find("-sOutputFile=") != std::string::npos)
                     gs = pid;
             return gs != 0;
         },
@@ -364,7 +388,7 @@ TEST(ConvertFaultsKilled, KilledDuringAConversion)
 
     // The next run removes it and is not disturbed by it.
     int rc = -1;
-    EXPECT_EQ("started\ndone 0\n", Shell(Q(kDriver) + files + " 2>/dev/null", &rc));
+    EXPECT_EQ("started\ndone 0\n", Shell(Driver() + files + " 2>/dev/null", &rc));
     EXPECT_FALSE(fs::exists(fs::path(workFolder).parent_path()));
     EXPECT_EQ("100 x 50", faults::PdfPageSize(dir / "slow.pdf"));
     EXPECT_EQ("20 x 10", faults::PdfPageSize(dir / "last.pdf"));

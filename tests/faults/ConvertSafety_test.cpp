@@ -7,6 +7,7 @@
 #include "tests/convert/GsGate.h"
 #include "tests/faults/FaultSupport.h"
 #include "tests/support/ConversionRun.h"
+#include "tests/support/OnEachEngine.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
 
@@ -56,10 +57,15 @@ protected:
     TempDir dir_, standIns_;
 };
 
+// A run of two files or more goes through either engine, with the same outcome.
+class ConvertSafetyOnEachEngine : public testutil::OnEachEngine<ConvertSafety> {};
+INSTANTIATE_TEST_SUITE_P(Engines, ConvertSafetyOnEachEngine, ::testing::ValuesIn(testutil::kEngines),
+                         testutil::EngineName);
+
 #ifndef _WIN32
 // Ghostscript drops bytes that are not UTF-8 from its arguments: given such a name, it wrote
 // another figure's PDF, or into a folder never chosen. Every name now gets its own PDF.
-TEST_F(ConvertSafety, NamesThatAreNotUtf8GetTheirOwnPdfAndNothingElse)
+TEST_P(ConvertSafetyOnEachEngine, NamesThatAreNotUtf8GetTheirOwnPdfAndNothingElse)
 {
     const std::string same = dir_.MakeDir("same");
     const std::string latin = dir_.MakeDir("caf\xe9");

@@ -1,6 +1,7 @@
 // A conversion run without the main window, for the fault tests that need a whole process:
-// convert_driver EPS... shows the progress dialog offscreen over the files, prints every
-// message box as one line "message: TEXT" (CR shown as "|") and answers it, then "done N".
+// convert_driver [--engine=single] EPS... shows the progress dialog offscreen over the files,
+// prints every message box as one line "message: TEXT" (CR shown as "|") and answers it, then
+// "done N". --engine=single converts with one Ghostscript per file, as the configuration key does.
 #include "app/utils.h"
 #include "convert/Convert.h"
 #include "tests/support/Headless.h"
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -45,7 +47,12 @@ int main(int argc, char** argv)
 
     TCnvForm form;
     CnvForm = &form;
-    for (int i = 1; i < argc; ++i)
+    int first = 1;
+    if (argc > 1 && std::strcmp(argv[1], "--engine=single") == 0) {
+        Settings.Engine = ConversionEngine::Single;
+        first = 2;
+    }
+    for (int i = first; i < argc; ++i)
         form.FileList.push_back(argv[i]);
     std::printf("started\n");
     std::fflush(stdout);

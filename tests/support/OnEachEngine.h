@@ -1,0 +1,32 @@
+// Runs a fixture's tests once with each way of converting a run of files: one Ghostscript for the
+// run, and one Ghostscript per file. Instantiate with
+//   INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::ValuesIn(testutil::kEngines), testutil::EngineName);
+#pragma once
+
+#include "app/utils.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace testutil {
+
+inline const ConversionEngine kEngines[] = {ConversionEngine::Batch, ConversionEngine::Single};
+
+inline std::string EngineName(const ::testing::TestParamInfo<ConversionEngine>& info)
+{
+    return info.param == ConversionEngine::Batch ? "Batch" : "Single";
+}
+
+// Base's tests with the engine of the parameter; Base saves and puts back the settings.
+template <class Base>
+class OnEachEngine : public Base, public ::testing::WithParamInterface<ConversionEngine> {
+protected:
+    void SetUp() override
+    {
+        Base::SetUp();
+        Settings.Engine = this->GetParam();
+    }
+};
+
+}  // namespace testutil
