@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About box: the product, its version and makers, and links to write to them or visit the
 // home page.
 #pragma once

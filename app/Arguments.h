@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's command line, read before the application object exists (so that --help needs
 // no display): its own options, Qt's options to pass on, and the figures and folders to open.
 #pragma once

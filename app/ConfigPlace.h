@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program keeps its configuration file: beside itself, as a portable copy wants and
 // wherever it may write there, else in the user's configuration folder; and where the
 // configuration dialog's file dialogs start.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's list of EPS files: paths with check marks, kept as the file system's raw bytes
 // beside the text shown, with an index that answers "already listed?" at once however long the
 // list is. A model of Qt Core, so the window shows it, yet no widget is needed to use it.

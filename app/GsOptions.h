@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which Ghostscript options the program refuses to pass on: those that switch Ghostscript's safe
 // mode off, widen what it lets a figure read or write, or bring in options from a file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figures and folders handed to the program from outside (its command line, a drop on the list),
 // waiting to be added: runs of .eps files as one add step each, every folder a search of its own,
 // one after another. What cannot be added is skipped with a note.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's icon, drawn rather than shipped: a page turning into a PDF. One drawing gives the
 // window icon and the installed icon files, the pictures and the SVG alike.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the list of EPS files to convert, the commands that fill, convert and prune
 // it, and the option check boxes that mirror the settings.
 #pragma once

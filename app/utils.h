@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Process-wide settings and the helpers the units share: running programs, the Ghostscript
 // probes, the configuration file, strict integer parsing and file sizes.
 #pragma once

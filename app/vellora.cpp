@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program entry: the command line, settings, the application object and its windows, then
 // the event loop.
 #include "app/About.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-compiles for 64-bit Windows with Debian's mingw-w64. The posix thread model is the one
 # whose runtime has std::thread and what Qt's threads are built on.
 set(CMAKE_SYSTEM_NAME Windows)

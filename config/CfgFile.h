@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads the value of a key inside a section (and optionally a subsection) of a text file.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "config/Configuration.h"
 
 #include "app/ConfigPlace.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration dialog: edits the Ghostscript parameters and executable of Settings, loads
 // and saves configuration files, and starts the search for the executable.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PostScript program that converts figure after figure in one Ghostscript, the command line
 // that names each figure to it, and the lines it answers with.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One Ghostscript that converts figure after figure for a run, each figure kept apart from the
 // others; a figure whose result is not clean beyond doubt is handed back to be converted alone.
 #pragma once

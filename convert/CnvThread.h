@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion worker: turns every EPS of the progress dialog's list into a PDF beside it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the conversion worker needs of the window a run happens in: the files, the cancel flag,
 // and the few things it shows. The worker reads Files and IsCancelled on its own thread; every
 // other call is made on the user-interface thread, through a synchronous hand-over.

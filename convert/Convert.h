@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Converting ..." dialog: shows a conversion run's progress; its only command is Cancel.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the temporary EPS whose page is exactly the figure's bounding box, with the figure
 // moved to the page's origin. Knows nothing of windows: the worker hands in its hooks.
 #pragma once

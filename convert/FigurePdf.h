@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A PDF that Ghostscript wrote in the run's folder, held open for its commit and removed from the
 // folder when the object goes.
 #pragma once

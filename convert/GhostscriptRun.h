@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ghostscript for the figures of one conversion run: one process for the whole run where the run
 // and the settings allow it, else a process per figure. A figure the one process hands back is
 // converted again by a process of its own, so every figure comes out as it would alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How Ghostscript is started for a conversion: the program, the fixed safe options, the user's
 // parameters as words, the files, and an environment that keeps it inside the run's folder.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tells a complete PDF from a cut one by its ends: the header, and the cross-reference pointer
 // with the end-of-file mark that a writer puts last; and reads what pages it holds.
 #pragma once

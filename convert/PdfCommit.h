@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Puts a finished PDF beside its EPS under its final name, whole or not at all: copied into a new
 // file of the program's own, flushed to disk, then renamed onto the final name in one step.
 #pragma once

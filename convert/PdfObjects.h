@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A PDF's objects, found through the cross-reference table that its last startxref points to:
 // read as far as a check of its pages needs, and refused rather than guessed where unusual.
 #pragma once

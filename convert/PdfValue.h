@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One value of a PDF's object syntax, read as far as a check of the file's pages needs.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: TCfgFile lookups on arbitrary file bytes. Every answer is the default or bytes
 // that occur in the file, and it equals the answer of a second, independently written reading
 // of the format (CR line ends, byte 26 as the end, sections, subsections, key lines).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: command-line quoting and splitting. Every word survives QuoteArgument and
 // SplitCommandLine unchanged, alone and in a line of several; splitting any bytes is safe and
 // quoting its words again gives the same words.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the EPS page-setup rewrite on arbitrary files, on the whole-file path and on the
 // streamed path (with a small read size, so chunk edges fall everywhere). Each result is checked
 // against a model of the rewrite written apart from it: the same code, and on success exactly

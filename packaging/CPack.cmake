@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: vellora_<version>_<architecture>.deb, its library dependencies worked out
 # from the installed program, Ghostscript and Qt's display plug-ins declared beside them.
 set(CPACK_GENERATOR DEB)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the program's icon into an icon theme's folders: OUT/hicolor/NxN/apps/vellora.png for
 // each size given, and OUT/hicolor/scalable/apps/vellora.svg. Run at build time.
 #include "app/ProgramIcon.h"

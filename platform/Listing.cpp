@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules of a directory listing that hold on every system: which entries the attribute bits
 // admit, and how a name matches a mask.
 #include "platform/Platform.h"

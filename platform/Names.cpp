@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File-name helpers, written once on top of the system's delimiters.
 #include "platform/Platform.h"
 

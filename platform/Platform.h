@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operating-system services the program uses, one header for every system.
 // Everything outside platform/ reaches files, processes and drives only through here.
 #pragma once

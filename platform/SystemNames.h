@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts and names that differ between the systems the program runs on.
 #pragma once
 

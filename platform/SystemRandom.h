@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the shared sources ask of each system's own: random bytes from the system's generator.
 #pragma once
 

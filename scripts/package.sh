@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package (vellora_<version>_<architecture>.deb) into dist/ (or $1), from a
 # release build of its own in build-package/, and prints its path.
 #   sudo apt-get install ./dist/vellora_*.deb     installs it;  sudo apt-get remove vellora  removes it.

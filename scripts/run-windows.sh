@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the Windows program, build-win/app/vellora.exe (or $VELLORA_WIN_BUILD_DIR), under Wine on
 # the current display, building it first when it is missing or out of date. Arguments go to it.
 set -euo pipefail

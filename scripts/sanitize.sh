@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the tests twice, with AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/) and
 # with ThreadSanitizer (build-tsan/), runs every test under each, and exits non-zero when a test
 # fails or a sanitizer reports anything. Usage: scripts/sanitize.sh [asan|tsan]...

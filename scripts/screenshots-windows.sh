@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the README's pictures of the Windows program: starts vellora.exe under Wine in Xvfb as a
 # new user would meet it, with three figures on its command line, and saves the first-start
 # configuration dialog, the main window and the progress dialog of a real conversion with

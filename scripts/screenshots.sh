@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the README's pictures: starts the program under Xvfb as a new user would meet it, opens
 # each window with the keyboard, and saves each window as a PNG in docs/.
 # Needs xvfb, xdotool and imagemagick (installed here when missing).

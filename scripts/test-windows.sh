@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Windows program and its tests into build-win/ (or $VELLORA_WIN_BUILD_DIR) with the
 # toolchain of scripts/windows-toolchain.sh, and runs every test under Wine, headless, with the
 # Windows Ghostscript (gswin32c.exe, found through PATH as the program finds it).

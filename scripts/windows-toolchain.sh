@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds what the Windows program is built and tested with, from Debian 12's packages and source
 # packages only: Qt 6 (Core, Gui, Widgets, Test; shared), GoogleTest, libjpeg-turbo, a console
 # Ghostscript named gswin32c.exe, and a 64-bit Wine prefix.

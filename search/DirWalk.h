@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recursive walk over a directory tree that the EPS search and the Ghostscript locator share:
 // each directory's wanted files first, then its sub-directories, both in name order, with the stop
 // request tested on entering a directory. What is wanted and what is entered are each walk's own rules.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The EPS search's rules for the shared walk: every entry named *.eps that is not a directory,
 // whatever its attributes; hidden sub-directories are entered, system ones are not, and neither
 // are the mounts of the system's pseudo file systems.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Ghostscript locator dialog: lists the fixed drives, shows the directory being searched,
 // offers Stop, and says what it found (GsFound, GsPath) once it has closed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/GSThread.h"
 #include "search/FindIt.h"
 #include "toolkit/PathDisplay.h"

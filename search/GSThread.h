@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Ghostscript locator's worker: walks the fixed drives one after the other for the
 // executable and stops at the first one it finds.
 #pragma once

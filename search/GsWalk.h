@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Ghostscript locator's rules for the shared walk over one drive: executable files named like
 // Ghostscript's console program, whatever their attributes; hidden and system directories are
 // not entered, and neither are folders where another file system is mounted.

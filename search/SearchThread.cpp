@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/SearchThread.h"
 
 TSearchThread::TSearchThread(SearchView* mainForm, const std::string& rootDir)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The EPS search of the Directory command: walks a directory tree off the user-interface thread,
 // hands each EPS file found to the window it searches for, and tells it when it is over.
 #pragma once

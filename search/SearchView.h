@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the EPS search needs of the window it searches for: whether to go into sub-folders, and
 // the three things it reports. IncludesSubfolders is read on the search's own thread; the others
 // are called on the user-interface thread, through a synchronous hand-over.

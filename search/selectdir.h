@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The directory picker of the Directory command: a drive, and a directory opened in its tree.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Alt with a letter is a command key, never typing: where no menu or button takes it, it must not
 // reach a text field either (a field that selected its text on focus would lose all of it).
 #pragma once

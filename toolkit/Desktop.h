@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop services the windows share: the screen cursor, the beep and opening links.
 #pragma once
 

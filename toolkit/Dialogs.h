@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one way the program shows message boxes and file dialogs. Tests install a scripted
 // provider in place of the real one, which shows QMessageBox and QFileDialog.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Base of the program's dialogs: designed geometry without layouts, the close handling run on
 // every way a dialog ends (buttons, Esc, the frame, a worker's end step), and a cancel button
 // that Esc presses.

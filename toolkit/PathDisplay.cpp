@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "toolkit/PathDisplay.h"
 #include "toolkit/PathElide.h"
 #include "toolkit/Text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paths shown in a status bar or a read-only field that may be too narrow for them: shortened in
 // the middle and always shown from their start, however long the one before was.
 #pragma once

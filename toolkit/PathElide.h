@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long paths shortened in the middle to fit a width: the start is kept, then "…", then the last
 // name whole, so that one look tells where a folder lies and which one it is.
 #pragma once

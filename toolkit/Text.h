@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte texts at the widget boundary: the program keeps std::string (UTF-8 here), widgets QString.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The worker-thread class: created suspended, frees itself when done, answers a stop request,
 // and reaches the user-interface thread only through blocking synchronous calls.
 #pragma once

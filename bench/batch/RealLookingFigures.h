@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // EPS figures made the way common plotting and drawing programs write them: a line plot with
 // axes and labels, a graph of nodes and curved edges, a scatter plot, a raster image; and large
 // ones of a few megabytes.

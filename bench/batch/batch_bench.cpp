@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Both engines through the program's worker, headless, as a user's run goes (the progress dialog
 // offscreen and its worker: rewrite, Ghostscript, check, commit beside each EPS), on the same
 // inputs, interleaved: 100 small real-looking figures, 10 large ones, a run of 1,000 with its

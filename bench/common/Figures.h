@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every benchmark program shares: printing figures and collecting Google Benchmark times.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration file's costs: loading and saving the program's file, the reader's speed
 // through the largest file it reads, whose key is at its end, and refusing a huge file.
 #include "app/utils.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs /usr/bin/gs with the arguments it was given and appends Ghostscript's wall time in
 // seconds to the file named by VELLORA_GS_TIMES, so that a run can be set against the time
 // Ghostscript itself took in that very run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The foundation's costs: one synchronous call into the user-interface thread, and a directory
 // listing through the platform layer against a plain readdir loop.
 #include "bench/common/Figures.h"

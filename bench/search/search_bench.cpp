@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The EPS search over 100,000 files in 1,000 folders, gathered into a shown main window's list,
 // against `find DIR -iname '*.eps'` on the same tree in the same run; and how long the window
 // went without a status update or without serving its events meanwhile.

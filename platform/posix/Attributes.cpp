@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File attributes on POSIX: read-only from the write bits, directory from the file type,
 // hidden from a leading dot, and the other DOS bits in the extended attribute user.DOSATTRIB
 // (the text form "0x..." written by Wine and read by Samba), which wins for those bits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives on POSIX: the mount points of real file systems, read from the mount table.
 #include "platform/Platform.h"
 #include "platform/posix/UserFolders.h"

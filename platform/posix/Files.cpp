@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paths and files on POSIX.
 #include "platform/Platform.h"
 

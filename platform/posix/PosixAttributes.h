@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared by the POSIX listing and attribute code: attributes from a mode and a name.
 #pragma once
 

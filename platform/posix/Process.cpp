@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting programs on POSIX: no shell runs and nothing is expanded; a command line typed by the
 // user is split into words as a shell would split it.
 #include "platform/Platform.h"

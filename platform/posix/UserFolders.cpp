@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's own folders on POSIX: the home folder and the configuration folder of the XDG base
 // directory rules, and folders only this user may enter.
 #include "platform/Platform.h"

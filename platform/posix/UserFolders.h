@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared by the POSIX drive and user-folder code: the user's home folder.
 #pragma once
 

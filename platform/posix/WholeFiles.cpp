@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small files read whole on POSIX, opened so that nothing but a regular file is ever read.
 #include "platform/Platform.h"
 

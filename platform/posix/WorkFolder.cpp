@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Private working folders on POSIX: mode 0700 under the temporary folder, held by an flock on a
 // file inside, so that a later start tells a killed program's folder from a running one's. The
 // programs started there get a folder within it, out of reach of the lock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command lines on Windows follow the C runtime's rules, by which every program started here
 // splits its own: blanks and tabs part words, double quotes group them, and backslashes are
 // plain except right before a double quote, where each pair gives one and an odd one escapes it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives on Windows: the drive letters the system reports, and their types.
 #include "platform/Platform.h"
 #include "platform/win32/WinApi.h"

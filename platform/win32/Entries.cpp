@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the Windows sources ask about an entry before they act on it: a handle for its metadata,
 // whether it is a device or a link.
 #include "platform/Platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paths and files on Windows.
 #include "platform/Platform.h"
 #include "platform/win32/WinApi.h"

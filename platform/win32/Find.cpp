@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Listing a directory by pattern on Windows: FindFirstFileEx over every name, matched against
 // the mask by the program's own rule (the system's would also match 8.3 names and has quirks
 // of its own); attributes and sizes come with each entry.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files held open on Windows: handles are never inheritable, every file is shared for reading,
 // writing and deleting (so that it can be renamed or removed while open, as elsewhere), nothing
 // is created through a link, and what is deleted is checked to be the file meant, on the very

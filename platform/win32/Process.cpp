@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting programs on Windows: no shell, no window, a console of the child's own that nobody
 // sees, standard handles on the null device or on the pipes asked for and nothing else
 // inherited, and a job object that ends the child and whatever it started when this program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files saved in place on Windows: the access a new file takes over from the old one, and the
 // links a save may follow.
 #include "platform/Platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's folders on Windows: a program keeps its configuration beside itself there, and
 // whether a folder takes new files is found out by making one.
 #include "platform/Platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the Windows sources share: the system's headers without the macros that would rename
 // the platform's own functions, the conversions between the program's UTF-8 and the system's
 // UTF-16, and the small helpers every Windows source needs.

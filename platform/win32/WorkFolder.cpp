@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Private working folders on Windows: under the user's temporary folder, with an access list
 // that lets in this user alone, held by a lock file that is open without sharing, so that a
 // later start tells a killed program's folder (its lock opens) from a running one's (it does not).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: what is the program's, what is Qt's, what is a figure or folder; and the real
 // program answering --help, --version and a bad option with no display at all.
 #include "app/Arguments.h"

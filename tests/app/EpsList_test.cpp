@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's list of EPS files without the window: adding and duplicates, removing the
 // ticked entries, and ticking those whose PDF exists.
 #include "app/EpsList.h"

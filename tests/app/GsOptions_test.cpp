@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Ghostscript options the program refuses, each row also run through the real Ghostscript:
 // a figure that tries to read, write, delete and start a program outside what safe mode allows
 // gets through exactly with the refused words, and is stopped with the accepted ones.

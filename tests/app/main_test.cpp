@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window offscreen: its list commands with their questions and messages, the layout,
 // the keys and shortcuts, dropping files, and the exit question.
 #include "app/About.h"

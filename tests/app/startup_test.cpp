@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up and the program's end offscreen: the probe and the configuration path at creation,
 // the first show's configuration check, the figures and folders given on the command line, and a
 // close that ends a running search first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings and the Ghostscript probes.
 #include "app/utils.h"
 #include "platform/Platform.h"

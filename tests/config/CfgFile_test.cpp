@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sectioned file reader and the configuration file read and written through it.
 #include "app/utils.h"
 #include "config/CfgFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration dialog, offscreen, with scripted message boxes and file dialogs.
 #include "app/utils.h"
 #include "config/Configuration.h"

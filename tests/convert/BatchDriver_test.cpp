@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch driver's protocol: the lines it answers with, read back, and the strings it is sent,
 // read by the real Ghostscript.
 #include "convert/BatchDriver.h"

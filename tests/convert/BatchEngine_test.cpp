@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine that keeps one Ghostscript for a run: ordinary figures come out exactly as each
 // converted alone, and no figure, however hostile, changes what its neighbours become. Real
 // Ghostscript on real files; a stand-in only for a Ghostscript that dies.

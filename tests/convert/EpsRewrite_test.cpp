@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page-setup rewrite on real files, both routes: exact bytes in and out, every code.
 #include "app/utils.h"
 #include "convert/EpsRewrite.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in Ghostscript for tests that act while a conversion runs: a program that marks that it
 // was started, waits until the test opens the gate, then runs the real Ghostscript. A start-up
 // probe (no display device, no file) goes straight through.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check that tells a complete PDF from a cut one, and the commit that puts the program's
 // own copy of it beside the EPS in one step.
 #include "convert/PdfCheck.h"

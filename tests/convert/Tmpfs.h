@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small tmpfs mounted on a folder for the length of a test: full or read-only file systems
 // without relying on permission bits, which root ignores. Needs root; Mounted() says if it worked.
 // Under Wine the mount is made on the Linux side, where the Windows program's folder lies.

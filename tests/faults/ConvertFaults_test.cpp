@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversion runs meeting real faults: a file system that fills up or takes no writes, EPS files
 // that vanish or cannot be read, two runs in one folder at once, and a run killed midway. In
 // every case the user's files stay as they were, except the PDF a good conversion writes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversions that a name, another user, another run or a hostile figure tries to turn against
 // the user. Ghostscript works only in the run's own folder on names the program chose, and the
 // PDF beside the EPS is the program's own new file, put in place whole or not at all.

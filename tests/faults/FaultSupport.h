@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the fault tests share: small and read-only file systems mounted for one test, and EPS
 // figures made to order.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Folders that vanish while the EPS search walks them: the walk goes on with what is left,
 // silently, and still finds every file that stays.
 #include "app/main.h"

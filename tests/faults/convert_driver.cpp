@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A conversion run without the main window, for the fault tests that need a whole process:
 // convert_driver [--engine=single] EPS... shows the progress dialog offscreen over the files,
 // prints every message box as one line "message: TEXT" (CR shown as "|") and answers it, then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The icon files an install puts into the icon theme: made from the drawing the windows use.
 #include "app/ProgramIcon.h"
 #include "tests/support/TempDir.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Installing for real: into a fresh prefix, checked by the desktop's own validators, and as a
 // Debian package built by CPack and read back with dpkg-deb.
 #include "tests/support/TempDir.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform layer on real files: attributes, listings, names, files, drives, processes.
 #include "platform/Platform.h"
 #include "tests/support/TempDir.h"

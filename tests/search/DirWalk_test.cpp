@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared walk with the EPS search's and the locator's rules, on real folder trees with real
 // attributes and mounts: what each walk yields, in which order, and where it stops.
 #include "search/EpsWalk.h"

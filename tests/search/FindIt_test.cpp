@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Ghostscript locator, offscreen, with its drive list pointed at test folders: the drive row,
 // the first match winning, what is not found, Stop, and closing by the frame.
 #include "search/FindIt.h"

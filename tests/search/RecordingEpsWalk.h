@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The EPS search's walk with a recorder in place of the window: what it entered and found.
 #pragma once
 

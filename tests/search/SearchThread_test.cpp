@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The EPS search: what it reports and in which order, against a window that records it, and
 // against the real main window offscreen: the list and its counts, the messages at the end, the
 // status bar, the window locked meanwhile.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a walk over a real folder tree should yield, in the order the walks take each folder's
 // names: a test names each folder's wanted files and entered sub-folders, the names the order.
 #pragma once

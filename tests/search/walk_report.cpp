@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Walks one folder as the EPS search does and prints each folder entered and each file found, a
 // line each ("dir PATH", "file PATH"). A test runs it as another user, where root's rights would
 // hide what an unreadable folder does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A test fixture that runs conversions through the progress dialog as the main window does,
 // every message box scripted, and puts the settings back afterwards.
 #pragma once

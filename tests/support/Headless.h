@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test programs, benchmarks and drivers run without a display: the offscreen platform, unless
 // the caller chose one.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fixture's tests once with each way of converting a run of files: one Ghostscript for the
 // run, and one Ghostscript per file. Instantiate with
 //   INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::ValuesIn(testutil::kEngines), testutil::EngineName);

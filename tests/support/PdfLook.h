@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a reader sees of a PDF, as one text that two PDFs can be compared by: its pages, page
 // size and rotation as pdfinfo reads them, and a fingerprint of its first page's pixels rendered
 // by pdftoppm at 72 dpi. Empty pixels when there is no readable PDF.

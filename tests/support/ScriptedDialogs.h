@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scripted stand-in for the message-box and file-dialog seam: each box or dialog the program
 // shows must have been expected, in order; it is recorded and answered at once. Anything not
 // expected fails the test immediately and gets the negative answer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Temporary folders and small file helpers for tests that work on real files.
 #pragma once
 

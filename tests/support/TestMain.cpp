@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main of every test binary: a Qt application on the offscreen platform, with the designed
 // font and key rules as the program has them.
 #include "tests/support/Headless.h"

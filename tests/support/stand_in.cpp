@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in program for tests that start one: it follows the steps written beside it (in its
 // own path + ".steps"), one a line, so that the same stand-in serves every system. A step may
 // start with "?WORD " (only when some argument is WORD) or "!WORD " (only when none is).

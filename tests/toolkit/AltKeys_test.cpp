@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Alt with a letter in a text field, offscreen with real key events: it never types, and the
 // button whose mnemonic it is still gets it.
 #include "toolkit/AltKeys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message-box and file-dialog seam, the dialog base class and the desktop services.
 #include "tests/support/ScriptedDialogs.h"
 #include "toolkit/Desktop.h"

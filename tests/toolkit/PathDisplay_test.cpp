@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long paths shortened in the middle: the rule on its own with one width per character, then in
 // a real status bar and a real read-only field at the designed font.
 #include "toolkit/PathDisplay.h"

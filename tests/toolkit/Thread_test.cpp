@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The worker-thread class: synchronous calls into the user-interface thread, the end step,
 // freeing, and waiting for workers at program exit.
 #include "toolkit/Form.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine the tests run on, seen from a POSIX test program: it is the machine itself.
 #include "tests/support/TempDir.h"
 

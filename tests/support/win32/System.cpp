@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine the tests run on, seen from a Windows test program: under Wine, the Linux machine
 // whose programs (pdfinfo, mount) the checks use, reached through Wine's own bridge.
 #include "tests/support/TempDir.h"
