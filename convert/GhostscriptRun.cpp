@@ -4,6 +4,7 @@
 #include "app/utils.h"
 #include "convert/GsCommand.h"
 #include "convert/PdfCheck.h"
+#include "platform/SystemNames.h"
 
 namespace {
 
@@ -42,7 +43,8 @@ bool FailedOnItself(BatchEngine::Reason reason)
 GhostscriptRun::GhostscriptRun(const platform::WorkFolder& folder, int fileTotal)
     : folder_(folder)
 {
-    if (Settings.Engine == ConversionEngine::Batch && fileTotal >= kFilesForOneProcess && folder.IsOpen())
+    if (platform::kOneGhostscriptForARun && Settings.Engine == ConversionEngine::Batch &&
+        fileTotal >= kFilesForOneProcess && folder.IsOpen())
         batch_ = std::make_unique<BatchEngine>(folder);
 }
 

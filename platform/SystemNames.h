@@ -18,5 +18,10 @@ extern const char* const kSearchPathVariable;
 extern const char* const kExecutableFilter;
 extern const char* const kExecutableDefaultExt;
 extern const char* const kExecutableInitialDir;
+// Whether one Ghostscript can take a run's figures in turn. It must be able to open a new PDF in
+// the run's folder after it has started, and rename that PDF while it holds it open. Windows
+// Ghostscript 10 in safe mode refuses the first: it does not permit its temporary folder, and
+// --permit-file-* does not help either. Windows refuses the second.
+extern const bool kOneGhostscriptForARun;
 
 }  // namespace platform

@@ -114,8 +114,9 @@ TEST(Arguments, TheProgramAnswersWithoutADisplay)
         const std::string out = WithLf(testutil::Shell(Program() + " " + c.args + " 2>" + testutil::ShellPath(errPath), &status));
         EXPECT_EQ(c.exitCode, status);
         EXPECT_EQ(0u, out.rfind(Named(c.stdoutStart), 0)) << out;
-        if (!*c.stdoutStart)
+        if (!*c.stdoutStart) {
             EXPECT_EQ("", out);
+        }
         EXPECT_EQ(Named(c.stderrText), WithLf(testutil::ReadFile(errPath)));
     }
 }

@@ -245,6 +245,7 @@ TEST_F(StartupTest, AFileWithAParameterThatOpensSafeModeLoadsAndConvertNamesIt)
     EXPECT_FALSE(std::filesystem::exists(appDir / "a.pdf"));
 }
 
+#ifndef _WIN32   // the user's configuration folder of a Linux desktop, its mode bits
 // Installed where nobody may write (the program's folder a read-only file system), the program
 // keeps its configuration in the user's configuration folder: the first start opens the New
 // configuration, Save as starts in that folder, made for it, and saves there; the next start
@@ -295,6 +296,7 @@ TEST_F(StartupTest, AProgramFolderNobodyCanWriteKeepsTheConfigurationInTheUsersF
     EXPECT_EQ("-dKeptForTheUser", Settings.GsParameters);
     EXPECT_EQ("-dKeptForTheUser", toolkit::FromQt(ConfigForm->Edit1->text()));
 }
+#endif
 
 // What a file manager's "Open with" passes: figures are added as Select > Files adds them, each
 // folder searched as Select > Directory searches it, in the order given, once the configuration

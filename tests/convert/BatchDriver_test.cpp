@@ -56,8 +56,8 @@ TEST(BatchDriver, StringsReachGhostscriptByteForByte)
     for (const std::string& text : texts) {
         const std::string out = dir / "out";
         const std::string program = dir.Write("print.ps", batchdriver::PsString(text) + " print\n");
-        testutil::Shell("gs -q -dSAFER -dNODISPLAY -dBATCH -dNOPAUSE " + platform::QuoteArgument(program) + " > " +
-                        platform::QuoteArgument(out));
+        testutil::Shell("gs -q -dSAFER -dNODISPLAY -dBATCH -dNOPAUSE " + testutil::ShellPath(program) + " > " +
+                        testutil::ShellPath(out));
         EXPECT_EQ(text, testutil::ReadFile(out));
     }
 }

@@ -8,6 +8,7 @@
 #include "convert/GsCommand.h"
 #include "convert/PdfCheck.h"
 #include "platform/Platform.h"
+#include "platform/SystemNames.h"
 #include "tests/support/PdfLook.h"
 #include "tests/support/TempDir.h"
 
@@ -84,9 +85,11 @@ class Batch : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (!platform::kOneGhostscriptForARun)
+            GTEST_SKIP() << "this system's Ghostscript converts a run file by file";
         saved_ = Settings;
         Settings.GsOnPath = false;
-        Settings.GsExecutable = "/usr/bin/gs";
+        Settings.GsExecutable = testutil::RealGs();
     }
     void TearDown() override { Settings = saved_; }
 
@@ -230,12 +233,12 @@ INSTANTIATE_TEST_SUITE_P(Figures, Hostile, ::testing::ValuesIn(kHostile), [](con
     return name;
 });
 
-// Finds the run's folder from its own output name, leaves a file named mark there, and keeps
-// Ghostscript busy for good.
+// Finds the run's folder from its own output name (up to its last / or \), leaves a file named
+// mark there, and keeps Ghostscript busy for good.
 std::string MarkAndLoop(const std::string& mark)
 {
     return Figure("/p currentpagedevice /OutputFile get def /n p length def "
-                  "{ p n 1 sub get 47 eq { exit } if /n n 1 sub def } loop "
+                  "{ p n 1 sub get dup 47 eq exch 92 eq or { exit } if /n n 1 sub def } loop "
                   "p 0 n getinterval (" + mark + ") concatstrings (w) file closefile { } loop");
 }
 
@@ -243,11 +246,7 @@ std::string MarkAndLoop(const std::string& mark)
 // is converted by a fresh Ghostscript.
 TEST_F(Batch, AGhostscriptThatDiesHandsBackItsFigureAndTheRestGoOn)
 {
-    Settings.GsExecutable = dir_.WriteProgram(
-        "dying gs", "#!/bin/sh\nexec 3<&0\n/usr/bin/gs \"$@\" <&3 3<&- &\ngs=$!\n"
-                    "while kill -0 $gs 2>/dev/null; do\n"
-                    "  if [ -e \"$TMPDIR/crash-now\" ]; then rm -f \"$TMPDIR/crash-now\"; kill -9 $gs; fi\n"
-                    "  sleep 0.01\ndone\nwait $gs\n");
+    Settings.GsExecutable = dir_.WriteStandIn("dying gs", "relay-gs crash-now\n");
     Engine engine(folder_);
     EXPECT_EQ(Engine::Verdict::Clean, Convert(engine, kBefore).verdict);
     const Engine::Result dying = Convert(engine, MarkAndLoop("crash-now"));

@@ -5,6 +5,7 @@
 #include "convert/CnvThread.h"
 #include "convert/Convert.h"
 #include "platform/Platform.h"
+#include "platform/SystemNames.h"
 #include "tests/convert/GsGate.h"
 #include "tests/convert/Tmpfs.h"
 #include "tests/support/ConversionRun.h"
@@ -440,7 +441,7 @@ TEST_F(Conversion, EmptyListEndsAtOnce)
 namespace {
 
 // The dialog, noting in order every change the worker asks of it, with the figures' folder
-// written as DIR.
+// written as DIR/.
 class RecordingForm : public TCnvForm {
 public:
     std::string folder;
@@ -481,8 +482,9 @@ private:
     void Note(const std::string& what) { trace.push_back(what); }
     std::string Short(std::string text) const
     {
-        for (size_t at; !folder.empty() && (at = text.find(folder)) != std::string::npos;)
-            text.replace(at, folder.size(), "DIR");
+        const std::string prefix = folder + platform::PathDelim;
+        for (size_t at; !folder.empty() && (at = text.find(prefix)) != std::string::npos;)
+            text.replace(at, prefix.size(), "DIR/");
         return text;
     }
     static std::string Figures(int percent, int converted, int total)
@@ -512,21 +514,24 @@ protected:
     // What a reader sees of each PDF in folder, by name.
     static std::map<std::string, std::string> PdfsIn(const std::string& folder)
     {
-        std::map<std::string, std::string> looks;
+        // The names first: under Wine a listing does not survive the programs a look starts.
+        std::vector<std::filesystem::path> pdfs;
         for (const auto& e : std::filesystem::directory_iterator(folder)) {
             if (e.path().extension() == ".pdf")
-                looks[e.path().filename().string()] = testutil::PdfLook(e.path().string());
+                pdfs.push_back(e.path());
         }
+        std::map<std::string, std::string> looks;
+        for (const auto& pdf : pdfs)
+            looks[pdf.filename().string()] = testutil::PdfLook(pdf.string());
         return looks;
     }
-    // A stand-in that runs the real gs by exec and notes, for every start, the file it runs (the
-    // one Ghostscript's driver for a run, or a figure) in state/starts, its process number in
+    // A stand-in that runs the real gs and notes, for every start, the file it runs (the one
+    // Ghostscript's driver for a run, or a figure) in state/starts, its process number in
     // state/pids and its folder in state/folder.
     std::string NotingGs(const std::string& state) const
     {
-        return dir_.WriteProgram("noting gs", "#!/bin/sh\nfor last; do :; done\nbasename \"$last\" >> '" + state +
-                                                  "/starts'\necho $$ >> '" + state + "/pids'\necho \"$TMPDIR\" > '" +
-                                                  state + "/folder'\nexec /usr/bin/gs \"$@\"\n");
+        return dir_.WriteStandIn("noting gs", "note-last " + state + "/starts\nnote-pid " + state +
+                                                  "/pids\nenv TMPDIR " + state + "/folder\nrelay-gs\n");
     }
 
     RecordingForm* recorder_ = nullptr;
@@ -535,9 +540,11 @@ protected:
 class RecordedOnEachEngine : public testutil::OnEachEngine<RecordedConversion> {};
 INSTANTIATE_TEST_SUITE_P(Engines, RecordedOnEachEngine, ::testing::ValuesIn(testutil::kEngines), testutil::EngineName);
 
-// Finds the folder Ghostscript works in from its output's name, as PostScript text defining dir.
+// Finds the folder Ghostscript works in from its output's name (up to its last / or \), as
+// PostScript text defining dir.
 const std::string kFindFolder = "/p currentpagedevice /OutputFile get def /n p length def\n"
-                                "{ p n 1 sub get 47 eq { exit } if /n n 1 sub def } loop /dir p 0 n getinterval def\n";
+                                "{ p n 1 sub get dup 47 eq exch 92 eq or { exit } if /n n 1 sub def } loop\n"
+                                "/dir p 0 n getinterval def\n";
 
 std::string FigureAround(const std::string& body)
 {
@@ -568,12 +575,11 @@ TEST_F(RecordedConversion, TheCorpusComesOutOfOneGhostscriptAsOfOnePerFile)
         std::vector<std::string> files;
         for (const std::string& n : names)
             files.push_back(dir_.Write(name + "/" + n, Fixture(n)));
-        dialogs_.ExpectMessage(MsgKind::Error, "Ghostscript could not convert the file:\r\r" + folder + "/broken.eps",
-                               MsgResult::Ok)
-            .ExpectMessage(MsgKind::Error, "Cannot find bounding box in the file:\r\r" + folder + "/docfigure.eps",
-                           MsgResult::Ok)
-            .ExpectMessage(MsgKind::Error, "Cannot find bounding box in the file:\r\r" + folder + "/nobox.eps",
-                           MsgResult::Ok);
+        auto in = [&](const char* n) { return testutil::PathIn(folder, n); };
+        const std::string noBox = "Cannot find bounding box in the file:\r\r";
+        dialogs_.ExpectMessage(MsgKind::Error, "Ghostscript could not convert the file:\r\r" + in("broken.eps"), MsgResult::Ok)
+            .ExpectMessage(MsgKind::Error, noBox + in("docfigure.eps"), MsgResult::Ok)
+            .ExpectMessage(MsgKind::Error, noBox + in("nobox.eps"), MsgResult::Ok);
         Outcome outcome;
         outcome.trace = Recorded(files, folder);
         outcome.pdfs = PdfsIn(folder);
@@ -586,7 +592,7 @@ TEST_F(RecordedConversion, TheCorpusComesOutOfOneGhostscriptAsOfOnePerFile)
     EXPECT_EQ(alone.pdfs, batch.pdfs);
     EXPECT_EQ(6u, batch.pdfs.size());
     EXPECT_EQ(7u, std::count(alone.starts.begin(), alone.starts.end(), '\n')) << "every figure with a box";
-    EXPECT_EQ("vellora.batch.ps\nvellora.tmp-of-eps\n", batch.starts)
+    EXPECT_EQ(platform::kOneGhostscriptForARun ? "vellora.batch.ps\nvellora.tmp-of-eps\n" : alone.starts, batch.starts)
         << "one Ghostscript for the run, and one for the figure it failed on, redone alone";
 }
 
@@ -597,15 +603,24 @@ TEST_P(RecordedOnEachEngine, CancelEndsAFigureThatNeverEnds)
 {
     const std::string folder = dir_.MakeDir("figures"), state = dir_.MakeDir("state");
     Settings.GsExecutable = NotingGs(state);
+    const bool oneGhostscript = GetParam() == ConversionEngine::Batch && platform::kOneGhostscriptForARun;
     const std::string before = dir_.Write("figures/before.eps", Fixture("halfred.eps"));
-    const std::string endless =
-        dir_.Write("figures/endless.eps", FigureAround("dir (started) concatstrings (w) file closefile { } loop"));
+    // Where Ghostscript's safe mode lets it, the figure marks its folder once it runs.
+    const std::string endless = dir_.Write(
+        "figures/endless.eps", FigureAround("{ dir (started) concatstrings (w) file closefile } stopped pop { } loop"));
     const std::string after = dir_.Write("figures/after.eps", Fixture("halfred.eps"));
+    // The endless figure runs: it marked its folder, or its own Ghostscript was started a moment ago.
+    auto endlessRuns = [&] {
+        const std::string at = ReadFile(state + "/folder");
+        if (oneGhostscript)
+            return !at.empty() && platform::PathExists(at.substr(0, at.size() - 1) + "/started");
+        const std::string pids = ReadFile(state + "/pids");
+        return std::count(pids.begin(), pids.end(), '\n') == 2;
+    };
     bool hiddenAtOnce = false;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        std::string at = ReadFile(state + "/folder");
-        if (at.empty() || !platform::PathExists(at.substr(0, at.size() - 1) + "/started"))
+        if (!endlessRuns())
             return;
         timer.stop();
         form_->Button1->click();
@@ -618,13 +633,13 @@ TEST_P(RecordedOnEachEngine, CancelEndsAFigureThatNeverEnds)
     };
     EXPECT_EQ(expected, Recorded({before, endless, after}, folder));
     EXPECT_TRUE(hiddenAtOnce);
-    EXPECT_EQ("after.eps\nbefore.eps\nbefore.pdf\nendless.eps\n", Shell("ls -A " + platform::QuoteArgument(folder)));
+    EXPECT_EQ("after.eps\nbefore.eps\nbefore.pdf\nendless.eps\n", Shell("ls -A " + testutil::ShellPath(folder)));
     EXPECT_EQ("200 x 150", PageSize(platform::ChangeFileExt(before, ".pdf")));
     std::istringstream pids(ReadFile(state + "/pids"));
     int started = 0;
-    for (pid_t pid; pids >> pid; ++started)
-        EXPECT_NE(0, kill(pid, 0)) << "Ghostscript " << pid << " was ended";
-    EXPECT_EQ(GetParam() == ConversionEngine::Batch ? 1 : 2, started);
+    for (int pid; pids >> pid; ++started)
+        EXPECT_FALSE(testutil::ProcessAlive(pid)) << "Ghostscript " << pid << " was ended";
+    EXPECT_EQ(oneGhostscript ? 1 : 2, started);
 }
 
 // The one Ghostscript for the run dies in the middle of a figure: that figure is redone alone
@@ -632,17 +647,13 @@ TEST_P(RecordedOnEachEngine, CancelEndsAFigureThatNeverEnds)
 // are as on the per-file path.
 TEST_F(RecordedConversion, AGhostscriptThatDiesMidRunChangesNothingTheUserSees)
 {
+    if (!platform::kOneGhostscriptForARun)
+        GTEST_SKIP() << "this system's Ghostscript converts a run file by file";
     const std::string state = dir_.MakeDir("state");
     // Runs the real gs, noting what it runs. The first time a figure marks its folder with
     // crash-now, that Ghostscript is killed; from then on, the figure is let go on.
-    Settings.GsExecutable = dir_.WriteProgram(
-        "dying gs", "#!/bin/sh\nfor last; do :; done\nbasename \"$last\" >> '" + state + "/starts'\n"
-                    "exec 3<&0\n/usr/bin/gs \"$@\" <&3 3<&- &\ngs=$!\n"
-                    "while kill -0 $gs 2>/dev/null; do\n"
-                    "  if [ -e \"$TMPDIR/crash-now\" ]; then\n"
-                    "    if [ -e '" + state + "/crashed' ]; then touch \"$TMPDIR/go-on\";\n"
-                    "    else touch '" + state + "/crashed'; kill -9 $gs; break; fi\n"
-                    "  fi\n  sleep 0.01\ndone\nwait $gs\n");
+    Settings.GsExecutable =
+        dir_.WriteStandIn("dying gs", "note-last " + state + "/starts\nrelay-gs crash-now " + state + "/crashed\n");
     const std::string dying = FigureAround("dir (crash-now) concatstrings (w) file closefile\n"
                                            "{ dir (go-on) concatstrings status { pop pop pop pop exit } if } loop");
     auto convertOn = [&](ConversionEngine engine, const std::string& name) {

@@ -5,6 +5,7 @@
 #include "convert/EpsRewrite.h"
 #include "convert/GhostscriptRun.h"
 #include "platform/Platform.h"
+#include "platform/SystemNames.h"
 #include "tests/support/PdfLook.h"
 #include "tests/support/TempDir.h"
 
@@ -33,7 +34,7 @@ protected:
     {
         saved_ = Settings;
         Settings.GsOnPath = false;
-        Settings.GsExecutable = "/usr/bin/gs";
+        Settings.GsExecutable = testutil::RealGs();
     }
     void TearDown() override { Settings = saved_; }
 
@@ -65,7 +66,7 @@ private:
 };
 
 // One Ghostscript for the run only where it can pay: a run of several files, the engine not
-// switched off.
+// switched off, and a system whose Ghostscript can take figures in turn.
 TEST_F(GhostscriptRunTest, OneGhostscriptForARunOfSeveralFilesUnlessSwitchedOff)
 {
     const struct {
@@ -82,7 +83,7 @@ TEST_F(GhostscriptRunTest, OneGhostscriptForARunOfSeveralFilesUnlessSwitchedOff)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.files) + (c.engine == ConversionEngine::Batch ? " batch" : " single"));
         Settings.Engine = c.engine;
-        EXPECT_EQ(c.batched, GhostscriptRun(folder, c.files).Batched());
+        EXPECT_EQ(c.batched && platform::kOneGhostscriptForARun, GhostscriptRun(folder, c.files).Batched());
     }
 }
 
@@ -91,6 +92,8 @@ TEST_F(GhostscriptRunTest, OneGhostscriptForARunOfSeveralFilesUnlessSwitchedOff)
 // alone throughout.
 TEST_F(GhostscriptRunTest, ARunWhoseFiguresKeepFailingInOneGhostscriptGoesOnFileByFile)
 {
+    if (!platform::kOneGhostscriptForARun)
+        GTEST_SKIP() << "this system's Ghostscript converts a run file by file";
     const struct {
         const char* what;
         std::string parameters;
@@ -99,7 +102,7 @@ TEST_F(GhostscriptRunTest, ARunWhoseFiguresKeepFailingInOneGhostscriptGoesOnFile
         const char* pageSize;             // of each PDF; empty: no PDF
     } cases[] = {
         {"every page on Ghostscript's own paper", std::string(kDefaultGsParameters) + " -dFIXEDMEDIA -sPAPERSIZE=a4",
-         "/usr/bin/gs", {true, true, false, false}, "Page size:       595 x 842 pts (A4)"},
+         testutil::RealGs(), {true, true, false, false}, "Page size:       595 x 842 pts (A4)"},
         {"no Ghostscript to start", kDefaultGsParameters, dir_ / "missing gs", {false, false}, ""},
     };
     for (const auto& c : cases) {
@@ -126,13 +129,16 @@ TEST_F(GhostscriptRunTest, ARunWhoseFiguresKeepFailingInOneGhostscriptGoesOnFile
 const std::string kMarksItsFolder =
     "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 40 30\n%%EndComments\n"
     "/p currentpagedevice /OutputFile get def /n p length def\n"
-    "{ p n 1 sub get 47 eq { exit } if /n n 1 sub def } loop /mark p 0 n getinterval (mark) concatstrings def\n"
+    "{ p n 1 sub get dup 47 eq exch 92 eq or { exit } if /n n 1 sub def } loop\n"
+    "/mark p 0 n getinterval (mark) concatstrings def\n"
     "mark status { pop pop pop pop 1 0 0 } { 0 0 1 } ifelse setrgbcolor mark (w) file closefile\n"
     "0 0 40 30 rectfill showpage quit\n%%EOF\n";
 
 // Redone alone, a figure finds nothing of its try in the one Ghostscript, as on the per-file path.
 TEST_F(GhostscriptRunTest, AFigureRedoneAloneFindsNothingOfItsTry)
 {
+    if (!platform::kOneGhostscriptForARun)
+        GTEST_SKIP() << "this system's Ghostscript converts a run file by file";
     const platform::WorkFolder batchFolder("vellora-test-"), aloneFolder("vellora-test-");
     Settings.Engine = ConversionEngine::Batch;
     GhostscriptRun batch(batchFolder, 10);

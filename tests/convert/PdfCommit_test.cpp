@@ -88,7 +88,7 @@ std::string PdfDrawn(const TempDir& dir, const std::string& size, const std::str
 {
     const std::string path = dir / "drawn.pdf";
     testutil::Shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -dCompressPages=false -sOutputFile=" +
-                    platform::QuoteArgument(path) + " -c '<< /PageSize [" + size + "] >> setpagedevice " + body +
+                    testutil::ShellPath(path) + " -c '<< /PageSize [" + size + "] >> setpagedevice " + body +
                     "' 2>/dev/null");
     return ReadFile(path);
 }

@@ -70,13 +70,15 @@ protected:
         return Q(kDriver) + (GetParam() == ConversionEngine::Single ? " --engine=single" : "");
     }
 };
-class ConvertFaultsAsNobody : public DriverOnEachEngine {};
 class ConvertFaultsTwoProcesses : public DriverOnEachEngine {};
-class ConvertFaultsKilled : public DriverOnEachEngine {};
-INSTANTIATE_TEST_SUITE_P(Engines, ConvertFaultsAsNobody, ::testing::ValuesIn(testutil::kEngines), testutil::EngineName);
 INSTANTIATE_TEST_SUITE_P(Engines, ConvertFaultsTwoProcesses, ::testing::ValuesIn(testutil::kEngines),
                          testutil::EngineName);
+#ifndef _WIN32   // permission bits and signals
+class ConvertFaultsAsNobody : public DriverOnEachEngine {};
+class ConvertFaultsKilled : public DriverOnEachEngine {};
+INSTANTIATE_TEST_SUITE_P(Engines, ConvertFaultsAsNobody, ::testing::ValuesIn(testutil::kEngines), testutil::EngineName);
 INSTANTIATE_TEST_SUITE_P(Engines, ConvertFaultsKilled, ::testing::ValuesIn(testutil::kEngines), testutil::EngineName);
+#endif
 
 std::string Message(const char* text, const std::string& path)
 {

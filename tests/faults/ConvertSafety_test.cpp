@@ -87,7 +87,7 @@ TEST_P(ConvertSafetyOnEachEngine, NamesThatAreNotUtf8GetTheirOwnPdfAndNothingEls
 }
 #else
 // Names beyond ASCII reach Ghostscript only through the run's own folder, and each gets its PDF.
-TEST_F(ConvertSafety, NamesBeyondAsciiGetTheirOwnPdfAndNothingElse)
+TEST_P(ConvertSafetyOnEachEngine, NamesBeyondAsciiGetTheirOwnPdfAndNothingElse)
 {
     const std::string same = dir_.MakeDir("same");
     const std::string accented = dir_.MakeDir("caf\xc3\xa9");

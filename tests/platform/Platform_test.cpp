@@ -890,9 +890,10 @@ TEST(Process, PipesCarryLinesBothWays)
 // A child that writes without a line break is read in pieces of bounded length.
 TEST(Process, AnEndlessLineComesInPiecesOfBoundedLength)
 {
+    TempDir dir;
     Process child;
     LaunchOptions options;
-    options.arguments = {"/bin/sh", "-c", "head -c 200000 /dev/zero | tr '\\0' x; echo; echo after"};
+    options.arguments = {dir.WriteStandIn("long line", "print-x 200000\nprint after\n")};
     options.pipeOutput = true;
     ASSERT_TRUE(child.Start(options));
     std::string line;

@@ -26,7 +26,7 @@ inline std::string Fingerprint(const std::string& bytes)
 
 inline std::string PdfLook(const std::string& pdf)
 {
-    const std::string quoted = platform::QuoteArgument(pdf);
+    const std::string quoted = ShellPath(pdf);
     return Shell("pdfinfo " + quoted + " 2>/dev/null | grep -E '^(Pages|Page size|Page rot)'") +
            "pixels: " + Fingerprint(Shell("pdftoppm -r 72 -singlefile " + quoted + " 2>/dev/null"));
 }

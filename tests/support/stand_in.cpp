@@ -10,8 +10,17 @@
 //   wait-for FILE    waits until FILE exists, at most 12 s
 //   copy-output FILE copies FILE to the path of every -sOutputFile= argument
 //   echo-input       answers every line of standard input with "got LINE", then prints "tail"
+//   print TEXT       prints TEXT and a line break
+//   print-x N        prints N letters x and a line break
+//   note-last FILE   adds the file name of the last argument and a line break to FILE
+//   note-pid FILE    adds this process's id and a line break to FILE
 //   sleep SECONDS
 //   run-gs           runs the real Ghostscript with these arguments and ends with its exit code
+//   relay-gs [NAME [ONCE]]
+//                    as run-gs, with this program's standard input and output passed on to it
+//                    and back. With NAME, Ghostscript is killed when $TMPDIR/NAME appears (the
+//                    file is then removed); with ONCE too, only when the file ONCE is not there
+//                    yet (it is made then): later, $TMPDIR/go-on is made instead.
 //   run FILE         runs the program FILE and ends with its exit code
 //   exit CODE        ends here with this code (without one: 0)
 #include "platform/Platform.h"
@@ -28,12 +37,16 @@
 #include <vector>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <process.h>
 #include <windows.h>
 #define VELLORA_GETPID _getpid
+#define VELLORA_READ _read
 #else
 #include <unistd.h>
 #define VELLORA_GETPID getpid
+#define VELLORA_READ read
 #endif
 
 namespace {
@@ -92,7 +105,13 @@ bool Applies(std::string& step, const std::vector<std::string>& args)
     return present == wanted;
 }
 
-int RunGs(const std::vector<std::string>& args)
+void Add(const std::string& file, const std::string& bytes)
+{
+    std::ofstream out(FsPath(file), std::ios::binary | std::ios::app);
+    out << bytes;
+}
+
+std::vector<std::string> GsWords(const std::vector<std::string>& args)
 {
 #ifdef _WIN32
     std::vector<std::string> words = {"gswin32c.exe"};
@@ -100,7 +119,72 @@ int RunGs(const std::vector<std::string>& args)
     std::vector<std::string> words = {"/usr/bin/gs"};
 #endif
     words.insert(words.end(), args.begin(), args.end());
-    return platform::RunProcess(words);
+    return words;
+}
+
+// Whether the watched file has appeared and Ghostscript is to die for it.
+bool KillNow(const std::string& watched, const std::string& once)
+{
+    if (watched.empty() || !platform::PathExists(watched))
+        return false;
+    if (once.empty()) {
+        std::filesystem::remove(FsPath(watched));
+        return true;
+    }
+    if (platform::PathExists(once)) {
+        const std::string folder = platform::ExtractFilePath(watched);
+        Put(folder + "go-on", "");
+        return false;
+    }
+    Put(once, "");
+    return true;
+}
+
+int RelayGs(const std::vector<std::string>& args, const std::string& rest)
+{
+    std::string tmp, name = rest.substr(0, rest.find(' ')), once;
+    if (rest.find(' ') != std::string::npos)
+        once = rest.substr(rest.find(' ') + 1);
+    const std::string watched = !name.empty() && Variable("TMPDIR", tmp) ? tmp + platform::PathDelim + name : "";
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    platform::Process gs;
+    platform::LaunchOptions options;
+    options.arguments = GsWords(args);
+    options.pipeInput = options.pipeOutput = true;
+    if (!gs.Start(options))
+        return 127;
+    // Standard input is passed on as it comes (each read takes what is there); this thread may
+    // still wait on it at the end.
+    std::thread([&gs] {
+        char buffer[4096];
+        for (int n; (n = VELLORA_READ(0, buffer, sizeof buffer)) > 0;) {
+            if (!gs.WriteInput(std::string(buffer, static_cast<size_t>(n))))
+                break;
+        }
+        gs.CloseInput();
+    }).detach();
+    bool watching = !watched.empty();
+    for (std::string line;;) {
+        const platform::Process::ReadStatus status = gs.ReadLine(line, 20);
+        if (status == platform::Process::ReadStatus::Closed)
+            break;
+        if (status == platform::Process::ReadStatus::Line) {
+            std::fwrite(line.data(), 1, line.size(), stdout);
+            std::fputc('\n', stdout);
+            std::fflush(stdout);
+        }
+        if (watching && platform::PathExists(watched)) {
+            watching = false;
+            if (KillNow(watched, once))
+                gs.End(0);
+        }
+    }
+    const int code = gs.Wait();
+    std::fflush(stdout);
+    std::_Exit(code);
 }
 
 }  // namespace
@@ -140,10 +224,20 @@ int main(int argc, char** argv)
             for (std::string line; std::getline(std::cin, line);)
                 std::cout << "got " << line << std::endl;
             std::cout << "tail" << std::flush;
+        } else if (verb == "print") {
+            std::cout << rest << std::endl;
+        } else if (verb == "print-x") {
+            std::cout << std::string(static_cast<size_t>(std::atol(rest.c_str())), 'x') << std::endl;
+        } else if (verb == "note-last") {
+            Add(rest, (args.empty() ? std::string() : platform::ExtractFileName(args.back())) + "\n");
+        } else if (verb == "note-pid") {
+            Add(rest, std::to_string(VELLORA_GETPID()) + "\n");
         } else if (verb == "sleep") {
             std::this_thread::sleep_for(std::chrono::seconds(std::atoi(rest.c_str())));
         } else if (verb == "run-gs") {
-            return RunGs(args);
+            return platform::RunProcess(GsWords(args));
+        } else if (verb == "relay-gs") {
+            return RelayGs(args, rest);
         } else if (verb == "run") {
             return platform::RunProcess({rest});
         } else if (verb == "exit") {

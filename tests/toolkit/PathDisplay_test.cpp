@@ -45,8 +45,9 @@ TEST(PathElide, KeepsTheStartAndTheLastNameAndCutsTheMiddle)
         SCOPED_TRACE(std::string(c.path) + " in " + std::to_string(c.width));
         const QString shown = toolkit::ElidePath(QString::fromUtf8(c.path), c.width, CharCount);
         EXPECT_EQ(c.shown, shown.toStdString());
-        if (c.width > 0)
+        if (c.width > 0) {
             EXPECT_LE(shown.size(), c.width);
+        }
     }
 }
 
