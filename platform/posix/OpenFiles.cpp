@@ -29,26 +29,6 @@ FileIdentity IdentityFrom(const struct stat& st)
 
 }  // namespace
 
-File::~File()
-{
-    Close();
-}
-
-File::File(File&& other) noexcept : handle_(other.handle_)
-{
-    other.handle_ = kNoHandle;
-}
-
-File& File::operator=(File&& other) noexcept
-{
-    if (this != &other) {
-        Close();
-        handle_ = other.handle_;
-        other.handle_ = kNoHandle;
-    }
-    return *this;
-}
-
 int64_t File::Read(void* into, size_t count)
 {
     if (!IsOpen())

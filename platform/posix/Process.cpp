@@ -470,14 +470,4 @@ Process::ReadStatus Process::ReadLine(std::string& line, int timeoutMs)
     }
 }
 
-int RunProcess(const std::vector<std::string>& arguments, int timeLimitMs)
-{
-    Process process;
-    LaunchOptions options;
-    options.arguments = arguments;
-    if (!process.Start(options))
-        return -1;
-    return process.Wait({}, timeLimitMs);
-}
-
 }  // namespace platform
