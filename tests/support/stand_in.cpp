@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -157,13 +158,16 @@ int RelayGs(const std::vector<std::string>& args, const std::string& rest)
     if (!gs.Start(options))
         return 127;
     // Standard input is passed on as it comes (each read takes what is there); this thread may
-    // still wait on it at the end.
+    // still wait on it at the end. Ghostscript's input is touched under the lock only.
+    static std::mutex input;
     std::thread([&gs] {
         char buffer[4096];
         for (int n; (n = VELLORA_READ(0, buffer, sizeof buffer)) > 0;) {
+            const std::lock_guard<std::mutex> hold(input);
             if (!gs.WriteInput(std::string(buffer, static_cast<size_t>(n))))
                 break;
         }
+        const std::lock_guard<std::mutex> hold(input);
         gs.CloseInput();
     }).detach();
     bool watching = !watched.empty();
@@ -178,10 +182,13 @@ int RelayGs(const std::vector<std::string>& args, const std::string& rest)
         }
         if (watching && platform::PathExists(watched)) {
             watching = false;
-            if (KillNow(watched, once))
+            if (KillNow(watched, once)) {
+                const std::lock_guard<std::mutex> hold(input);
                 gs.End(0);
+            }
         }
     }
+    const std::lock_guard<std::mutex> hold(input);
     const int code = gs.Wait();
     std::fflush(stdout);
     std::_Exit(code);
