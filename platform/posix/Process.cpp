@@ -428,8 +428,9 @@ Process::ReadStatus Process::ReadLine(std::string& line, int timeoutMs)
 {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
+        // A line break beyond the longest line leaves the piece before it to the rule below.
         const size_t end = impl_->pending.find('\n');
-        if (end != std::string::npos) {
+        if (end != std::string::npos && end <= kMaxLineLength) {
             line = impl_->pending.substr(0, end);
             impl_->pending.erase(0, end + 1);
             return ReadStatus::Line;

@@ -887,24 +887,32 @@ TEST(Process, PipesCarryLinesBothWays)
 #endif
 }
 
-// A child that writes without a line break is read in pieces of bounded length.
+// A child that writes without a line break is read in pieces of bounded length, also when the
+// break comes in the same read as the bytes beyond the limit (the short line first shifts the
+// long one against the reads).
 TEST(Process, AnEndlessLineComesInPiecesOfBoundedLength)
 {
     TempDir dir;
-    Process child;
-    LaunchOptions options;
-    options.arguments = {dir.WriteStandIn("long line", "print-x 200000\nprint after\n")};
-    options.pipeOutput = true;
-    ASSERT_TRUE(child.Start(options));
-    std::string line;
-    size_t total = 0;
-    while (child.ReadLine(line, 5000) == Process::ReadStatus::Line && line != "after") {
-        EXPECT_LE(line.size(), Process::kMaxLineLength);
-        total += line.size();
+    for (const size_t length : {size_t{200000}, Process::kMaxLineLength + 1, Process::kMaxLineLength + 3000}) {
+        SCOPED_TRACE(length);
+        Process child;
+        LaunchOptions options;
+        options.arguments = {
+            dir.WriteStandIn("long line", "print ready\nprint-x " + std::to_string(length) + "\nprint after\n")};
+        options.pipeOutput = true;
+        ASSERT_TRUE(child.Start(options));
+        std::string line;
+        ASSERT_EQ(Process::ReadStatus::Line, child.ReadLine(line, 5000));
+        EXPECT_EQ("ready", line);
+        size_t total = 0;
+        while (child.ReadLine(line, 5000) == Process::ReadStatus::Line && line != "after") {
+            EXPECT_LE(line.size(), Process::kMaxLineLength);
+            total += line.size();
+        }
+        EXPECT_EQ(length, total);
+        EXPECT_EQ("after", line);
+        EXPECT_EQ(0, child.Wait());
     }
-    EXPECT_EQ(200000u, total);
-    EXPECT_EQ("after", line);
-    EXPECT_EQ(0, child.Wait());
 }
 
 // ---- Files held open ------------------------------------------------------------------------

@@ -10,8 +10,8 @@
 //   wait-for FILE    waits until FILE exists, at most 12 s
 //   copy-output FILE copies FILE to the path of every -sOutputFile= argument
 //   echo-input       answers every line of standard input with "got LINE", then prints "tail"
-//   print TEXT       prints TEXT and a line break
-//   print-x N        prints N letters x and a line break
+//   print TEXT       prints TEXT and a line break (buffered: it goes out with what follows)
+//   print-x N        prints N letters x and a line break, buffered the same way
 //   note-last FILE   adds the file name of the last argument and a line break to FILE
 //   note-pid FILE    adds this process's id and a line break to FILE
 //   sleep SECONDS
@@ -232,9 +232,9 @@ int main(int argc, char** argv)
                 std::cout << "got " << line << std::endl;
             std::cout << "tail" << std::flush;
         } else if (verb == "print") {
-            std::cout << rest << std::endl;
+            std::cout << rest << '\n';   // written out with what follows, at the latest at the end
         } else if (verb == "print-x") {
-            std::cout << std::string(static_cast<size_t>(std::atol(rest.c_str())), 'x') << std::endl;
+            std::cout << std::string(static_cast<size_t>(std::atol(rest.c_str())), 'x') << '\n';
         } else if (verb == "note-last") {
             Add(rest, (args.empty() ? std::string() : platform::ExtractFileName(args.back())) + "\n");
         } else if (verb == "note-pid") {
