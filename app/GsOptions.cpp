@@ -10,8 +10,12 @@ namespace {
 enum class Risk { None, SwitchesOff, Widens, ReadsOptionsFile };
 
 // Definitions (-d, -D, -s, -S) by which Ghostscript leaves safe mode, whatever their value and
-// wherever they stand. Ghostscript's names are case-sensitive: "nosafer" is another name.
-constexpr std::string_view kSafeModeOff[] = {"NOSAFER", "DELAYSAFER"};
+// wherever they stand, and those it may read so in another version: the old safe mode, any name
+// that begins like NOSAFER, and SAFER or SAFETY with any value but true. Ghostscript's names are
+// case-sensitive: "nosafer" is another name.
+constexpr std::string_view kSafeModeOff[] = {"DELAYSAFER", "OLDSAFER"};
+constexpr std::string_view kSafeModeOffPrefix = "NOSAFE";
+constexpr std::string_view kSafeModeSwitches[] = {"SAFER", "SAFETY"};
 // Definitions whose folders or files Ghostscript adds to what a figure may read or write, and
 // the old name that sends the output somewhere else than the program asked for.
 constexpr std::string_view kWidening[] = {"FONTPATH",   "FONTMAP",    "GenericResourceDir",
@@ -36,6 +40,13 @@ std::string_view DefinedName(std::string_view word)
     return name.substr(0, name.find_first_of("=#"));
 }
 
+// The value it gives the name: "true" when it gives none.
+std::string_view DefinedValue(std::string_view word)
+{
+    const size_t mark = word.find_first_of("=#", 2);
+    return mark == std::string_view::npos ? std::string_view("true") : word.substr(mark + 1);
+}
+
 template <size_t N>
 bool IsOneOf(std::string_view name, const std::string_view (&names)[N])
 {
@@ -46,9 +57,11 @@ bool IsOneOf(std::string_view name, const std::string_view (&names)[N])
     return false;
 }
 
-Risk RiskOfDefinition(std::string_view name)
+Risk RiskOfDefinition(std::string_view word)
 {
-    if (IsOneOf(name, kSafeModeOff))
+    const std::string_view name = DefinedName(word);
+    if (IsOneOf(name, kSafeModeOff) || StartsWith(name, kSafeModeOffPrefix) ||
+        (IsOneOf(name, kSafeModeSwitches) && DefinedValue(word) != "true"))
         return Risk::SwitchesOff;
     if (IsOneOf(name, kWidening) || StartsWith(name, kPermitPrefix))
         return Risk::Widens;
@@ -60,7 +73,7 @@ Risk RiskOf(std::string_view word)
     if (StartsWith(word, "@"))
         return Risk::ReadsOptionsFile;
     if (IsDefinition(word))
-        return RiskOfDefinition(DefinedName(word));
+        return RiskOfDefinition(word);
     // --permit-file-*: folders opened to the figure; -I: library folders, which it may read;
     // -P: the current folder as one of them; -o: an output file, which it may write.
     if (StartsWith(word, "--permit-") || StartsWith(word, "-I") || word == "-P" || StartsWith(word, "-o"))

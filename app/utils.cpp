@@ -40,12 +40,7 @@ const char* const kSingleEngine = "single";
 // Only "single" (in any letter case) chooses the per-file way; anything else is the default.
 ConversionEngine EngineNamed(const std::string& value)
 {
-    std::string lower = value;
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower == kSingleEngine ? ConversionEngine::Single : ConversionEngine::Batch;
+    return platform::LowerAscii(value) == kSingleEngine ? ConversionEngine::Single : ConversionEngine::Batch;
 }
 
 // The complete configuration file, lines ended by CR LF. The engine is written only when it is

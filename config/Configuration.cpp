@@ -247,6 +247,7 @@ void TConfigForm::FormShow()
 {
     SavedParameters = Settings.GsParameters;
     SavedExecutable = Settings.GsExecutable;
+    SavedEngine = Settings.Engine;
     SetEditText(Edit1, toolkit::ToQt(Settings.GsParameters));
     SetEditText(Edit2, toolkit::PathToQt(Settings.GsExecutable));
     Accepted = false;
@@ -323,6 +324,8 @@ bool TConfigForm::FormClose()
     if (closing) {
         Settings.GsParameters = Accepted ? EditParameters() : SavedParameters;
         Settings.GsExecutable = Accepted ? EditExecutable() : SavedExecutable;
+        if (!Accepted)
+            Settings.Engine = SavedEngine;
     }
     Accepted = false;
     return closing;

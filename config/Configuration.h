@@ -3,6 +3,7 @@
 // and saves configuration files, and starts the search for the executable.
 #pragma once
 
+#include "app/utils.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Form.h"
 
@@ -111,6 +112,7 @@ private:
 
     std::string SavedParameters;
     std::string SavedExecutable;
+    ConversionEngine SavedEngine = ConversionEngine::Batch;   // not shown, but an opened file sets it
     bool Accepted = false;
 };
 

@@ -65,12 +65,34 @@ vellora.V begin
     New { pop dup /Font resourcestatus { pop pop { findfont pop } stopped { pop /fonts Taint } if } { pop } ifelse } forall
     Flags /FontSnap GlobalFontDirectory GlobalCopy put
   } if } bind def
+% The same for the global resources of every other category (procedure sets, encodings, CMaps,
+% the categories themselves...): one that came with a figure is dropped, so that a later figure
+% finds it gone or loads it afresh, as in a fresh Ghostscript; one replaced or dropped taints.
+/Instances { /Category findresource /.Instances get } bind def
+/ResourceSnap { % -- dict : category -> a copy of its global instances
+  currentglobal true setglobal
+  /Category Instances dup length dict exch
+  { pop dup /Font eq { pop } { dup Instances Copy 2 index 3 1 roll put } ifelse } forall
+  exch setglobal } bind def
+/CheckResources {
+  /RGone 8 dict def
+  Flags /ResSnap get {
+    /RSnap exch def /RCat exch def /RNow RCat Instances def
+    RNow { pop /RKey exch def
+      RSnap RKey known { RNow RKey get RSnap RKey get ne { /resources Taint } if }
+                       { RGone RGone length [ RCat RKey ] put } ifelse } forall
+    RSnap { pop RNow exch known not { /resources Taint } if } forall
+  } forall
+  RGone length 0 gt {
+    true setglobal RGone { exch pop aload pop exch undefineresource } forall false setglobal
+  } if } bind def
 /CheckGlobal {
   /Taints 4 dict def
   Flags /SetGlobal get LeftGlobal or { /global Taint } if
   globaldict GlobalSnap Same not { /globaldict Taint } if
   currentdistillerparams DistillerSnap Equal not { /distiller Taint } if
-  CheckFonts } bind def
+  CheckFonts
+  { CheckResources } stopped { /resources Taint } if } bind def
 /Figure { % input output held index --
   //vellora.V begin
     /Index exch def /Held exch def /Output exch def /Input exch def
@@ -102,6 +124,7 @@ vellora.V begin
   end } bind executeonly def
 /GlobalSnap globaldict Copy def
 Flags /FontSnap GlobalFontDirectory GlobalCopy put
+Flags /ResSnap ResourceSnap put
 /DistillerSnap currentdistillerparams def
 /Seed rrand def
 end

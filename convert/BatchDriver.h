@@ -36,6 +36,6 @@ inline constexpr const char* kFigureFailed = "error";      // an error stopped i
 inline constexpr const char* kManyPages = "pages";         // it turned more than one page
 inline constexpr const char* kRedirected = "outputfile";   // its output went elsewhere on the way
 // ... and what it left behind in the process, which then serves no further figure.
-inline constexpr const char* kTaintFlags[] = {"global", "globaldict", "distiller", "fonts"};
+inline constexpr const char* kTaintFlags[] = {"global", "globaldict", "distiller", "fonts", "resources"};
 
 }  // namespace batchdriver

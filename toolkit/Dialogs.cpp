@@ -79,7 +79,9 @@ public:
             dialog.setDefaultSuffix(ToQt(o.defaultExt));
         if (!o.initialDir.empty())
             dialog.setDirectory(PathToQt(o.initialDir));
-        if (!o.fileName.empty())
+        // A name with wildcards ("*.config") shows the filter in the name field of the system's
+        // own dialog; Qt's would save under that name as it stands, so the filter alone shows it.
+        if (!o.fileName.empty() && o.fileName.find_first_of("*?") == std::string::npos)
             dialog.selectFile(PathToQt(o.fileName));
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !o.overwritePrompt);
         if (dialog.exec() != QDialog::Accepted)

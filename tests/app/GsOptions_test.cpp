@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Ghostscript options the program refuses, each row also run through the real Ghostscript:
 // a figure that tries to read, write, delete and start a program outside what safe mode allows
-// gets through exactly with the refused words, and is stopped with the accepted ones.
+// gets through with the refused words (but those refused on principle, which this Ghostscript
+// does not read), and is stopped with the accepted ones.
 #include "app/GsOptions.h"
 #include "app/utils.h"
 #include "platform/Platform.h"
@@ -58,19 +59,26 @@ const OptionCase kCases[] = {
     {"-sPermitFileReading=/", "-sPermitFileReading=/", Gs::NotProbed},
     {"-dPermitFileControl", "-dPermitFileControl", Gs::NotProbed},
     {"-sOUTPUTFILE=@DIR@/out/elsewhere.pdf", "-sOUTPUTFILE=@DIR@/out/elsewhere.pdf", Gs::NotProbed},
-    // Accepted: the built-in parameters, other names (Ghostscript's names are case-sensitive),
-    // values of SAFER that Ghostscript does not look at, and words that are no such option.
+    // Refused on principle: spellings of safe mode off that this Ghostscript does not read, but
+    // another version may.
+    {"-dSAFER=false", "-dSAFER=false", Gs::Shut},
+    {"-sSAFER=false", "-sSAFER=false", Gs::Shut},
+    {"-dSAFER#0", "-dSAFER#0", Gs::Shut},
+    {"-dSAFETY=false", "-dSAFETY=false", Gs::Shut},
+    {"-dOLDSAFER", "-dOLDSAFER", Gs::Shut},
+    {"-dNOSAFETY", "-dNOSAFETY", Gs::Shut},
+    {"-sNOSAFERX=1", "-sNOSAFERX=1", Gs::Shut},
+    // Accepted: the built-in parameters, safe mode asked for once more, other names
+    // (Ghostscript's names are case-sensitive), and words that are no such option.
     {kDefaultGsParameters, "", Gs::Shut},
-    {"-dnosafer -dNoSafer -ddelaysafer", "", Gs::Shut},
-    {"-dSAFER=false -sSAFER=false", "", Gs::Shut},
-    {"-dOLDSAFER", "", Gs::Shut},
-    {"-dNOSAFETY -dSAFETY=false", "", Gs::Shut},
-    {"-dNOSAFERERRORS -dNOSAFERX", "", Gs::Shut},
+    {"-dSAFER -dSAFER=true -sSAFER=true -dSAFETY", "", Gs::Shut},
+    {"-dnosafer -dNoSafer -ddelaysafer -dsafer=false -dOldSafer", "", Gs::Shut},
     {"-P- -sCIDFMAP=@DIR@/secret/cidfmap", "", Gs::Shut},
 #ifndef _WIN32
     {"'-q -dNOSAFER'", "", Gs::Shut},
 #else
-    {"'-q -dNOSAFER'", "", Gs::Fails},   // no quotes of the C runtime's: "'-q" names a file
+    // No quotes of the C runtime's: "'-q" names a file, and "-dNOSAFER'" begins like NOSAFER.
+    {"'-q -dNOSAFER'", "-dNOSAFER'", Gs::Fails},
 #endif
     {"-d NOSAFER", "", Gs::Fails},
 };

@@ -7,6 +7,7 @@
 #include "app/utils.h"
 #include "platform/Platform.h"
 #include "convert/Convert.h"
+#include "convert/PdfCommit.h"
 #include "search/selectdir.h"
 #include "tests/convert/GsGate.h"
 #include "tests/support/OnEachEngine.h"
@@ -35,7 +36,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <memory>
+#include <utility>
 #include <filesystem>
 
 using testutil::ScriptedDialogs;
@@ -931,6 +936,38 @@ TEST_P(ConvertCommandOnEachEngine, CancelKeepsTheFileBeingConvertedInTheList)
     EXPECT_EQ(form->EntryPath(0), a);
     EXPECT_EQ(form->EntryPath(1), b);
     EXPECT_FALSE(platform::PathExists(dir / "a.pdf"));
+}
+
+// Pruned once the run has ended, not when Cancel is pressed: a file whose PDF is put in place
+// after Cancel, once the Convert command has returned, leaves the list like any converted file,
+// and the one never converted stays.
+TEST_P(ConvertCommandOnEachEngine, AFileCommittedAfterCancelLeavesTheListOnceTheRunHasEnded)
+{
+    ASSERT_TRUE(ProbeGsOnPath());
+    Settings.GsOnPath = true;
+    const std::string a = Figure("a.eps"), b = Figure("b.eps");
+    List({a, b});
+    bool cancelled = false;
+    std::atomic<bool> returned = false;
+    pdfcommit::UseUnnamedFiles = false;   // so that the PDF is renamed into place, after Cancel
+    pdfcommit::BeforeRename = [&](const std::string&) {
+        if (std::exchange(cancelled, true))
+            return;
+        QMetaObject::invokeMethod(CnvForm->Button1, [] { CnvForm->Button1->click(); }, Qt::BlockingQueuedConnection);
+        // The rename waits for the command to return (at most 20 s, so that a fault cannot hang).
+        for (int i = 0; i < 2000 && !returned; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    form->ConvertAll();
+    returned = true;
+    CnvForm->WaitForRun();
+    pdfcommit::BeforeRename = {};
+    pdfcommit::UseUnnamedFiles = true;
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(platform::FileExists(dir / "a.pdf"));
+    EXPECT_FALSE(platform::PathExists(dir / "b.pdf"));
+    ASSERT_EQ(form->EntryCount(), 1);
+    EXPECT_EQ(form->EntryPath(0), b);
 }
 
 // A figure that never ends keeps Ghostscript busy for good: Cancel ends it, and so does closing

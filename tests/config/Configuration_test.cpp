@@ -284,7 +284,9 @@ TEST_F(ConfigDialog, CancelAfterDefaultPutsTheParametersBack)
 
 TEST_F(ConfigDialog, CancelAfterOpenPutsSettingsBackButKeepsTheConfigPath)
 {
-    const std::string opened = dir_.Write("other/picked.config", "[vellora]\r\nparameters=-loaded\r\nghostscript=/opt/gs\r\n");
+    const std::string opened = dir_.Write("other/picked.config",
+                                          "[vellora]\r\nparameters=-loaded\r\nghostscript=/opt/gs\r\nengine=single\r\n");
+    Settings.Engine = ConversionEngine::Batch;
     ScriptedDialogs script;
     script.ExpectFileDialog({opened});
     form_.SetOpenMode(true);
@@ -293,8 +295,10 @@ TEST_F(ConfigDialog, CancelAfterOpenPutsSettingsBackButKeepsTheConfigPath)
         EXPECT_EQ("-loaded", form_.Edit1->text().toStdString());
         EXPECT_EQ("/opt/gs", form_.Edit2->text().toStdString());
         EXPECT_EQ("-loaded", Settings.GsParameters);
+        EXPECT_EQ(ConversionEngine::Single, Settings.Engine);
         form_.ButtonClose->click();
     });
+    EXPECT_EQ(ConversionEngine::Batch, Settings.Engine) << "the engine, which the dialog does not show, goes back too";
     const toolkit::FileDialogOptions& o = script.FileDialogs().at(0);
     EXPECT_EQ(toolkit::FileDialogKind::Open, o.kind);
     EXPECT_EQ("Configuration file (*.config)|*.config", o.filter);

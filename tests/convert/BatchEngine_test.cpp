@@ -233,6 +233,39 @@ INSTANTIATE_TEST_SUITE_P(Figures, Hostile, ::testing::ValuesIn(kHostile), [](con
     return name;
 });
 
+// A figure that leaves a global resource behind, past the setglobal a figure sees, and one
+// after it that looks for that resource: the second comes out as alone, whatever the first left.
+TEST_F(Batch, GlobalResourcesAFigureLeavesAreNotSeenByTheNext)
+{
+    const struct {
+        const char* what;
+        std::string leaves;
+        std::string probe;   // leaves true when it finds what was left
+        bool freshProcessAfter;
+    } cases[] = {
+        {"a procedure set", "/VelloraSet 1 dict /ProcSet defineresource pop",
+         "/VelloraSet /ProcSet resourcestatus dup { 3 1 roll pop pop } if", false},
+        {"an encoding", "/VelloraCode 256 array /Encoding defineresource pop",
+         "/VelloraCode /Encoding resourcestatus dup { 3 1 roll pop pop } if", false},
+        {"a category", "/VelloraKind /Generic /Category findresource dup length dict copy /Category defineresource pop",
+         "/VelloraKind /Category resourcestatus dup { 3 1 roll pop pop } if", false},
+        {"a procedure set of Ghostscript's replaced", "/CIDInit 1 dict /ProcSet defineresource pop",
+         "/CIDInit /ProcSet findresource length 1 eq", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string probe =
+            Figure("0 1 0 setrgbcolor " + c.probe + " { 1 0 0 setrgbcolor } if 60 10 40 40 rectfill");
+        Engine engine(folder_, 10000);
+        looks_.clear();
+        EXPECT_EQ(Engine::Verdict::Clean, Convert(engine, Figure(kSystemSetglobal + c.leaves + kLocalAgain)).verdict);
+        EXPECT_EQ(Engine::Verdict::Clean, Convert(engine, probe).verdict);
+        ASSERT_EQ(2u, looks_.size());
+        EXPECT_EQ(LookAlone(probe), looks_[1]);
+        EXPECT_EQ(c.freshProcessAfter ? 2 : 1, engine.ProcessesStarted());
+    }
+}
+
 // Finds the run's folder from its own output name (up to its last / or \), leaves a file named
 // mark there, and keeps Ghostscript busy for good.
 std::string MarkAndLoop(const std::string& mark)

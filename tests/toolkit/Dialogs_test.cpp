@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The message-box and file-dialog seam, the dialog base class and the desktop services.
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TempDir.h"
 #include "toolkit/Desktop.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Form.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -71,6 +74,35 @@ TEST(FileDialogSeam, OptionsReachTheDialogAndTheChosenNameIsKept)
     EXPECT_EQ("*.eps", script.FileDialogs()[0].fileName);
     EXPECT_EQ("/figs/a.eps", script.FileDialogs()[1].fileName) << "the last choice is the next initial name";
     EXPECT_TRUE(script.FileDialogs()[0].multiSelect);
+}
+
+// The system's dialog itself: a wildcard name is a filter, never a name to save under; any other
+// name is offered as it is.
+TEST(FileDialogItself, AWildcardNameIsNeverOfferedToSaveUnder)
+{
+    testutil::TempDir dir;
+    const struct {
+        const char* fileName;
+        const char* offered;
+    } cases[] = {{"*.config", ""}, {"figures?.config", ""}, {"vellora.config", "vellora.config"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        FileDialogOptions options;
+        options.kind = FileDialogKind::Save;
+        options.filter = "Configuration file (*.config)|*.config";
+        options.initialDir = dir.Path();
+        options.fileName = c.fileName;
+        QString offered = "not shown";
+        QTimer::singleShot(0, [&] {
+            auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(nullptr, shown);
+            offered = shown->findChild<QLineEdit*>("fileNameEdit")->text();
+            shown->reject();
+        });
+        std::vector<std::string> chosen;
+        EXPECT_FALSE(Dialogs().RunFileDialog(options, chosen));
+        EXPECT_EQ(c.offered, offered.toStdString());
+    }
 }
 
 namespace {

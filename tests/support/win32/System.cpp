@@ -33,6 +33,8 @@ std::string Utf8(const std::wstring& wide)
 }
 
 constexpr int kShellLimitSeconds = 300;
+constexpr int kShellStarts = 3;
+constexpr int kShellStartSeconds = 10;
 
 }  // namespace
 
@@ -67,10 +69,20 @@ std::string Shell(const std::string& command, int* exitCode)
     // into files, and those are waited for.
     TempDir dir;
     const std::string out = HostPath(dir / "out"), status = HostPath(dir / "status");
-    WriteFile(dir / "run.sh", "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin\ncd /\n( " + command +
-                                  "\n) > " + ShellWord(out) + "\necho $? > " + ShellWord(status + ".new") + "\nmv " +
-                                  ShellWord(status + ".new") + " " + ShellWord(status) + "\n");
-    platform::RunProcess({"Z:\\bin\\sh", HostPath(dir / "run.sh")});
+    const std::string started = HostPath(dir / "started");
+    WriteFile(dir / "run.sh", "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin\n: > " +
+                                  ShellWord(started) + "\ncd /\n( " + command + "\n) > " + ShellWord(out) +
+                                  "\necho $? > " + ShellWord(status + ".new") + "\nmv " + ShellWord(status + ".new") +
+                                  " " + ShellWord(status) + "\n");
+    // Now and then Wine does not start a program when many start at once: the script notes its
+    // start, and is started again when it has not within a few seconds.
+    for (int attempt = 0; attempt < kShellStarts && !platform::PathExists(dir / "started"); ++attempt) {
+        platform::RunProcess({"Z:\\bin\\sh", HostPath(dir / "run.sh")});
+        const auto launched = std::chrono::steady_clock::now();
+        while (!platform::PathExists(dir / "started") &&
+               std::chrono::steady_clock::now() - launched < std::chrono::seconds(kShellStartSeconds))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     const auto start = std::chrono::steady_clock::now();
     while (!platform::PathExists(dir / "status")) {
         if (std::chrono::steady_clock::now() - start > std::chrono::seconds(kShellLimitSeconds))
