@@ -12,12 +12,6 @@ if [ -z "${DISPLAY:-}" ]; then
   exit 1
 fi
 
-"$here/scripts/windows-toolchain.sh" >/dev/null
-# shellcheck source=/dev/null
-source "$("$here/scripts/windows-toolchain.sh" --print-dir)/env.sh"
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  "$VELLORA_WIN_QT_CMAKE" -S "$here" -B "$build" "${vellora_win_cmake_args[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVELLORA_BUILD_TESTS=OFF -DVELLORA_BUILD_BENCH=OFF >/dev/null
-fi
-cmake --build "$build" --target vellora -j "$(nproc)" >/dev/null
+# shellcheck source=scripts/windows-program.sh
+source "$here/scripts/windows-program.sh"
 exec wine "$build/app/vellora.exe" "$@"

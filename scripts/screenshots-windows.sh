@@ -12,14 +12,8 @@ for p in xvfb xauth xdotool imagemagick; do
     sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
     $sudo apt-get install -y -qq --no-install-recommends "$p"; }
 done
-"$here/scripts/windows-toolchain.sh" >/dev/null
-# shellcheck source=/dev/null
-source "$("$here/scripts/windows-toolchain.sh" --print-dir)/env.sh"
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  "$VELLORA_WIN_QT_CMAKE" -S "$here" -B "$build" "${vellora_win_cmake_args[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVELLORA_BUILD_TESTS=OFF -DVELLORA_BUILD_BENCH=OFF >/dev/null
-fi
-cmake --build "$build" --target vellora -j "$(nproc)" >/dev/null
+# shellcheck source=scripts/windows-program.sh
+source "$here/scripts/windows-program.sh"
 # A Wine session of this prefix still running would show the windows on its own display.
 wineserver -k 2>/dev/null || true
 

@@ -99,17 +99,8 @@ protected:
         const auto [width, height] = Rewrite(dir_.Write("fig.eps", figure), input);
         Engine::Result result = engine.Convert(input, width, height, stop);
         platform::DeleteFile(input);
-        looks_.push_back(result.verdict == Engine::Verdict::Clean ? LookOf(result.pdf) : std::string());
+        looks_.push_back(result.verdict == Engine::Verdict::Clean ? PdfLook(result.pdf.File(), dir_) : std::string());
         return result;
-    }
-    std::string LookOf(FigurePdf& pdf)
-    {
-        const std::string copy = dir_ / "copy.pdf";
-        platform::DeleteFile(copy);
-        platform::File to = platform::CreateNewFile(copy);
-        EXPECT_TRUE(platform::CopyFileContents(pdf.File(), to));
-        to.Close();
-        return PdfLook(copy);
     }
     // Between figures the folder holds the lock, Ghostscript's parked output and its scratch files.
     void ExpectNothingOfTheFiguresLeft()

@@ -49,14 +49,7 @@ protected:
         const int64_t width = std::llabs(static_cast<int64_t>(rewrite.BoxRight) - rewrite.BoxLeft);
         const int64_t height = std::llabs(static_cast<int64_t>(rewrite.BoxTop) - rewrite.BoxBottom);
         FigurePdf pdf = run.Convert(input, folder.Path() + "/vellora.tmp-of-pdf", width, height, {});
-        if (!pdf.IsOpen())
-            return {};
-        const std::string copy = dir_ / "copy.pdf";
-        platform::DeleteFile(copy);
-        platform::File to = platform::CreateNewFile(copy);
-        EXPECT_TRUE(platform::CopyFileContents(pdf.File(), to));
-        to.Close();
-        return PdfLook(copy);
+        return pdf.IsOpen() ? PdfLook(pdf.File(), dir_) : std::string();
     }
 
     TempDir dir_;

@@ -31,4 +31,15 @@ inline std::string PdfLook(const std::string& pdf)
            "pixels: " + Fingerprint(Shell("pdftoppm -r 72 -singlefile " + quoted + " 2>/dev/null"));
 }
 
+// The same of a PDF held open (one the program has not put anywhere yet), through a copy in dir.
+inline std::string PdfLook(platform::File& pdf, const TempDir& dir)
+{
+    const std::string copy = dir / "look.pdf";
+    platform::DeleteFile(copy);
+    platform::File to = platform::CreateNewFile(copy);
+    const bool copied = platform::CopyFileContents(pdf, to);
+    to.Close();
+    return copied ? PdfLook(copy) : std::string("no copy");
+}
+
 }  // namespace testutil
