@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The parts of the file and process services that are the same on every system: a file's
-// lifetime, and running a program to its end.
-#include "platform/Platform.h"
+// lifetime, plain copying, and running a program to its end.
+#include "platform/Services.h"
+
+#include <string>
 
 namespace platform {
 
@@ -23,6 +25,20 @@ File& File::operator=(File&& other) noexcept
         other.handle_ = kNoHandle;
     }
     return *this;
+}
+
+bool CopyByReadingAndWriting(File& from, File& to)
+{
+    std::string buffer(1 << 20, '\0');
+    for (;;) {
+        const int64_t got = from.Read(buffer.data(), buffer.size());
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (!to.Write(buffer.data(), static_cast<size_t>(got)))
+            return false;
+    }
 }
 
 int RunProcess(const std::vector<std::string>& arguments, int timeLimitMs)

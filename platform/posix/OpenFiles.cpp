@@ -2,6 +2,7 @@
 // Files held open on POSIX: every descriptor is close-on-exec, nothing is opened through a link
 // that could have been planted, and what is deleted is checked to be the file meant.
 #include "platform/Platform.h"
+#include "platform/Services.h"
 #include "platform/SystemRandom.h"
 
 #include <fcntl.h>
@@ -185,16 +186,7 @@ bool CopyFileContents(File& from, File& to)
             return false;
         break;   // not between these file systems: plain reads and writes
     }
-    std::string buffer(1 << 20, '\0');
-    for (;;) {
-        const int64_t got = from.Read(buffer.data(), buffer.size());
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        if (!to.Write(buffer.data(), static_cast<size_t>(got)))
-            return false;
-    }
+    return CopyByReadingAndWriting(from, to);
 }
 
 bool DeleteFileIfSame(const std::string& path, const FileIdentity& identity)

@@ -4,6 +4,7 @@
 // is created through a link, and what is deleted is checked to be the file meant, on the very
 // handle that deletes it.
 #include "platform/Platform.h"
+#include "platform/Services.h"
 #include "platform/SystemRandom.h"
 #include "platform/win32/WinApi.h"
 
@@ -164,16 +165,7 @@ bool CopyFileContents(File& from, File& to)
 {
     if (!from.IsOpen() || !to.IsOpen() || !from.Seek(0))
         return false;
-    std::string buffer(1 << 20, '\0');
-    for (;;) {
-        const int64_t got = from.Read(buffer.data(), buffer.size());
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        if (!to.Write(buffer.data(), static_cast<size_t>(got)))
-            return false;
-    }
+    return CopyByReadingAndWriting(from, to);
 }
 
 bool DeleteFileIfSame(const std::string& path, const FileIdentity& identity)

@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the system's own sources share beyond Platform.h.
+#pragma once
+
+#include "platform/Platform.h"
+
+namespace platform {
+
+// Copies the rest of from into to by plain reads and writes, a mebibyte at a time.
+bool CopyByReadingAndWriting(File& from, File& to);
+
+}  // namespace platform
