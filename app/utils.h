@@ -3,6 +3,7 @@
 // probes, the configuration file, strict integer parsing and file sizes.
 #pragma once
 
+#include "convert/ConversionSettings.h"
 #include "platform/Platform.h"
 
 #include <cstdint>
@@ -13,9 +14,6 @@
 // The built-in Ghostscript parameters (also the configuration file's default).
 extern const char* const kDefaultGsParameters;
 
-// How a run of two or more files is converted: by one Ghostscript for the whole run, or by one
-// Ghostscript per file.
-enum class ConversionEngine { Batch, Single };
 
 struct SettingsRecord {
     bool BeepWhenDone = true;

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a conversion run takes of the settings: handed over once when the run starts, so that the
+// run never reads settings that the window may change meanwhile.
+#pragma once
+
+#include <string>
+
+// How a run's figures get their Ghostscript: the default way, or one process per file in order.
+enum class ConversionEngine { Batch, Single };
+
+struct ConversionSettings {
+    std::string program;            // the word that starts Ghostscript (a path or a bare name)
+    std::string parameters;         // the user's Ghostscript parameters, as one command-line text
+    bool preserveAttributes = true; // each PDF takes the attributes of its EPS
+    ConversionEngine engine = ConversionEngine::Batch;
+    int jobs = 0;                   // at most this many figures at once; 0: one per core
+};
