@@ -202,6 +202,7 @@ void TCnvThread::CommitPdf(FigurePdf& pdf)
     if (!pdfcommit::Commit(pdf.File(), PdfPath, keep ? SavedAttributes : platform::faArchive, EpsIdentity))
         return Report(cnv::kCannotWritePdf);
     ++ConvertedCount;
+    Synchronize([this] { Dialog->FileConverted(EpsPath); });
 }
 
 void TCnvThread::Report(int code)

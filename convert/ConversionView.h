@@ -25,6 +25,8 @@ public:
     // The file is done: its last step is ticked, none is under way, and the figures move on.
     virtual void EndFile(int percent, int converted, int total) = 0;
     virtual void ShowError(const std::string& message) = 0;
+    // This run wrote the PDF of the file at path.
+    virtual void FileConverted(const std::string& path) { (void)path; }
     // The run is over: the window is reset and closes.
     virtual void EndRun() = 0;
 };
