@@ -36,11 +36,23 @@ const char* const kParametersKey = "parameters";
 const char* const kGhostscriptKey = "ghostscript";
 const char* const kEngineKey = "engine";
 const char* const kSingleEngine = "single";
+const char* const kFreshEngine = "fresh";
+const char* const kJobsKey = "jobs";
 
-// Only "single" (in any letter case) chooses the per-file way; anything else is the default.
+// "single" and "fresh" (in any letter case) choose their ways; anything else is the default.
 ConversionEngine EngineNamed(const std::string& value)
 {
-    return platform::LowerAscii(value) == kSingleEngine ? ConversionEngine::Single : ConversionEngine::Batch;
+    const std::string name = platform::LowerAscii(value);
+    if (name == kSingleEngine)
+        return ConversionEngine::Single;
+    return name == kFreshEngine ? ConversionEngine::Fresh : ConversionEngine::Parallel;
+}
+
+// A positive whole number; anything else leaves the count to the machine (0).
+int JobsNamed(const std::string& value)
+{
+    int32_t jobs = 0;
+    return TryParseInt(value, jobs) && jobs > 0 ? jobs : 0;
 }
 
 // The complete configuration file, lines ended by CR LF. The engine is written only when it is
@@ -50,8 +62,11 @@ std::string ConfigFileText()
     std::string text = "[" + std::string(kConfigSection) + "]\r\n" +
                        kParametersKey + "=" + Settings.GsParameters + "\r\n" +
                        kGhostscriptKey + "=" + Settings.GsExecutable + "\r\n";
-    if (Settings.Engine == ConversionEngine::Single)
-        text += std::string(kEngineKey) + "=" + kSingleEngine + "\r\n";
+    if (Settings.Engine != ConversionEngine::Parallel)
+        text += std::string(kEngineKey) + "=" +
+                (Settings.Engine == ConversionEngine::Single ? kSingleEngine : kFreshEngine) + "\r\n";
+    if (Settings.Jobs > 0)
+        text += std::string(kJobsKey) + "=" + std::to_string(Settings.Jobs) + "\r\n";
     return text;
 }
 
@@ -210,6 +225,7 @@ bool LoadConfig(const std::string& path)
         Settings.GsExecutable =
             config.ReadValue(kConfigSection, "", kGhostscriptKey, platform::kDefaultGsExecutable);
         Settings.Engine = EngineNamed(config.ReadValue(kConfigSection, "", kEngineKey, ""));
+        Settings.Jobs = JobsNamed(config.ReadValue(kConfigSection, "", kJobsKey, ""));
         return true;
     } catch (...) {
         return false;

@@ -26,7 +26,8 @@ struct SettingsRecord {
     std::string GsParameters = kDefaultGsParameters;
     std::string GsExecutable;    // the system's default executable path
     std::string AppDir;          // directory of the running program, with its trailing delimiter
-    ConversionEngine Engine = ConversionEngine::Batch;   // a configuration-file key only; no dialog shows it
+    ConversionEngine Engine = ConversionEngine::Parallel;   // a configuration-file key only; no dialog shows it
+    int Jobs = 0;   // the most figures at once, 0: one per core; a configuration-file key only
 
     SettingsRecord();
 };
@@ -45,13 +46,13 @@ bool ProbeGsOnPath();
 // True when the executable at path starts.
 bool ProbeGsExecutable(const std::string& path);
 
-// Reads GsParameters, GsExecutable and Engine from the configuration file at path; a missing key,
+// Reads GsParameters, GsExecutable, Engine and Jobs from the configuration file at path; a missing key,
 // section or file gives the built-in value. False when reading the file failed.
 bool LoadConfig(const std::string& path);
 // How a save ended. A link that may not be followed is told apart: only the user can mend it.
 enum class SaveResult { Saved, Failed, LinkRefused };
-// Writes GsParameters and GsExecutable to the configuration file at path, and Engine when it is
-// not the default. The old file is replaced only by a completely written new one; otherwise the
+// Writes GsParameters and GsExecutable to the configuration file at path, and Engine and Jobs
+// when they are not the default. The old file is replaced only by a completely written new one; otherwise the
 // old file stays as it was.
 SaveResult SaveConfigTo(const std::string& path);
 // SaveConfigTo, true when saved.

@@ -248,6 +248,7 @@ void TConfigForm::FormShow()
     SavedParameters = Settings.GsParameters;
     SavedExecutable = Settings.GsExecutable;
     SavedEngine = Settings.Engine;
+    SavedJobs = Settings.Jobs;
     SetEditText(Edit1, toolkit::ToQt(Settings.GsParameters));
     SetEditText(Edit2, toolkit::PathToQt(Settings.GsExecutable));
     Accepted = false;
@@ -324,8 +325,10 @@ bool TConfigForm::FormClose()
     if (closing) {
         Settings.GsParameters = Accepted ? EditParameters() : SavedParameters;
         Settings.GsExecutable = Accepted ? EditExecutable() : SavedExecutable;
-        if (!Accepted)
+        if (!Accepted) {
             Settings.Engine = SavedEngine;
+            Settings.Jobs = SavedJobs;
+        }
     }
     Accepted = false;
     return closing;

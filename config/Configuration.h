@@ -112,7 +112,8 @@ private:
 
     std::string SavedParameters;
     std::string SavedExecutable;
-    ConversionEngine SavedEngine = ConversionEngine::Batch;   // not shown, but an opened file sets it
+    ConversionEngine SavedEngine = ConversionEngine::Parallel;   // not shown, but an opened file sets it
+    int SavedJobs = 0;                                          // the same
     bool Accepted = false;
 };
 

@@ -1,40 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/CnvThread.h"
 
-#include "app/utils.h"
 #include "convert/EpsRewrite.h"
-#include "convert/GhostscriptRun.h"
+#include "convert/FigureGhostscript.h"
+#include "convert/FigureJob.h"
+#include "convert/FigurePool.h"
 #include "convert/GsCommand.h"
 #include "convert/PdfCommit.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <functional>
+#include <cstdio>
 #include <utility>
 
 namespace {
 
-const char* const kTempEpsName = "vellora.tmp-of-eps";
-// What Ghostscript writes, in the run's folder; the PDF beside the EPS is the program's copy.
-const char* const kGsOutputName = "vellora.tmp-of-pdf";
-const char* const kPdfExt = ".pdf";
 const char* const kWorkFolderPrefix = "vellora-";
+// Where the run's Ghostscript initialises, apart from every figure's folder.
+const char* const kInitFolderName = "init";
+// How many figures past the one on show may be under way or waiting for their turn, per figure
+// at once: enough to keep every Ghostscript busy, few enough to hold few files open.
+constexpr size_t kAheadPerJob = 4;
 
-// The length of one side of a box, whichever way round its corners are given.
-int64_t Span(int32_t from, int32_t to)
+// Every figure's folder name has the same length, so that no name begins another.
+std::string FigureFolderName(size_t index)
 {
-    return std::llabs(static_cast<int64_t>(to) - from);
-}
-
-// The rewrite's pacing. The file's start has just been handed over, so it hands over again only
-// between the reads of a large file: a small file costs one hand-over per step and no more.
-std::function<void()> HandOverBetweenReads()
-{
-    return [first = true]() mutable {
-        if (!std::exchange(first, false))
-            toolkit::Thread::Synchronize([] {});
-    };
+    char name[16];
+    std::snprintf(name, sizeof name, "f%09zu", index);
+    return name;
 }
 
 }  // namespace
@@ -49,31 +43,23 @@ std::string SpacesToDashes(const std::string& name)
     return out;
 }
 
-// Deletes a file this run created in its own folder when the file's steps are over.
-class TCnvThread::OwnedFile {
-public:
-    OwnedFile() = default;
-    OwnedFile(const OwnedFile&) = delete;
-    OwnedFile& operator=(const OwnedFile&) = delete;
-    ~OwnedFile()
-    {
-        if (!path_.empty())
-            platform::DeleteFile(path_);
-    }
-    void Own(const std::string& path) { path_ = path; }
-
-private:
-    std::string path_;
-};
-
-TCnvThread::TCnvThread(ConversionView* dialog)
-    : Dialog(dialog)
+TCnvThread::TCnvThread(ConversionView* view, ConversionSettings settings)
+    : Dialog(view), settings_(std::move(settings))
 {
 }
 
-std::string TCnvThread::GsCommandLine(const std::string& workPdfPath, const std::string& tempEpsPath)
+std::string TCnvThread::GsCommandLine(const ConversionSettings& settings, const std::string& workPdfPath,
+                                      const std::string& tempEpsPath)
 {
-    return gscommand::ConversionCommandLine(workPdfPath, tempEpsPath);
+    return gscommand::ConversionCommandLine(settings.program, settings.parameters, workPdfPath, tempEpsPath);
+}
+
+int TCnvThread::FiguresAtOnce(const ConversionSettings& settings)
+{
+    if (settings.engine == ConversionEngine::Single)
+        return 1;
+    const int cores = platform::ProcessorCount();
+    return std::max(1, settings.jobs > 0 ? std::min(settings.jobs, cores) : cores);
 }
 
 std::string TCnvThread::ErrorMessage(int code) const
@@ -100,6 +86,8 @@ bool TCnvThread::Cancelled() const
     return Dialog->IsCancelled();
 }
 
+// The figures go through their steps several at once, each in its own folder and Ghostscript;
+// the dialog shows them, their messages and their commits in list order.
 void TCnvThread::Execute()
 {
     FileTotal = static_cast<int>(Dialog->Files().size());
@@ -110,96 +98,77 @@ void TCnvThread::Execute()
     platform::RemoveAbandonedWorkFolders(kWorkFolderPrefix);
     const platform::WorkFolder folder(kWorkFolderPrefix);
     WorkDir = folder.Path();
-    GhostscriptRun ghostscript(folder, FileTotal);
+    const auto cancelled = [this] { return Cancelled(); };
+    std::string initFolder;
+    if (folder.IsOpen() && platform::MakePrivateFolder(folder.Path() + platform::PathDelim + kInitFolderName))
+        initFolder = folder.Path() + platform::PathDelim + kInitFolderName;
+    const FigureGhostscript ghostscript(settings_, FileTotal, initFolder, cancelled);
+    // What the initialisation left is no figure's to see.
+    folder.RemoveEntry(kInitFolderName);
+    Forked = ghostscript.Forked();
+
+    std::vector<std::unique_ptr<FigureJob>> jobs;
+    for (size_t i = 0; i < Dialog->Files().size(); ++i)
+        jobs.push_back(std::make_unique<FigureJob>(Dialog->Files()[i], folder, FigureFolderName(i)));
+    const int atOnce = FiguresAtOnce(settings_);
+    const size_t ahead = settings_.engine == ConversionEngine::Single ? 1 : kAheadPerJob * static_cast<size_t>(atOnce);
+    FigurePool pool(std::move(jobs), atOnce, ahead,
+                    [&ghostscript, cancelled](FigurePool& pool, size_t index, FigureJob& job) {
+                        try {
+                            if (!job.Rewrite(cancelled) || cancelled())
+                                return;
+                            pool.Reached(index, FigureJob::Stage::Rewritten);
+                            job.Convert(ghostscript, cancelled);
+                        } catch (...) {   // whatever broke, this figure is reported and the run goes on
+                            job.Fail(cnv::kUnexpected);
+                        }
+                    },
+                    cancelled);
     for (FileIndex = 1; FileIndex <= FileTotal; ++FileIndex) {
-        EpsPath = Dialog->Files()[static_cast<size_t>(FileIndex - 1)];
-        Synchronize([this] { ShowFileStart(); });
-        // What Ghostscript left there (its own temporary files, anything a figure wrote) goes first.
-        ghostscript.ClearFolder();
-        ConvertFile(ghostscript);
+        ConvertInTurn(pool, static_cast<size_t>(FileIndex - 1));
         if (Cancelled())
             break;
         Synchronize([this] { ShowFileDone(); });
     }
 }
 
-void TCnvThread::WorkOutNames()
+// One file's turn on the dialog: its start, its steps as the figure reaches them, its message or
+// its commit. What the figure had in its folder goes afterwards, whatever happened.
+void TCnvThread::ConvertInTurn(FigurePool& pool, size_t index)
 {
-    PdfPath = platform::ChangeFileExt(EpsPath, kPdfExt);
-    const std::string dir = WorkDir.empty() ? platform::TempDirectory() : WorkDir;
-    TempEpsPath = dir + platform::PathDelim + kTempEpsName;
-    WorkPdfPath = dir + platform::PathDelim + kGsOutputName;
+    FigureJob& job = pool.Job(index);
+    EpsPath = job.EpsPath();
+    PdfPath = job.PdfPath();
+    TempEpsPath = job.TempEpsPath();
+    Synchronize([this] { ShowFileStart(); });
+    if (pool.WaitFor(index, FigureJob::Stage::Rewritten) && !Cancelled())
+        ShowFigure(pool, index);
+    pool.WaitFor(index, FigureJob::Stage::Converted);   // a cancelled figure's Ghostscript is ended by now
+    job.Release();
+    pool.Through(index);
 }
 
-// One file from its EPS to its PDF. The EPS is only read; what this file's steps created is
-// deleted again, whatever happens, except the PDF once it is committed.
-void TCnvThread::ConvertFile(GhostscriptRun& ghostscript)
+void TCnvThread::ShowFigure(FigurePool& pool, size_t index)
 {
-    WorkOutNames();
-    SavedAttributes = platform::GetFileAttributes(EpsPath);
-    OwnedFile temp, work;
-    try {
-        if (Cancelled())
-            return;
-        if (WorkDir.empty()) {
-            TempEpsPath = platform::TempDirectory();   // the folder that takes no new file
-            return Report(cnv::kCannotWriteTemp);
-        }
-        platform::File eps = platform::OpenRegularFile(EpsPath);
-        EpsIdentity = eps.Identity();
-        if (eps.IsOpen() && !pdfcommit::MayReplace(PdfPath, EpsIdentity))
-            return Report(cnv::kCannotWritePdf);
-        if (!RewriteEps(eps, temp) || Cancelled())
-            return;
-        eps.Close();
-        Synchronize([this] { ShowRewriteDone(); });
-        work.Own(WorkPdfPath);
-        FigurePdf pdf = RunGhostscript(ghostscript);
-        if (!Cancelled())
-            CommitPdf(pdf);
-    } catch (...) {   // whatever broke, this file is reported and the run goes on
-        Report(cnv::kUnexpected);
-    }
-}
-
-bool TCnvThread::RewriteEps(platform::File& eps, OwnedFile& temp)
-{
-    EpsSize = eps.IsOpen() ? eps.Size() : FileSizeOf(EpsPath);
-    if (!eps.IsOpen()) {
-        // Only a regular file is read: a pipe or a device named like a figure could block for good.
-        Report(EpsSize >= EpsRewrite::kSizeLimit ? cnv::kTooLarge : cnv::kCannotOpen);
-        return false;
-    }
-    EpsRewrite rewrite({HandOverBetweenReads(), [this] { return Cancelled(); }});
-    const int code = rewrite.Prepare(eps, TempEpsPath);
-    if (rewrite.CreatedTemp())
-        temp.Own(TempEpsPath);
-    BoxLeft = rewrite.BoxLeft;
-    BoxBottom = rewrite.BoxBottom;
-    BoxRight = rewrite.BoxRight;
-    BoxTop = rewrite.BoxTop;
-    if (code != cnv::kOk)
-        Report(code);
-    return code == cnv::kOk;
-}
-
-// Ghostscript runs in the run's folder on the temporary EPS; a cancel ends it at once, since
-// that file's PDF is discarded anyway.
-FigurePdf TCnvThread::RunGhostscript(GhostscriptRun& ghostscript)
-{
-    FigurePdf pdf = ghostscript.Convert(TempEpsPath, WorkPdfPath, Span(BoxLeft, BoxRight), Span(BoxBottom, BoxTop),
-                                        [this] { return Cancelled(); });
+    FigureJob& job = pool.Job(index);
+    TempEpsPath = job.TempEpsPath();
+    if (job.Code() != cnv::kOk && job.Code() != cnv::kGsFailed)
+        return Report(job.Code());
+    Synchronize([this] { ShowRewriteDone(); });
+    if (!pool.WaitFor(index, FigureJob::Stage::Converted) || Cancelled())
+        return;
     Synchronize([this] { ShowGsDone(); });
-    return pdf;
+    CommitPdf(job);
 }
 
 // Only a complete PDF replaces an earlier one, and in one step.
-void TCnvThread::CommitPdf(FigurePdf& pdf)
+void TCnvThread::CommitPdf(FigureJob& job)
 {
-    if (!pdf.IsOpen())
-        return Report(cnv::kGsFailed);
-    const bool keep = Settings.PreserveAttributes && SavedAttributes != platform::faInvalid;
-    if (!pdfcommit::Commit(pdf.File(), PdfPath, keep ? SavedAttributes : platform::faArchive, EpsIdentity))
+    if (job.Code() != cnv::kOk || !job.Pdf().IsOpen())
+        return Report(job.Code() != cnv::kOk ? job.Code() : cnv::kGsFailed);
+    const bool keep = settings_.preserveAttributes && job.SavedAttributes() != platform::faInvalid;
+    if (!pdfcommit::Commit(job.Pdf().File(), PdfPath, keep ? job.SavedAttributes() : platform::faArchive,
+                           job.EpsIdentity()))
         return Report(cnv::kCannotWritePdf);
     ++ConvertedCount;
     Synchronize([this] { Dialog->FileConverted(EpsPath); });

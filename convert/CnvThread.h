@@ -1,56 +1,55 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion worker: turns every EPS of the progress dialog's list into a PDF beside it.
+// Several figures are converted at once, each by a Ghostscript of its own; the dialog sees them
+// one after the other in list order.
 #pragma once
 
+#include "convert/ConversionSettings.h"
 #include "convert/ConversionView.h"
-#include "convert/FigurePdf.h"
 #include "platform/Platform.h"
 #include "toolkit/Thread.h"
 
 #include <cstdint>
 #include <string>
 
-class GhostscriptRun;
+class FigureGhostscript;
+class FigureJob;
+class FigurePool;
 
 // A file name with every space replaced by a dash.
 std::string SpacesToDashes(const std::string& name);
 
 class TCnvThread : public toolkit::Thread {
 public:
-    explicit TCnvThread(ConversionView* dialog);
+    TCnvThread(ConversionView* view, ConversionSettings settings);
 
-    // The Ghostscript command line for one file, from the current settings.
-    static std::string GsCommandLine(const std::string& workPdfPath, const std::string& tempEpsPath);
+    // The Ghostscript command line for one file with these settings.
+    static std::string GsCommandLine(const ConversionSettings& settings, const std::string& workPdfPath,
+                                     const std::string& tempEpsPath);
     // The message shown for a code; empty for 0.
     std::string ErrorMessage(int code) const;
+    // How many figures a run with these settings converts at once.
+    static int FiguresAtOnce(const ConversionSettings& settings);
 
     int FileIndex = 0;
     int FileTotal = 0;
     int ConvertedCount = 0;
-    int64_t EpsSize = 0;
     int ErrorCode = 0;
-    int32_t BoxLeft = 0, BoxBottom = 0, BoxRight = 0, BoxTop = 0;
     std::string EpsPath;
     std::string PdfPath;
-    std::string WorkPdfPath;   // what Ghostscript writes, in the run's own folder
-    std::string TempEpsPath;   // the rewritten EPS, in the same folder
+    std::string TempEpsPath;   // the rewritten EPS, in the figure's own folder
     std::string WorkDir;       // the run's folder; empty when none could be made
-    ConversionView* Dialog;        // the window the run happens in
-    uint32_t SavedAttributes = 0;
-    platform::FileIdentity EpsIdentity;
+    ConversionView* Dialog;    // the window the run happens in
+    bool Forked = false;       // whether the run's figures were forked from an initialised Ghostscript
 
 protected:
     void Execute() override;
     void Finish() override { FinishRun(); }
 
 private:
-    class OwnedFile;
-
-    void ConvertFile(GhostscriptRun& ghostscript);
-    void WorkOutNames();
-    bool RewriteEps(platform::File& eps, OwnedFile& temp);
-    FigurePdf RunGhostscript(GhostscriptRun& ghostscript);
-    void CommitPdf(FigurePdf& pdf);
+    void ConvertInTurn(FigurePool& pool, size_t index);
+    void ShowFigure(FigurePool& pool, size_t index);
+    void CommitPdf(FigureJob& job);
     void Report(int code);
 
     // The steps run on the user-interface thread.
@@ -62,4 +61,6 @@ private:
     void FinishRun();
 
     bool Cancelled() const;
+
+    const ConversionSettings settings_;
 };

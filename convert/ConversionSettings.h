@@ -5,13 +5,15 @@
 
 #include <string>
 
-// How a run's figures get their Ghostscript: the default way, or one process per file in order.
-enum class ConversionEngine { Batch, Single };
+// How a run's figures get their Ghostscript, each one that no other figure has run in: several at
+// once, forked from an initialised Ghostscript where it can be, else fresh processes (Parallel);
+// several at once, fresh processes always (Fresh); one fresh process per file in list order (Single).
+enum class ConversionEngine { Parallel, Fresh, Single };
 
 struct ConversionSettings {
     std::string program;            // the word that starts Ghostscript (a path or a bare name)
     std::string parameters;         // the user's Ghostscript parameters, as one command-line text
     bool preserveAttributes = true; // each PDF takes the attributes of its EPS
-    ConversionEngine engine = ConversionEngine::Batch;
+    ConversionEngine engine = ConversionEngine::Parallel;
     int jobs = 0;                   // at most this many figures at once; 0: one per core
 };

@@ -34,39 +34,80 @@ std::string DoublePercents(const std::string& path)
     return out;
 }
 
-// The program, the fixed options and the user's parameters, then Ghostscript's output and what it
-// runs.
-std::vector<std::string> WordsFor(const std::string& outputPath, const std::string& inputPath,
-                                  std::initializer_list<const char*> ownOptions)
+// The program, the fixed options and the user's parameters.
+std::vector<std::string> InitialWords(const std::string& program, const std::string& parameters)
 {
-    std::vector<std::string> words = {Program()};
+    std::vector<std::string> words = {program};
     words.insert(words.end(), std::begin(kFixedOptions), std::end(kFixedOptions));
-    for (std::string& w : platform::SplitCommandLine(Settings.GsParameters))
+    for (std::string& w : platform::SplitCommandLine(parameters))
         words.push_back(std::move(w));
-    words.insert(words.end(), ownOptions.begin(), ownOptions.end());
+    return words;
+}
+
+bool StartsWith(const std::string& word, const char* prefix)
+{
+    return word.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+// Options an initialised Ghostscript holds as a fresh one would: definitions, resolution and
+// size, quiet. The rest (files, code, paths for files) runs or reads something at the start.
+bool IsPlainOption(const std::string& word)
+{
+    for (const char* prefix : {"-d", "-D", "-s", "-S", "-r", "-g", "-q"}) {
+        if (StartsWith(word, prefix))
+            return true;
+    }
+    return false;
+}
+
+// Paper fixed by the command line is set up by the first device the interpreter opens, which an
+// initialised one never opens for a figure.
+bool FixesPaper(const std::string& word)
+{
+    const std::string lower = platform::LowerAscii(word);
+    for (const char* prefix : {"-dfixedmedia", "-sfixedmedia", "-dnodisplay", "-snodisplay"}) {
+        if (StartsWith(lower, prefix))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::string> ConversionArguments(const std::string& program, const std::string& parameters,
+                                             const std::string& outputPath, const std::string& inputPath)
+{
+    std::vector<std::string> words = InitialWords(program, parameters);
     words.push_back("-sOutputFile=" + DoublePercents(outputPath));
     words.push_back("-f");
     words.push_back(inputPath);
     return words;
 }
 
-}  // namespace
-
-std::vector<std::string> ConversionArguments(const std::string& outputPath, const std::string& inputPath)
+std::vector<std::string> InitialArguments(const std::string& program, const std::string& parameters)
 {
-    return WordsFor(outputPath, inputPath, {});
+    return InitialWords(program, parameters);
 }
 
-std::vector<std::string> BatchArguments(const std::string& parkPath, const std::string& driverPath)
+bool ForkableParameters(const std::string& parameters)
 {
-    // A pause at a page would read its key press from the commands.
-    return WordsFor(parkPath, driverPath, {"-dNOPAUSE"});
+    std::string device;
+    for (const std::string& word : platform::SplitCommandLine(parameters)) {
+        if (!IsPlainOption(word) || FixesPaper(word))
+            return false;
+        for (const char* prefix : {"-sDEVICE=", "-dDEVICE="}) {
+            if (StartsWith(word, prefix))
+                device = word.substr(std::char_traits<char>::length(prefix));
+        }
+    }
+    return device == "pdfwrite";
 }
 
-std::string ConversionCommandLine(const std::string& outputPath, const std::string& inputPath)
+std::string ConversionCommandLine(const std::string& program, const std::string& parameters,
+                                  const std::string& outputPath, const std::string& inputPath)
 {
     std::string line;
-    for (const std::string& w : ConversionArguments(outputPath, inputPath))
+    for (const std::string& w : ConversionArguments(program, parameters, outputPath, inputPath))
         line += (line.empty() ? "" : " ") + platform::QuoteArgument(w);
     return line;
 }

@@ -14,13 +14,20 @@ namespace gscommand {
 std::string Program();
 // Whether that program starts: the bare name did at start-up, or the executable does now.
 bool ProgramStarts();
-// Every word Ghostscript is started with to turn inputPath into outputPath.
-std::vector<std::string> ConversionArguments(const std::string& outputPath, const std::string& inputPath);
-// The words that start one Ghostscript for a whole run of figures: it runs the driver at
-// driverPath, which reads the figures from standard input, and writes parkPath between figures.
-std::vector<std::string> BatchArguments(const std::string& parkPath, const std::string& driverPath);
-// The same words as one command line, for people to read.
-std::string ConversionCommandLine(const std::string& outputPath, const std::string& inputPath);
+// Every word Ghostscript (started by the word program, with the user's parameters) is started
+// with to turn inputPath into outputPath.
+std::vector<std::string> ConversionArguments(const std::string& program, const std::string& parameters,
+                                             const std::string& outputPath, const std::string& inputPath);
+// The same words without the output and the input: what an initialised Ghostscript that converts
+// figure after figure in forked copies of itself starts with.
+std::vector<std::string> InitialArguments(const std::string& program, const std::string& parameters);
+// Whether the user's parameters are ones an initialised Ghostscript takes as the per-file one
+// would: options only (no file, no code to run, nothing that fixes the paper), and the PDF
+// writer as the device.
+bool ForkableParameters(const std::string& parameters);
+// The per-file words as one command line, for people to read.
+std::string ConversionCommandLine(const std::string& program, const std::string& parameters,
+                                  const std::string& outputPath, const std::string& inputPath);
 // Starts Ghostscript with these words; its temporary files go to workFolder, and no option is
 // taken from the environment.
 platform::LaunchOptions LaunchIn(const std::string& workFolder, std::vector<std::string> arguments);

@@ -228,6 +228,8 @@ public:
     // Removes everything in the folder but the entries named in keep (names in the folder,
     // without a path): what a started program left there goes before the next one works.
     void RemoveAllBut(const std::vector<std::string>& keep) const;
+    // Removes the entry name (a file, or a folder with everything in it) from the folder.
+    void RemoveEntry(const std::string& name) const;
 
 private:
     std::string outer_;   // holds the lock and Path(); nothing started in Path() reaches the lock
@@ -308,7 +310,13 @@ struct LaunchOptions {
     // null device, as standard error always is.
     bool pipeInput = false;
     bool pipeOutput = false;
+    // The most memory the child may take, in bytes (its address space on POSIX, its committed
+    // memory on Windows); a child that asks for more gets none. 0: no limit.
+    uint64_t memoryLimitBytes = 0;
 };
+
+// How many processors this program may run on at once (at least 1).
+int ProcessorCount();
 
 // A started program. It gets no window and no console to see (on Windows a console of its own that
 // stays hidden), inherits no file of this program, and ends when this program dies, with whatever
@@ -343,6 +351,9 @@ public:
     // (-1: no limit). A longer line than kMaxLineLength comes in pieces of that length, so that a
     // child writing without a line break cannot fill this program's memory.
     ReadStatus ReadLine(std::string& line, int timeoutMs);
+    // The identity of the first file the running child has loaded whose name begins with
+    // namePrefix (a library, say); invalid when there is none or the system cannot tell.
+    FileIdentity LoadedFile(const std::string& namePrefix);
 
     static constexpr int kEndGraceMs = 2000;
     static constexpr size_t kMaxLineLength = 65536;

@@ -18,11 +18,5 @@ extern const char* const kSearchPathVariable;
 extern const char* const kExecutableFilter;
 extern const char* const kExecutableDefaultExt;
 extern const char* const kExecutableInitialDir;
-// Whether one Ghostscript can take a run's figures in turn. It must open a new PDF in the run's
-// folder after it has started, and rename that PDF while it holds it open. Neither works with the
-// Windows Ghostscript 10 in safe mode. Its permission lists never match a path with a drive
-// letter, so the run's folder stays shut to it, temporary folder and --permit-file-* alike. And
-// Windows does not rename a file that is held open.
-extern const bool kOneGhostscriptForARun;
 
 }  // namespace platform

@@ -161,7 +161,7 @@ Comparison Compare(const std::string& folder, int count, std::string (*make)(int
     for (int round = 0; round < rounds; ++round) {
         for (int side = 0; side < 2; ++side) {
             const bool single = (side + round) % 2 == 0;
-            const RunTimes t = WorkerRun(single ? alone : batch, single ? ConversionEngine::Single : ConversionEngine::Batch);
+            const RunTimes t = WorkerRun(single ? alone : batch, single ? ConversionEngine::Single : ConversionEngine::Parallel);
             std::fprintf(stderr, "%s: %.3f s for %zu files\n", single ? "per file" : "batch", t.total, t.perFigure.size());
             (single ? c.alone : c.batch) = std::min(single ? c.alone : c.batch, t.total);
         }
@@ -202,7 +202,7 @@ void BenchThousand()
 {
     const std::string folder = MakeTempFolder("batch-1000");
     const std::vector<std::string> files = WriteFigures(folder, 1000, figures::Small);
-    const RunTimes t = WorkerRun(files, ConversionEngine::Batch);
+    const RunTimes t = WorkerRun(files, ConversionEngine::Parallel);
     std::fprintf(stderr, "batch of 1000: %.3f s\n", t.total);
     if (t.perFigure.size() == files.size()) {
         const std::vector<double> first(t.perFigure.begin(), t.perFigure.begin() + 100);

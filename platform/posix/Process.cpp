@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 extern char** environ;
@@ -129,6 +132,7 @@ constexpr int kPollMs = 20;
 struct ChildSetup {
     int input, output, null, report;
     pid_t parent;
+    rlim_t memoryLimit;
     const char* program;
     char* const* argv;
     char* const* envp;
@@ -144,6 +148,10 @@ struct ChildSetup {
     sigemptyset(&all);
     sigprocmask(SIG_SETMASK, &all, nullptr);
     signal(SIGPIPE, SIG_DFL);
+    if (s.memoryLimit > 0) {
+        const rlimit cap{s.memoryLimit, s.memoryLimit};
+        setrlimit(RLIMIT_AS, &cap);
+    }
     dup2(s.input, 0);
     dup2(s.output, 1);
     dup2(s.null, 2);
@@ -316,7 +324,8 @@ bool Process::Start(const LaunchOptions& options)
         return false;
     }
     const ChildSetup setup{options.pipeInput ? in[0] : null, options.pipeOutput ? out[1] : null, null, report[1],
-                           getpid(), program.c_str(), argv.data(), envp.data()};
+                           getpid(), static_cast<rlim_t>(options.memoryLimitBytes), program.c_str(),
+                           argv.data(), envp.data()};
     // vfork: the child borrows this process's memory until exec instead of copying its page
     // tables, which in a large windowed process is most of what starting a program costs.
     const pid_t child = vfork();
@@ -388,6 +397,31 @@ void Process::End(int graceMs)
 bool Process::Running()
 {
     return impl_->pid > 0 && !impl_->Reap(false, exitCode_);
+}
+
+FileIdentity Process::LoadedFile(const std::string& namePrefix)
+{
+    if (impl_->pid <= 0 || impl_->reaped)
+        return {};
+    std::ifstream maps("/proc/" + std::to_string(impl_->pid) + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const size_t path = line.find('/');
+        if (path == std::string::npos)
+            continue;
+        const std::string file = line.substr(path);
+        if (ExtractFileName(file).compare(0, namePrefix.size(), namePrefix) == 0)
+            return IdentityOf(file);
+    }
+    return {};
+}
+
+int ProcessorCount()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
 }
 
 bool Process::WriteInput(const std::string& bytes)

@@ -12,6 +12,4 @@ const char* const kExecutableFilter = "Executable file (*)|*";
 const char* const kExecutableDefaultExt = "";
 const char* const kExecutableInitialDir = "/";
 
-const bool kOneGhostscriptForARun = true;
-
 }  // namespace platform

@@ -124,6 +124,12 @@ void WorkFolder::RemoveAllBut(const std::vector<std::string>& keep) const
     }
 }
 
+void WorkFolder::RemoveEntry(const std::string& name) const
+{
+    if (!path_.empty() && !name.empty() && name.find('/') == std::string::npos)
+        RemoveTree(path_ + "/" + name);
+}
+
 void RemoveAbandonedWorkFolders(const std::string& prefix)
 {
     std::error_code ec;

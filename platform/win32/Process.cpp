@@ -190,11 +190,15 @@ private:
 
 // A job that ends every process in it when its last handle closes, which at the latest is when
 // this program ends.
-win::Handle KillOnCloseJob()
+win::Handle KillOnCloseJob(uint64_t memoryLimitBytes)
 {
     win::Handle job(CreateJobObjectW(nullptr, nullptr));
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (memoryLimitBytes > 0) {
+        limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+        limits.ProcessMemoryLimit = static_cast<SIZE_T>(memoryLimitBytes);
+    }
     if (job.Valid() && !SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
         job.Reset();
     return job;
@@ -330,7 +334,7 @@ bool Process::Start(const LaunchOptions& options)
     }
     impl_->process.Reset(info.hProcess);
     const win::Handle thread(info.hThread);
-    impl_->job = KillOnCloseJob();
+    impl_->job = KillOnCloseJob(options.memoryLimitBytes);
     if (impl_->job.Valid() && !AssignProcessToJobObject(impl_->job.Get(), info.hProcess))
         impl_->job.Reset();
     ResumeThread(info.hThread);
@@ -425,6 +429,21 @@ Process::ReadStatus Process::ReadLine(std::string& line, int timeoutMs)
         if (!impl_->ReadSome(wait))
             return ReadStatus::TimedOut;
     }
+}
+
+}  // namespace platform
+
+namespace platform {
+
+FileIdentity Process::LoadedFile(const std::string& /*namePrefix: only forked Ghostscripts ask, and this system has none*/)
+{
+    return {};
+}
+
+int ProcessorCount()
+{
+    const DWORD count = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+    return count > 0 ? static_cast<int>(count) : 1;
 }
 
 }  // namespace platform

@@ -12,6 +12,4 @@ const char* const kExecutableFilter = "Executable file (*.exe)|*.exe|Any file (*
 const char* const kExecutableDefaultExt = "exe";
 const char* const kExecutableInitialDir = "c:\\";
 
-const bool kOneGhostscriptForARun = false;
-
 }  // namespace platform

@@ -206,6 +206,16 @@ void WorkFolder::RemoveAllBut(const std::vector<std::string>& keep) const
     });
 }
 
+void WorkFolder::RemoveEntry(const std::string& name) const
+{
+    if (path_.empty() || name.empty() || name.find_first_of("\\/:") != std::string::npos)
+        return;
+    const std::string path = path_ + "\\" + name;
+    const DWORD attributes = GetFileAttributesW(win::WidePath(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        ::platform::RemoveEntry(path, attributes);
+}
+
 bool MakePrivateFolder(const std::string& path)
 {
     if (path.empty())

@@ -31,7 +31,7 @@ TEST(Settings, StartsWithTheDefaults)
     EXPECT_EQ("c:\\gs\\gswin32c.exe", fresh.GsExecutable);
 #endif
     EXPECT_EQ("", fresh.AppDir);
-    EXPECT_EQ(ConversionEngine::Batch, fresh.Engine);
+    EXPECT_EQ(ConversionEngine::Parallel, fresh.Engine);
 }
 
 TEST(Settings, AppDirIsTheProgramsFolderWithItsDelimiter)

@@ -253,24 +253,25 @@ TEST(SaveConfig, WritesThreeLinesThatLoadBack)
 
 // The engine key: only "single" chooses the per-file way, a file without it gives the default,
 // and a save writes it only when it is not the default.
-TEST(ConfigFile, TheEngineKeyIsReadAndWrittenOnlyWhenSingle)
+TEST(ConfigFile, TheEngineKeyIsReadAndWrittenOnlyWhenNotTheDefault)
 {
     const struct {
         const char* what;
         const char* bytes;
         ConversionEngine engine;
     } cases[] = {
-        {"no key", "[vellora]\r\nparameters=-x\r\n", ConversionEngine::Batch},
+        {"no key", "[vellora]\r\nparameters=-x\r\n", ConversionEngine::Parallel},
         {"single", "[vellora]\r\nparameters=-x\r\nengine=single\r\n", ConversionEngine::Single},
         {"in capitals, with blanks", "[vellora]\r\n ENGINE = Single \r\n", ConversionEngine::Single},
-        {"batch", "[vellora]\r\nengine=batch\r\n", ConversionEngine::Batch},
-        {"unknown", "[vellora]\r\nengine=fast\r\n", ConversionEngine::Batch},
-        {"empty", "[vellora]\r\nengine=\r\n", ConversionEngine::Batch},
-        {"in another section", "[other]\r\nengine=single\r\n", ConversionEngine::Batch},
+        {"fresh", "[vellora]\r\nengine=Fresh\r\n", ConversionEngine::Fresh},
+        {"batch", "[vellora]\r\nengine=batch\r\n", ConversionEngine::Parallel},
+        {"unknown", "[vellora]\r\nengine=fast\r\n", ConversionEngine::Parallel},
+        {"empty", "[vellora]\r\nengine=\r\n", ConversionEngine::Parallel},
+        {"in another section", "[other]\r\nengine=single\r\n", ConversionEngine::Parallel},
     };
     testutil::TempDir dir;
     for (const auto& c : cases) {
-        Settings.Engine = c.engine == ConversionEngine::Batch ? ConversionEngine::Single : ConversionEngine::Batch;
+        Settings.Engine = c.engine == ConversionEngine::Parallel ? ConversionEngine::Single : ConversionEngine::Parallel;
         EXPECT_TRUE(LoadConfig(dir.Write("case.config", c.bytes))) << c.what;
         EXPECT_EQ(c.engine, Settings.Engine) << c.what;
     }
@@ -280,12 +281,48 @@ TEST(ConfigFile, TheEngineKeyIsReadAndWrittenOnlyWhenSingle)
     Settings.Engine = ConversionEngine::Single;
     ASSERT_TRUE(SaveConfig(path));
     EXPECT_EQ("[vellora]\r\nparameters=-x\r\nghostscript=/g\r\nengine=single\r\n", testutil::ReadFile(path));
-    Settings.Engine = ConversionEngine::Batch;
+    Settings.Engine = ConversionEngine::Parallel;
     ASSERT_TRUE(LoadConfig(path));
     EXPECT_EQ(ConversionEngine::Single, Settings.Engine);
-    Settings.Engine = ConversionEngine::Batch;
+    Settings.Engine = ConversionEngine::Fresh;
+    ASSERT_TRUE(SaveConfig(path));
+    EXPECT_EQ("[vellora]\r\nparameters=-x\r\nghostscript=/g\r\nengine=fresh\r\n", testutil::ReadFile(path));
+    Settings.Engine = ConversionEngine::Parallel;
     ASSERT_TRUE(SaveConfig(path));
     EXPECT_EQ("[vellora]\r\nparameters=-x\r\nghostscript=/g\r\n", testutil::ReadFile(path));
+}
+
+// jobs=N lowers how many figures a run converts at once; only a positive whole number counts, and
+// a save writes it only when set.
+TEST(ConfigFile, TheJobsKeyIsAPositiveNumberOrNothing)
+{
+    const struct {
+        const char* bytes;
+        int jobs;
+    } cases[] = {
+        {"[vellora]\r\njobs=3\r\n", 3},
+        {"[vellora]\r\n JOBS = 1 \r\n", 1},
+        {"[vellora]\r\njobs=0\r\n", 0},
+        {"[vellora]\r\njobs=-2\r\n", 0},
+        {"[vellora]\r\njobs=many\r\n", 0},
+        {"[vellora]\r\nparameters=-x\r\n", 0},
+    };
+    testutil::TempDir dir;
+    for (const auto& c : cases) {
+        Settings.Jobs = 7;
+        EXPECT_TRUE(LoadConfig(dir.Write("case.config", c.bytes))) << c.bytes;
+        EXPECT_EQ(c.jobs, Settings.Jobs) << c.bytes;
+    }
+    Settings.GsParameters = "-x";
+    Settings.GsExecutable = "/g";
+    Settings.Engine = ConversionEngine::Parallel;
+    Settings.Jobs = 4;
+    const std::string path = dir / "saved.config";
+    ASSERT_TRUE(SaveConfig(path));
+    EXPECT_EQ("[vellora]\r\nparameters=-x\r\nghostscript=/g\r\njobs=4\r\n", testutil::ReadFile(path));
+    Settings.Jobs = 0;
+    ASSERT_TRUE(LoadConfig(path));
+    EXPECT_EQ(4, Settings.Jobs);
 }
 
 TEST(SaveConfig, ReplacesAFileWithItsAccessAndThroughLinks)

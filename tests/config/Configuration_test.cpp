@@ -286,7 +286,7 @@ TEST_F(ConfigDialog, CancelAfterOpenPutsSettingsBackButKeepsTheConfigPath)
 {
     const std::string opened = dir_.Write("other/picked.config",
                                           "[vellora]\r\nparameters=-loaded\r\nghostscript=/opt/gs\r\nengine=single\r\n");
-    Settings.Engine = ConversionEngine::Batch;
+    Settings.Engine = ConversionEngine::Parallel;
     ScriptedDialogs script;
     script.ExpectFileDialog({opened});
     form_.SetOpenMode(true);
@@ -298,7 +298,7 @@ TEST_F(ConfigDialog, CancelAfterOpenPutsSettingsBackButKeepsTheConfigPath)
         EXPECT_EQ(ConversionEngine::Single, Settings.Engine);
         form_.ButtonClose->click();
     });
-    EXPECT_EQ(ConversionEngine::Batch, Settings.Engine) << "the engine, which the dialog does not show, goes back too";
+    EXPECT_EQ(ConversionEngine::Parallel, Settings.Engine) << "the engine, which the dialog does not show, goes back too";
     const toolkit::FileDialogOptions& o = script.FileDialogs().at(0);
     EXPECT_EQ(toolkit::FileDialogKind::Open, o.kind);
     EXPECT_EQ("Configuration file (*.config)|*.config", o.filter);

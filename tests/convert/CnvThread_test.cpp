@@ -199,7 +199,8 @@ TEST_P(ConversionOnEachEngine, AwkwardNamesAndExecutablePath)
         files.push_back(testutil::PathIn(folder, "") + name);
     // A command line far longer than 512 characters is passed on whole.
     files.push_back(dir_.MakeDir("my figures/" + std::string(150, 'd') + "/" + std::string(150, 'e')) + "/deep.eps");
-    ASSERT_GT(TCnvThread::GsCommandLine(files.back(), files.back()).size(), 700u);
+    ASSERT_GT(TCnvThread::GsCommandLine({Settings.GsExecutable, Settings.GsParameters}, files.back(), files.back()).size(),
+              700u);
     for (const std::string& f : files)
         testutil::WriteFile(f, Fixture("halfred.eps"));
     Run(files);
@@ -214,36 +215,43 @@ TEST_P(ConversionOnEachEngine, AwkwardNamesAndExecutablePath)
 
 TEST(GsCommandLine, SafeOptionsFirstAndEveryNameQuoted)
 {
-    const SettingsRecord saved = Settings;
-    Settings.GsOnPath = false;
-    Settings.GsParameters = "-q -sDEVICE=pdfwrite -dAutoRotatePages=/All";
+    const std::string parameters = "-q -sDEVICE=pdfwrite -dAutoRotatePages=/All";
 #ifndef _WIN32
-    Settings.GsExecutable = "/opt/Ghost Script/gs";
     EXPECT_EQ("'/opt/Ghost Script/gs' -dSAFER -dAutoRotatePages=/None -q -sDEVICE=pdfwrite -dAutoRotatePages=/All "
               "'-sOutputFile=/f/a 100%%d.pdf' -f /f/vellora.tmp-of-eps",
-              TCnvThread::GsCommandLine("/f/a 100%d.pdf", "/f/vellora.tmp-of-eps"));
-    Settings.GsOnPath = true;
+              TCnvThread::GsCommandLine({"/opt/Ghost Script/gs", parameters}, "/f/a 100%d.pdf", "/f/vellora.tmp-of-eps"));
     EXPECT_EQ("gs -dSAFER -dAutoRotatePages=/None -q -sDEVICE=pdfwrite -dAutoRotatePages=/All "
               "-sOutputFile=/f/plot-1.pdf -f /f/vellora.tmp-of-eps",
-              TCnvThread::GsCommandLine("/f/plot-1.pdf", "/f/vellora.tmp-of-eps"));
+              TCnvThread::GsCommandLine({"gs", parameters}, "/f/plot-1.pdf", "/f/vellora.tmp-of-eps"));
 #else
-    Settings.GsExecutable = "C:\\Program Files\\gs\\gswin32c.exe";
     EXPECT_EQ("\"C:\\Program Files\\gs\\gswin32c.exe\" -dSAFER -dAutoRotatePages=/None -q -sDEVICE=pdfwrite "
               "-dAutoRotatePages=/All \"-sOutputFile=C:\\f\\a 100%%d.pdf\" -f C:\\f\\vellora.tmp-of-eps",
-              TCnvThread::GsCommandLine("C:\\f\\a 100%d.pdf", "C:\\f\\vellora.tmp-of-eps"));
-    Settings.GsOnPath = true;
+              TCnvThread::GsCommandLine({"C:\\Program Files\\gs\\gswin32c.exe", parameters}, "C:\\f\\a 100%d.pdf",
+                                        "C:\\f\\vellora.tmp-of-eps"));
     EXPECT_EQ("gswin32c.exe -dSAFER -dAutoRotatePages=/None -q -sDEVICE=pdfwrite -dAutoRotatePages=/All "
               "-sOutputFile=C:\\f\\plot-1.pdf -f C:\\f\\vellora.tmp-of-eps",
-              TCnvThread::GsCommandLine("C:\\f\\plot-1.pdf", "C:\\f\\vellora.tmp-of-eps"));
+              TCnvThread::GsCommandLine({"gswin32c.exe", parameters}, "C:\\f\\plot-1.pdf", "C:\\f\\vellora.tmp-of-eps"));
 #endif
     EXPECT_EQ("plot-1-.eps", SpacesToDashes("plot 1 .eps"));
-    Settings = saved;
+}
+
+// How many figures a run converts at once: one per core, fewer by jobs=N, one on the per-file way.
+TEST(FiguresAtOnce, OnePerCoreUnlessLoweredOrSingle)
+{
+    const int cores = platform::ProcessorCount();
+    ASSERT_GE(cores, 1);
+    EXPECT_EQ(cores, TCnvThread::FiguresAtOnce({"gs", "", true, ConversionEngine::Parallel, 0}));
+    EXPECT_EQ(cores, TCnvThread::FiguresAtOnce({"gs", "", true, ConversionEngine::Fresh, 0}));
+    EXPECT_EQ(1, TCnvThread::FiguresAtOnce({"gs", "", true, ConversionEngine::Parallel, 1}));
+    EXPECT_EQ(cores, TCnvThread::FiguresAtOnce({"gs", "", true, ConversionEngine::Parallel, cores + 5}));
+    EXPECT_EQ(1, TCnvThread::FiguresAtOnce({"gs", "", true, ConversionEngine::Single, 0}));
+    EXPECT_EQ(1, TCnvThread::FiguresAtOnce({"gs", "", true, ConversionEngine::Single, 8}));
 }
 
 // The texts the user reads, each naming the file it is about.
 TEST(ErrorMessages, EveryCode)
 {
-    TCnvThread worker(nullptr);
+    TCnvThread worker(nullptr, {});
     worker.EpsPath = "/f/plot 1.eps";
     worker.PdfPath = "/f/plot 1.pdf";
     worker.TempEpsPath = "/f/vellora.tmp-of-eps";
@@ -554,24 +562,24 @@ std::string FigureAround(const std::string& body)
 
 }  // namespace
 
-// The figures of the corpus through the worker, on one Ghostscript for the run and on one
-// Ghostscript per file: the dialog shows the same steps, counts and messages, and the PDFs are
-// the same to a reader.
-TEST_F(RecordedConversion, TheCorpusComesOutOfOneGhostscriptAsOfOnePerFile)
+// What the dialog shows and the PDFs of a run of files, on one engine.
+struct RunOutcome {
+    std::vector<std::string> trace;
+    std::map<std::string, std::string> pdfs;
+};
+
+// The figures of the corpus through the worker, on every engine and on one fresh Ghostscript per
+// file in order: the dialog shows the same steps, counts and messages, and the PDFs are the same
+// to a reader.
+TEST_P(RecordedOnEachEngine, TheCorpusComesOutAsOfOneGhostscriptPerFileInOrder)
 {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(kData))
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
-    struct Outcome {
-        std::vector<std::string> trace;
-        std::map<std::string, std::string> pdfs;
-        std::string starts;
-    };
     auto convertOn = [&](ConversionEngine engine, const std::string& name) {
-        const std::string folder = dir_.MakeDir(name), state = dir_.MakeDir(name + " state");
+        const std::string folder = dir_.MakeDir(name);
         Settings.Engine = engine;
-        Settings.GsExecutable = NotingGs(state);
         std::vector<std::string> files;
         for (const std::string& n : names)
             files.push_back(dir_.Write(name + "/" + n, Fixture(n)));
@@ -580,47 +588,54 @@ TEST_F(RecordedConversion, TheCorpusComesOutOfOneGhostscriptAsOfOnePerFile)
         dialogs_.ExpectMessage(MsgKind::Error, "Ghostscript could not convert the file:\r\r" + in("broken.eps"), MsgResult::Ok)
             .ExpectMessage(MsgKind::Error, noBox + in("docfigure.eps"), MsgResult::Ok)
             .ExpectMessage(MsgKind::Error, noBox + in("nobox.eps"), MsgResult::Ok);
-        Outcome outcome;
+        RunOutcome outcome;
         outcome.trace = Recorded(files, folder);
         outcome.pdfs = PdfsIn(folder);
-        outcome.starts = ReadFile(state + "/starts");
         return outcome;
     };
-    const Outcome alone = convertOn(ConversionEngine::Single, "alone");
-    const Outcome batch = convertOn(ConversionEngine::Batch, "batch");
-    EXPECT_EQ(alone.trace, batch.trace);
-    EXPECT_EQ(alone.pdfs, batch.pdfs);
-    EXPECT_EQ(6u, batch.pdfs.size());
-    EXPECT_EQ(7u, std::count(alone.starts.begin(), alone.starts.end(), '\n')) << "every figure with a box";
-    EXPECT_EQ(platform::kOneGhostscriptForARun ? "vellora.batch.ps\nvellora.tmp-of-eps\n" : alone.starts, batch.starts)
-        << "one Ghostscript for the run, and one for the figure it failed on, redone alone";
+    const RunOutcome alone = convertOn(ConversionEngine::Single, "alone");
+    const RunOutcome engine = convertOn(GetParam(), "engine");
+    EXPECT_EQ(alone.trace, engine.trace);
+    EXPECT_EQ(alone.pdfs, engine.pdfs);
+    EXPECT_EQ(6u, engine.pdfs.size());
 }
 
-// A figure that never ends, between two others: Cancel ends its Ghostscript there and then. The
-// figure before keeps its PDF, that figure and the rest get none, and the dialog shows each step
-// up to there.
+// Whether a file named name lies in a figure's folder of a run of this program's.
+bool InAFiguresFolder(const std::string& name)
+{
+    std::error_code ec;
+    for (std::filesystem::directory_iterator run(testutil::FsPath(platform::TempDirectory()), ec), end;
+         !ec && run != end; run.increment(ec)) {
+        if (run->path().filename().string().rfind("vellora-", 0) != 0)
+            continue;
+        std::error_code inner;
+        for (std::filesystem::directory_iterator figure(run->path() / "work", inner), none; !inner && figure != none;
+             figure.increment(inner)) {
+            if (std::filesystem::exists(figure->path() / name, inner))
+                return true;
+        }
+    }
+    return false;
+}
+
+// A figure that never ends, between two others: Cancel ends every Ghostscript of the run there and
+// then. The figure before keeps its PDF, that figure and the rest get none, and the dialog shows
+// each step up to there.
 TEST_P(RecordedOnEachEngine, CancelEndsAFigureThatNeverEnds)
 {
     const std::string folder = dir_.MakeDir("figures"), state = dir_.MakeDir("state");
     Settings.GsExecutable = NotingGs(state);
-    const bool oneGhostscript = GetParam() == ConversionEngine::Batch && platform::kOneGhostscriptForARun;
+    const std::string mark = "started-" + platform::RandomName(12);
     const std::string before = dir_.Write("figures/before.eps", Fixture("halfred.eps"));
-    // Where Ghostscript's safe mode lets it, the figure marks its folder once it runs.
-    const std::string endless = dir_.Write(
-        "figures/endless.eps", FigureAround("{ dir (started) concatstrings (w) file closefile } stopped pop { } loop"));
+    // The figure marks its own folder once it runs.
+    const std::string endless =
+        dir_.Write("figures/endless.eps", FigureAround("dir (" + mark + ") concatstrings (w) file closefile { } loop"));
     const std::string after = dir_.Write("figures/after.eps", Fixture("halfred.eps"));
-    // The endless figure runs: it marked its folder, or its own Ghostscript was started a moment ago.
-    auto endlessRuns = [&] {
-        const std::string at = ReadFile(state + "/folder");
-        if (oneGhostscript)
-            return !at.empty() && platform::PathExists(at.substr(0, at.size() - 1) + "/started");
-        const std::string pids = ReadFile(state + "/pids");
-        return std::count(pids.begin(), pids.end(), '\n') == 2;
-    };
     bool hiddenAtOnce = false;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (!endlessRuns())
+        // The figure before is through, and the endless one runs.
+        if (!platform::FileExists(platform::ChangeFileExt(before, ".pdf")) || !InAFiguresFolder(mark))
             return;
         timer.stop();
         form_->Button1->click();
@@ -629,7 +644,7 @@ TEST_P(RecordedOnEachEngine, CancelEndsAFigureThatNeverEnds)
     timer.start(5);
     const std::vector<std::string> expected = {
         "file DIR/before.eps 0% 0/3", "begin 0", "tick 0", "begin 1", "tick 1", "done 33% 1/3", "tick 2",
-        "file DIR/endless.eps 33% 1/3", "begin 0", "tick 0", "begin 1", "tick 1", "run over",
+        "file DIR/endless.eps 33% 1/3", "begin 0", "tick 0", "begin 1", "run over",
     };
     EXPECT_EQ(expected, Recorded({before, endless, after}, folder));
     EXPECT_TRUE(hiddenAtOnce);
@@ -639,42 +654,109 @@ TEST_P(RecordedOnEachEngine, CancelEndsAFigureThatNeverEnds)
     int started = 0;
     for (int pid; pids >> pid; ++started)
         EXPECT_FALSE(testutil::ProcessAlive(pid)) << "Ghostscript " << pid << " was ended";
-    EXPECT_EQ(oneGhostscript ? 1 : 2, started);
+    if (GetParam() == ConversionEngine::Single)
+        EXPECT_EQ(2, started) << "the figure after was never started";
+    else
+        EXPECT_LE(2, started);
 }
 
-// The one Ghostscript for the run dies in the middle of a figure: that figure is redone alone
-// and the rest go on in a fresh one, and the user sees nothing of it: the dialog and the PDFs
-// are as on the per-file path.
-TEST_F(RecordedConversion, AGhostscriptThatDiesMidRunChangesNothingTheUserSees)
+// A figure and whether it fails when converted alone.
+struct HostileFigure {
+    const char* what;
+    std::string body;
+    bool failsAlone;
+};
+
+// Sends its page elsewhere: to Ghostscript's standard output, or to a name beside its own.
+const std::string kToStdout = "<< /OutputFile (-) >> setpagedevice 0 0 10 10 rectfill showpage";
+const std::string kBesideItsOwn =
+    "<< /OutputFile currentpagedevice /OutputFile get (.x) concatstrings >> setpagedevice 0 0 10 10 rectfill showpage";
+// Prints result lines of every form a reader of its output could take for an answer, then stays.
+const std::string kForger = "(0 0\\n1 0\\n2 0\\n3 0\\nready 1 1 1\\n) print flush "
+                            "(%stdout) (w) file dup (4 0\\n) writestring closefile";
+// The next figure's folder beside this one's: the same name, its last digit one up.
+const std::string kNeighbour = "/next dir dup length string copy def next dup length 2 sub 2 copy get 1 add put ";
+const std::string kSystemSetglobal = "true systemdict /setglobal get exec ";
+const std::string kLocalAgain = " false systemdict /setglobal get exec";
+
+const HostileFigure kHostile[] = {
+    {"an error", "undefined-name", true},
+    {"graphics state left changed", "3 3 scale 45 rotate 0 1 0 setrgbcolor 20 setlinewidth [4 4] 0 setdash", false},
+    {"junk on the stacks and an unclosed save", "1 2 3 (junk) userdict begin 10 dict begin mark /x save pop", false},
+    {"userdict redefinitions", "userdict begin /moveto { pop pop } def /show { pop } def end "
+                               "userdict /rectfill { pop pop pop pop } put", false},
+    {"setdistillerparams", "<< /ColorConversionStrategy /Gray /ProcessColorModel /DeviceGray >> setdistillerparams",
+     false},
+    {"a font map entry replaced in place", "Fontmap /Bookman-Light Fontmap /Courier get put", false},
+    {"a standard encoding changed in place", "{ ISOLatin1Encoding 65 /B put } stopped pop", false},
+    {"an encoding directory entry", "{ EncodingDirectory /ISOLatin1Encoding StandardEncoding put } stopped pop",
+     false},
+    {"globaldict past the setglobal it sees", kSystemSetglobal + "globaldict /moveto { pop pop } put" + kLocalAgain,
+     false},
+    {"a standard font replaced in GlobalFontDirectory",
+     kSystemSetglobal + "/Helvetica /Courier findfont definefont pop" + kLocalAgain, false},
+    {"a procedure set of Ghostscript's replaced", kSystemSetglobal + "/CIDInit 1 dict /ProcSet defineresource pop" +
+                                                      kLocalAgain, false},
+    {"exitserver", "serverdict begin 0 exitserver /moveto { pop pop } def", true},
+    {"startjob", "true () startjob pop /moveto { pop pop } def", false},
+    {"quit", "quit", false},
+    {"OutputFile sent to standard output", kToStdout, true},
+    {"OutputFile sent beside its own", kBesideItsOwn, true},
+    {"forged result lines", kForger, false},
+    {"the next figure's input and output overwritten",
+     kNeighbour + "{ next (vellora.tmp-of-eps) concatstrings (w) file dup (showpage) writestring closefile } stopped pop "
+                  "{ next (vellora.tmp-of-pdf) concatstrings (w) file dup (junk) writestring closefile } stopped pop",
+     false},
+    {"two showpages", "showpage 0 0 20 20 rectfill showpage", true},
+    {"its own page size", "grestore << /PageSize [300 300] >> setpagedevice 0 0 10 10 rectfill showpage", true},
+};
+
+// A figure sensitive to what another could have left behind: fonts, encodings, operators.
+const std::string kProbe = FigureAround(
+    "/Bookman-Light findfont 12 scalefont setfont 10 40 moveto (Ag) show "
+    "/Helvetica findfont dup length dict copy dup /Encoding ISOLatin1Encoding put /H exch definefont 10 scalefont "
+    "setfont 60 40 moveto (AB) show globaldict /moveto known { 1 0 0 setrgbcolor 0 0 5 5 rectfill } if");
+
+// Every hostile figure in one run, each followed by a figure that would show what it left: on every
+// engine the run gives the same messages and PDFs as with one fresh Ghostscript per file in order.
+TEST_P(RecordedOnEachEngine, HostileFiguresChangeNoOtherFigure)
 {
-    if (!platform::kOneGhostscriptForARun)
-        GTEST_SKIP() << "this system's Ghostscript converts a run file by file";
-    const std::string state = dir_.MakeDir("state");
-    // Runs the real gs, noting what it runs. The first time a figure marks its folder with
-    // crash-now, that Ghostscript is killed; from then on, the figure is let go on.
-    Settings.GsExecutable =
-        dir_.WriteStandIn("dying gs", "note-last " + state + "/starts\nrelay-gs crash-now " + state + "/crashed\n");
-    const std::string dying = FigureAround("dir (crash-now) concatstrings (w) file closefile\n"
-                                           "{ dir (go-on) concatstrings status { pop pop pop pop exit } if } loop");
     auto convertOn = [&](ConversionEngine engine, const std::string& name) {
         const std::string folder = dir_.MakeDir(name);
         Settings.Engine = engine;
-        platform::DeleteFile(state + "/starts");
-        const std::vector<std::string> files = {dir_.Write(name + "/before.eps", Fixture("halfred.eps")),
-                                                dir_.Write(name + "/dying.eps", dying),
-                                                dir_.Write(name + "/after.eps", Fixture("atend.eps"))};
-        std::vector<std::string> trace = Recorded(files, folder);
-        return std::make_pair(trace, PdfsIn(folder));
+        std::vector<std::string> files;
+        int i = 0;
+        for (const HostileFigure& h : kHostile) {
+            const std::string index = std::to_string(i++);
+            files.push_back(dir_.Write(name + "/hostile" + index + ".eps", FigureAround(h.body)));
+            if (h.failsAlone)
+                dialogs_.ExpectMessage(MsgKind::Error, "Ghostscript could not convert the file:\r\r" + files.back(),
+                                       MsgResult::Ok);
+            files.push_back(dir_.Write(name + "/probe" + index + ".eps", kProbe));
+        }
+        return RunOutcome{Recorded(files, folder), PdfsIn(folder)};
     };
-    testutil::WriteFile(state + "/crashed", "");   // the per-file path's Ghostscript is not killed
-    const auto alone = convertOn(ConversionEngine::Single, "alone");
-    platform::DeleteFile(state + "/crashed");
-    const auto batch = convertOn(ConversionEngine::Batch, "batch");
-    EXPECT_EQ(alone.first, batch.first);
-    EXPECT_EQ(alone.second, batch.second);
-    EXPECT_EQ(3u, batch.second.size());
+    const RunOutcome alone = convertOn(ConversionEngine::Single, "alone");
+    const RunOutcome engine = convertOn(GetParam(), "engine");
+    EXPECT_EQ(alone.trace, engine.trace);
+    EXPECT_EQ(alone.pdfs, engine.pdfs);
+    for (size_t i = 0; i < std::size(kHostile); ++i) {
+        SCOPED_TRACE(kHostile[i].what);
+        const std::string probe = "probe" + std::to_string(i) + ".pdf";
+        EXPECT_EQ(alone.pdfs.at("probe0.pdf"), engine.pdfs.at(probe)) << "the figure after it as any other";
+        EXPECT_EQ(!kHostile[i].failsAlone, engine.pdfs.count("hostile" + std::to_string(i) + ".pdf") == 1);
+    }
+}
 
-    EXPECT_TRUE(platform::FileExists(state + "/crashed")) << "Ghostscript was killed";
-    EXPECT_EQ("vellora.batch.ps\nvellora.tmp-of-eps\nvellora.batch.ps\n", ReadFile(state + "/starts"))
-        << "the figure redone alone, the next in a fresh Ghostscript";
+// A figure that allocates without end is ended at its memory limit, with the message naming it;
+// the figures around it are converted.
+TEST_P(RecordedOnEachEngine, AFigureThatAllocatesWithoutEndIsEnded)
+{
+    const std::string folder = dir_.MakeDir("figures");
+    const std::string before = dir_.Write("figures/before.eps", Fixture("halfred.eps"));
+    const std::string hog = dir_.Write("figures/hog.eps", FigureAround("/d 1000 dict def 0 { 1 add dup d exch 1048576 string put } loop"));
+    const std::string after = dir_.Write("figures/after.eps", Fixture("halfred.eps"));
+    dialogs_.ExpectMessage(MsgKind::Error, "Ghostscript could not convert the file:\r\r" + hog, MsgResult::Ok);
+    Recorded({before, hog, after}, folder);
+    EXPECT_EQ("after.eps\nafter.pdf\nbefore.eps\nbefore.pdf\nhog.eps\n", testutil::ListNames(folder));
 }

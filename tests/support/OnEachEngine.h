@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Runs a fixture's tests once with each way of converting a run of files: one Ghostscript for the
-// run, and one Ghostscript per file. Instantiate with
+// Runs a fixture's tests once with each way of converting a run of files: several at once forked
+// from an initialised Ghostscript, several at once in fresh processes, and one fresh process per
+// file in list order. Instantiate with
 //   INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::ValuesIn(testutil::kEngines), testutil::EngineName);
+// The forked row skips itself where the build has no helper to fork figures (Windows, or no
+// Ghostscript library to link).
 #pragma once
 
 #include "app/utils.h"
+#include "convert/ForkedGhostscript.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +16,23 @@
 
 namespace testutil {
 
-inline const ConversionEngine kEngines[] = {ConversionEngine::Batch, ConversionEngine::Single};
+inline const ConversionEngine kEngines[] = {ConversionEngine::Parallel, ConversionEngine::Fresh,
+                                            ConversionEngine::Single};
 
 inline std::string EngineName(const ::testing::TestParamInfo<ConversionEngine>& info)
 {
-    return info.param == ConversionEngine::Batch ? "Batch" : "Single";
+    switch (info.param) {
+    case ConversionEngine::Parallel: return "Forked";
+    case ConversionEngine::Fresh: return "Fresh";
+    case ConversionEngine::Single: return "Single";
+    }
+    return "Unknown";
+}
+
+// Whether this build can fork figures from an initialised Ghostscript.
+inline bool ForkingBuilt()
+{
+    return !ForkedGhostscript::HelperPath().empty();
 }
 
 // Base's tests with the engine of the parameter; Base saves and puts back the settings.
@@ -26,6 +42,8 @@ protected:
     void SetUp() override
     {
         Base::SetUp();
+        if (this->GetParam() == ConversionEngine::Parallel && !ForkingBuilt())
+            GTEST_SKIP() << "this build forks no figures";
         Settings.Engine = this->GetParam();
     }
 };

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Starts the Ghostscript of each figure of a run, always one that no other figure has run in:
+// forked from the run's initialised Ghostscript where that is the configured one, else a fresh
+// process, the per-file path. Callable from several threads at once.
+#pragma once
+
+#include "convert/ConversionSettings.h"
+#include "convert/ForkedGhostscript.h"
+#include "platform/Platform.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class FigureGhostscript {
+public:
+    // The most memory one figure's Ghostscript may take; a figure that wants more fails.
+    static constexpr uint64_t kMemoryLimitBytes = uint64_t{2} << 30;
+    // Runs of fewer files start fresh processes: an initialised Ghostscript costs a start.
+    static constexpr int kFilesForForking = 2;
+
+    // For a run of fileTotal files in the private folder run. Whether the way of forking is tried
+    // follows the settings' engine; initFolder is a folder the initialisation may write in.
+    FigureGhostscript(const ConversionSettings& settings, int fileTotal, const std::string& initFolder,
+                      const std::function<bool()>& stop);
+
+    // Whether figures are forked from an initialised Ghostscript (else each gets a fresh process).
+    bool Forked() const { return forked_ != nullptr; }
+
+    // Converts inputPath to outputPath by a Ghostscript that may read and write folder only; its
+    // exit code, -1 when none could start. Once stop says yes, the figure's Ghostscript is ended.
+    int Convert(const std::string& folder, const std::string& inputPath, const std::string& outputPath,
+                const std::function<bool()>& stop) const;
+
+private:
+    int ConvertFresh(const std::string& folder, const std::string& inputPath, const std::string& outputPath,
+                     const std::function<bool()>& stop) const;
+
+    const ConversionSettings settings_;
+    std::unique_ptr<ForkedGhostscript> forked_;
+};

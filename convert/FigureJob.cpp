@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "convert/FigureJob.h"
+
+#include "convert/EpsRewrite.h"
+#include "convert/PdfCheck.h"
+#include "convert/PdfCommit.h"
+
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+const char* const kTempEpsName = "vellora.tmp-of-eps";
+// What Ghostscript writes, in the figure's folder; the PDF beside the EPS is the program's copy.
+const char* const kGsOutputName = "vellora.tmp-of-pdf";
+const char* const kPdfExt = ".pdf";
+
+// The length of one side of a box, whichever way round its corners are given.
+int64_t Span(int32_t from, int32_t to)
+{
+    return std::llabs(static_cast<int64_t>(to) - from);
+}
+
+}  // namespace
+
+FigureJob::FigureJob(std::string epsPath, const platform::WorkFolder& run, std::string folderName)
+    : epsPath_(std::move(epsPath)),
+      pdfPath_(platform::ChangeFileExt(epsPath_, kPdfExt)),
+      run_(run),
+      folderName_(std::move(folderName))
+{
+    if (run.IsOpen())
+        folder_ = run.Path() + platform::PathDelim + folderName_;
+    const std::string dir = folder_.empty() ? platform::TempDirectory() : folder_;
+    tempEpsPath_ = dir + platform::PathDelim + kTempEpsName;
+    workPdfPath_ = dir + platform::PathDelim + kGsOutputName;
+}
+
+FigureJob::~FigureJob()
+{
+    Release();
+}
+
+bool FigureJob::Failed(int code)
+{
+    code_ = code;
+    return false;
+}
+
+void FigureJob::Fail(int code)
+{
+    Failed(code);
+    Release();
+}
+
+// The EPS is only read; the figure's folder holds whatever its steps create.
+bool FigureJob::Rewrite(const std::function<bool()>& cancelled)
+{
+    savedAttributes_ = platform::GetFileAttributes(epsPath_);
+    if (folder_.empty() || !platform::MakePrivateFolder(folder_)) {
+        tempEpsPath_ = platform::TempDirectory();   // the folder that takes no new file
+        return Failed(cnv::kCannotWriteTemp);
+    }
+    platform::File eps = platform::OpenRegularFile(epsPath_);
+    epsIdentity_ = eps.Identity();
+    if (!eps.IsOpen()) {
+        // Only a regular file is read: a pipe or a device named like a figure could block for good.
+        return Failed(platform::FileSize(epsPath_) >= EpsRewrite::kSizeLimit ? cnv::kTooLarge : cnv::kCannotOpen);
+    }
+    if (!pdfcommit::MayReplace(pdfPath_, epsIdentity_))
+        return Failed(cnv::kCannotWritePdf);
+    EpsRewrite rewrite({[] {}, cancelled});
+    const int code = rewrite.Prepare(eps, tempEpsPath_);
+    BoxLeft = rewrite.BoxLeft;
+    BoxBottom = rewrite.BoxBottom;
+    BoxRight = rewrite.BoxRight;
+    BoxTop = rewrite.BoxTop;
+    return code == cnv::kOk || Failed(code);
+}
+
+void FigureJob::Convert(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled)
+{
+    const int exitCode = ghostscript.Convert(folder_, tempEpsPath_, workPdfPath_, cancelled);
+    platform::File pdf = platform::OpenRegularFile(workPdfPath_);
+    if (exitCode != 0 || !pdf.IsOpen() || !pdfcheck::IsComplete(pdf) ||
+        !pdfcheck::IsSinglePageOfBox(pdf, Span(BoxLeft, BoxRight), Span(BoxBottom, BoxTop))) {
+        code_ = cnv::kGsFailed;
+        return;
+    }
+    pdf_ = FigurePdf(std::move(pdf), workPdfPath_);
+}
+
+void FigureJob::Release()
+{
+    pdf_ = FigurePdf();
+    run_.RemoveEntry(folderName_);
+}

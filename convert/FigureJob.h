@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One figure of a run on its way from its EPS to a checked PDF, in a folder of its own inside
+// the run's private folder: nothing of it is seen by another figure, and the folder goes with it.
+#pragma once
+
+#include "convert/FigureGhostscript.h"
+#include "convert/FigurePdf.h"
+#include "platform/Platform.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class FigureJob {
+public:
+    // How far the figure has come; a failed step goes straight to Converted with its code.
+    enum class Stage { Waiting, Started, Rewritten, Converted };
+
+    // folderName: the figure's own folder in the run's folder (not open: there is none).
+    FigureJob(std::string epsPath, const platform::WorkFolder& run, std::string folderName);
+    ~FigureJob();
+    FigureJob(const FigureJob&) = delete;
+    FigureJob& operator=(const FigureJob&) = delete;
+
+    // Reads the EPS and writes the figure's own page-sized EPS; false with Code() set when the
+    // figure goes no further.
+    bool Rewrite(const std::function<bool()>& cancelled);
+    // Converts the rewritten EPS; the PDF counts when Ghostscript ended cleanly and the program's
+    // own check finds one complete page of exactly the figure's box.
+    void Convert(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled);
+    // Everything the figure had in its folder goes, its PDF included.
+    void Release();
+    // The figure goes no further, for this reason.
+    void Fail(int code);
+
+    int Code() const { return code_; }
+    FigurePdf& Pdf() { return pdf_; }
+    const std::string& EpsPath() const { return epsPath_; }
+    const std::string& PdfPath() const { return pdfPath_; }
+    const std::string& TempEpsPath() const { return tempEpsPath_; }
+    uint32_t SavedAttributes() const { return savedAttributes_; }
+    const platform::FileIdentity& EpsIdentity() const { return epsIdentity_; }
+    int32_t BoxLeft = 0, BoxBottom = 0, BoxRight = 0, BoxTop = 0;
+
+private:
+    bool Failed(int code);
+
+    const std::string epsPath_;
+    const std::string pdfPath_;
+    const platform::WorkFolder& run_;
+    const std::string folderName_;
+    std::string folder_;
+    std::string tempEpsPath_;
+    std::string workPdfPath_;
+    uint32_t savedAttributes_ = 0;
+    platform::FileIdentity epsIdentity_;
+    std::atomic<int> code_{0};   // read on the dialog's turn while a later step may still run
+    FigurePdf pdf_;
+};
