@@ -125,7 +125,7 @@ void TCnvThread::Execute()
                     },
                     cancelled);
     for (FileIndex = 1; FileIndex <= FileTotal; ++FileIndex) {
-        ConvertInTurn(pool, static_cast<size_t>(FileIndex - 1));
+        ConvertInTurn(pool, static_cast<size_t>(FileIndex - 1), ghostscript);
         if (Cancelled())
             break;
         Synchronize([this] { ShowFileDone(); });
@@ -134,15 +134,20 @@ void TCnvThread::Execute()
 
 // One file's turn on the dialog: its start, its steps as the figure reaches them, its message or
 // its commit. What the figure had in its folder goes afterwards, whatever happened.
-void TCnvThread::ConvertInTurn(FigurePool& pool, size_t index)
+void TCnvThread::ConvertInTurn(FigurePool& pool, size_t index, const FigureGhostscript& ghostscript)
 {
     FigureJob& job = pool.Job(index);
     EpsPath = job.EpsPath();
     PdfPath = job.PdfPath();
     TempEpsPath = job.TempEpsPath();
     Synchronize([this] { ShowFileStart(); });
-    if (pool.WaitFor(index, FigureJob::Stage::Rewritten) && !Cancelled())
+    if (pool.WaitFor(index, FigureJob::Stage::Rewritten) && !Cancelled()) {
+        // A figure read ahead of its turn whose EPS has changed since is converted again now, as
+        // it would have been read at its turn one after the other.
+        if (job.EpsChanged() && pool.WaitFor(index, FigureJob::Stage::Converted))
+            job.Redo(ghostscript, [this] { return Cancelled(); });
         ShowFigure(pool, index);
+    }
     pool.WaitFor(index, FigureJob::Stage::Converted);   // a cancelled figure's Ghostscript is ended by now
     job.Release();
     pool.Through(index);

@@ -47,7 +47,7 @@ protected:
     void Finish() override { FinishRun(); }
 
 private:
-    void ConvertInTurn(FigurePool& pool, size_t index);
+    void ConvertInTurn(FigurePool& pool, size_t index, const FigureGhostscript& ghostscript);
     void ShowFigure(FigurePool& pool, size_t index);
     void CommitPdf(FigureJob& job);
     void Report(int code);

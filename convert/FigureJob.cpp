@@ -63,6 +63,7 @@ bool FigureJob::Rewrite(const std::function<bool()>& cancelled)
     }
     platform::File eps = platform::OpenRegularFile(epsPath_);
     epsIdentity_ = eps.Identity();
+    epsSize_ = eps.IsOpen() ? eps.Size() : -1;
     if (!eps.IsOpen()) {
         // Only a regular file is read: a pipe or a device named like a figure could block for good.
         return Failed(platform::FileSize(epsPath_) >= EpsRewrite::kSizeLimit ? cnv::kTooLarge : cnv::kCannotOpen);
@@ -88,6 +89,24 @@ void FigureJob::Convert(const FigureGhostscript& ghostscript, const std::functio
         return;
     }
     pdf_ = FigurePdf(std::move(pdf), workPdfPath_);
+}
+
+bool FigureJob::EpsChanged() const
+{
+    const platform::FileIdentity now = platform::IdentityOf(epsPath_);
+    if (now.valid != epsIdentity_.valid)
+        return true;
+    return now.valid && (!(now == epsIdentity_) || platform::FileSize(epsPath_) != epsSize_);
+}
+
+void FigureJob::Redo(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled)
+{
+    Release();
+    code_ = cnv::kOk;
+    epsIdentity_ = {};
+    epsSize_ = -1;
+    if (Rewrite(cancelled) && !cancelled())
+        Convert(ghostscript, cancelled);
 }
 
 void FigureJob::Release()

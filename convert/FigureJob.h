@@ -33,6 +33,10 @@ public:
     void Release();
     // The figure goes no further, for this reason.
     void Fail(int code);
+    // Whether the EPS is no longer the file the figure read (it went, came, or was replaced).
+    bool EpsChanged() const;
+    // Both steps again, from the EPS as it is now.
+    void Redo(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled);
 
     int Code() const { return code_; }
     FigurePdf& Pdf() { return pdf_; }
@@ -55,6 +59,7 @@ private:
     std::string workPdfPath_;
     uint32_t savedAttributes_ = 0;
     platform::FileIdentity epsIdentity_;
+    int64_t epsSize_ = -1;
     std::atomic<int> code_{0};   // read on the dialog's turn while a later step may still run
     FigurePdf pdf_;
 };

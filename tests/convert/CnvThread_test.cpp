@@ -634,8 +634,10 @@ TEST_P(RecordedOnEachEngine, CancelEndsAFigureThatNeverEnds)
     bool hiddenAtOnce = false;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        // The figure before is through, and the endless one runs.
-        if (!platform::FileExists(platform::ChangeFileExt(before, ".pdf")) || !InAFiguresFolder(mark))
+        // The dialog has come to the endless figure, which runs.
+        const std::vector<std::string>& trace = recorder_->trace;
+        if (std::find(trace.begin(), trace.end(), "file DIR/endless.eps 33% 1/3") == trace.end() ||
+            !InAFiguresFolder(mark))
             return;
         timer.stop();
         form_->Button1->click();

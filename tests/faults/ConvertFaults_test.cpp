@@ -67,7 +67,12 @@ class DriverOnEachEngine : public ::testing::TestWithParam<ConversionEngine> {
 protected:
     std::string Driver() const
     {
-        return Q(kDriver) + (GetParam() == ConversionEngine::Single ? " --engine=single" : "");
+        switch (GetParam()) {
+        case ConversionEngine::Single: return Q(kDriver) + " --engine=single";
+        case ConversionEngine::Fresh: return Q(kDriver) + " --engine=fresh";
+        case ConversionEngine::Parallel: break;
+        }
+        return Q(kDriver);
     }
 };
 class ConvertFaultsTwoProcesses : public DriverOnEachEngine {};
@@ -100,7 +105,7 @@ TEST_F(ConvertFaults, DiskFillingUpLeavesTheEarlierPdfAndNoStrayFiles)
     NeedMount();
     if (IsSkipped())
         return;
-    const std::string workFile = "TEMP/vellora-[a-z0-9]{12}/work/vellora\\.tmp-of-eps";
+    const std::string workFile = "TEMP/vellora-[a-z0-9]{12}/work/f[0-9]{9}/vellora\\.tmp-of-eps";
     const struct {
         const char* what;
         const char* folderSize;   // the figure's folder
@@ -348,6 +353,20 @@ std::string EnvironmentOf(pid_t pid, const std::string& name)
     return {};
 }
 
+// The folder of a figure of the one run whose folder lies in temp; empty when there is none.
+std::string FigureFolderIn(const std::string& temp)
+{
+    std::error_code ec;
+    for (const auto& run : fs::directory_iterator(temp, ec)) {
+        std::error_code inner;
+        for (const auto& figure : fs::directory_iterator(run.path() / "work", inner)) {
+            if (figure.path().filename().string().rfind('f', 0) == 0)
+                return figure.path().string();
+        }
+    }
+    return {};
+}
+
 TEST_P(ConvertFaultsKilled, KilledDuringAConversion)
 {
     testutil::TempDir dir;
@@ -363,22 +382,33 @@ TEST_P(ConvertFaultsKilled, KilledDuringAConversion)
 
     const std::string pidText = Shell(Driver() + files + " >" + Q(dir / "log") + " 2>&1 & echo $!");
     const pid_t driver = std::stoi(pidText);
-    pid_t gs = 0;
-    // Ghostscript is at work on the slow figure: the first PDF is done and a child is running.
+    std::vector<pid_t> gs;
+    std::string workFolder;
+    // Ghostscript is at work on the slow figure: the first PDF is done and a Ghostscript is
+    // running, a fresh one or one forked from the helper.
     const bool busy = WaitFor(
         [&] {
             if (!platform::FileExists(dir / "first.pdf"))
                 return false;
-            for (const auto& [pid, cmd] : ChildrenOf(driver))
+            gs.clear();
+            for (const auto& [pid, cmd] : ChildrenOf(driver)) {
                 if (cmd.find("-sOutputFile=") != std::string::npos)
-                    gs = pid;
-            return gs != 0;
+                    workFolder = EnvironmentOf(pid, "TMPDIR");
+                else if (cmd.find("vellora-gs-fork") == std::string::npos)
+                    continue;
+                gs.push_back(pid);
+                for (const auto& child : ChildrenOf(pid))
+                    gs.push_back(child.first);
+            }
+            return gs.size() > (GetParam() == ConversionEngine::Parallel ? 1u : 0u);
         },
         60);
-    const std::string workFolder = gs ? EnvironmentOf(gs, "TMPDIR") : std::string();
     kill(driver, SIGKILL);
     ASSERT_TRUE(busy) << ReadFile(dir / "log");
-    EXPECT_TRUE(WaitFor([&] { return !Alive(gs); }, 10)) << "Ghostscript outlived the program";
+    for (const pid_t pid : gs)
+        EXPECT_TRUE(WaitFor([&] { return !Alive(pid); }, 10)) << "Ghostscript " << pid << " outlived the program";
+    if (workFolder.empty())   // a forked figure's folder is not in its process's environment
+        workFolder = FigureFolderIn(temp.Path());
     fs::remove(dir / "log");
 
     EXPECT_EQ(slowEps, ReadFile(slow));
@@ -386,13 +416,14 @@ TEST_P(ConvertFaultsKilled, KilledDuringAConversion)
     EXPECT_EQ("50 x 40", faults::PdfPageSize(dir / "first.pdf"));
     EXPECT_EQ("first.eps first.pdf last.eps slow.eps slow.pdf", faults::ListFolder(dir.Path()))
         << "Ghostscript wrote in the run's own folder only";
-    EXPECT_TRUE(std::regex_match(workFolder, std::regex(temp.Path() + "/vellora-[a-z0-9]{12}/work"))) << workFolder;
+    EXPECT_TRUE(std::regex_match(workFolder, std::regex(temp.Path() + "/vellora-[a-z0-9]{12}/work/f[0-9]{9}")))
+        << workFolder;
     EXPECT_TRUE(fs::is_directory(workFolder)) << "a killed run leaves its folder";
 
     // The next run removes it and is not disturbed by it.
     int rc = -1;
     EXPECT_EQ("started\ndone 0\n", Shell(Driver() + files + " 2>/dev/null", &rc));
-    EXPECT_FALSE(fs::exists(fs::path(workFolder).parent_path()));
+    EXPECT_FALSE(fs::exists(fs::path(workFolder).parent_path().parent_path()));
     EXPECT_EQ("100 x 50", faults::PdfPageSize(dir / "slow.pdf"));
     EXPECT_EQ("20 x 10", faults::PdfPageSize(dir / "last.pdf"));
     EXPECT_EQ(slowEps, ReadFile(slow));

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A conversion run without the main window, for the fault tests that need a whole process:
-// convert_driver [--engine=single] EPS... shows the progress dialog offscreen over the files,
-// prints every message box as one line "message: TEXT" (CR shown as "|") and answers it, then
-// "done N". --engine=single converts with one Ghostscript per file, as the configuration key does.
+// convert_driver [--engine=single|fresh] EPS... shows the progress dialog offscreen over the
+// files, prints every message box as one line "message: TEXT" (CR shown as "|") and answers it,
+// then "done N". --engine=single converts with one Ghostscript per file in order, --engine=fresh
+// with fresh processes only, as the configuration key does.
 #include "app/utils.h"
 #include "convert/Convert.h"
 #include "tests/support/Headless.h"
@@ -51,6 +52,9 @@ int main(int argc, char** argv)
     int first = 1;
     if (argc > 1 && std::strcmp(argv[1], "--engine=single") == 0) {
         Settings.Engine = ConversionEngine::Single;
+        first = 2;
+    } else if (argc > 1 && std::strcmp(argv[1], "--engine=fresh") == 0) {
+        Settings.Engine = ConversionEngine::Fresh;
         first = 2;
     }
     for (int i = first; i < argc; ++i)
