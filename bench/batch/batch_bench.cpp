@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Both engines through the program's worker, headless, as a user's run goes (the progress dialog
-// offscreen and its worker: rewrite, Ghostscript, check, commit beside each EPS), on the same
-// inputs, interleaved: 100 small real-looking figures, 10 large ones, a run of 1,000 with its
-// memory, and whether both give the same PDFs.
+// The program's default way through its worker, headless, as a user's run goes (the progress
+// dialog offscreen and its worker: rewrite, Ghostscript, check, commit beside each EPS), against
+// one fresh Ghostscript per file in order (engine=single) and against `gs -dEPSCrop` per file on
+// every core through xargs, on the same inputs, interleaved: 100 small real-looking figures (also
+// on two cores), 10 large ones, a run of 1,000 with the memory of the program and all its
+// Ghostscripts together, and whether the PDFs are those of engine=single.
 #include "app/utils.h"
 #include "bench/batch/RealLookingFigures.h"
 #include "convert/Convert.h"
@@ -19,6 +21,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <map>
+#include <thread>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -133,40 +138,77 @@ std::string Look(const std::string& pdf)
            Output("pdftoppm -r 72 -singlefile " + quoted + " 2>/dev/null");
 }
 
-int Mismatches(const std::vector<std::string>& alone, const std::vector<std::string>& batch)
+// How many figures' PDFs differ to a reader (pages, page size, pixels at 72 dpi) between two runs.
+int Mismatches(const std::vector<std::string>& single, const std::vector<std::string>& pool)
 {
     int mismatches = 0;
-    for (size_t i = 0; i < alone.size(); ++i) {
-        const std::string look = Look(platform::ChangeFileExt(alone[i], ".pdf"));
-        if (look.empty() || look != Look(platform::ChangeFileExt(batch[i], ".pdf"))) {
-            std::fprintf(stderr, "not the same PDF: %s\n", batch[i].c_str());
+    for (size_t i = 0; i < single.size(); ++i) {
+        const std::string look = Look(platform::ChangeFileExt(single[i], ".pdf"));
+        if (look.empty() || look != Look(platform::ChangeFileExt(pool[i], ".pdf"))) {
+            std::fprintf(stderr, "not the same PDF: %s\n", pool[i].c_str());
             ++mismatches;
         }
     }
     return mismatches;
 }
 
-// Best of interleaved rounds, so that other load on the machine weighs on both alike. Each
-// engine has its own copy of the same figures, so that the last PDFs of both can be compared.
+// The same figures converted by `gs -dEPSCrop` per file, as many at once as there are cores, by
+// xargs: what a one-line shell loop does.
+double ParallelGs(const std::vector<std::string>& files, int cores)
+{
+    std::string list;
+    for (const std::string& f : files)
+        list += f + '\0';
+    const std::string listFile = files.front() + ".list";
+    std::ofstream(listFile, std::ios::binary) << list;
+    const std::string command = "xargs -0 -P " + std::to_string(cores) +
+                                " -I{} gs -q -dSAFER -dNOPAUSE -dBATCH -dEPSCrop -sDEVICE=pdfwrite -o {}.gs.pdf {} < " +
+                                platform::QuoteArgument(listFile);
+    const auto start = Clock::now();
+    const int rc = std::system(command.c_str());
+    const double seconds = Seconds(Clock::now() - start);
+    platform::DeleteFile(listFile);
+    if (rc != 0)
+        std::fprintf(stderr, "xargs gs ended with %d\n", rc);
+    return seconds;
+}
+
+// Best of interleaved rounds, so that other load on the machine weighs on each alike. Each way
+// has its own copy of the same figures, so that the PDFs can be compared afterwards.
 struct Comparison {
-    double alone = 1e9, batch = 1e9;
+    double pool = 1e9, single = 1e9, parallelGs = 1e9;
     int mismatches = 0;
 };
 
-Comparison Compare(const std::string& folder, int count, std::string (*make)(int), int rounds)
+Comparison Compare(const std::string& folder, int count, std::string (*make)(int), int rounds, bool withGs,
+                   bool withSingle)
 {
-    const std::vector<std::string> alone = WriteFigures(folder + "/alone", count, make);
-    const std::vector<std::string> batch = WriteFigures(folder + "/batch", count, make);
+    const std::vector<std::string> single = WriteFigures(folder + "/single", count, make);
+    const std::vector<std::string> pool = WriteFigures(folder + "/pool", count, make);
+    const std::vector<std::string> gs = WriteFigures(folder + "/gs", count, make);
+    const int cores = platform::ProcessorCount();
     Comparison c;
     for (int round = 0; round < rounds; ++round) {
-        for (int side = 0; side < 2; ++side) {
-            const bool single = (side + round) % 2 == 0;
-            const RunTimes t = WorkerRun(single ? alone : batch, single ? ConversionEngine::Single : ConversionEngine::Parallel);
-            std::fprintf(stderr, "%s: %.3f s for %zu files\n", single ? "per file" : "batch", t.total, t.perFigure.size());
-            (single ? c.alone : c.batch) = std::min(single ? c.alone : c.batch, t.total);
+        for (int side = 0; side < 3; ++side) {
+            switch ((side + round) % 3) {
+            case 0:
+                c.pool = std::min(c.pool, WorkerRun(pool, ConversionEngine::Parallel).total);
+                break;
+            case 1:
+                if (withSingle)
+                    c.single = std::min(c.single, WorkerRun(single, ConversionEngine::Single).total);
+                break;
+            case 2:
+                if (withGs)
+                    c.parallelGs = std::min(c.parallelGs, ParallelGs(gs, cores));
+                break;
+            }
         }
+        std::fprintf(stderr, "%d figures, round %d: pool %.3f s, single %.3f s, xargs gs %.3f s\n", count, round,
+                     c.pool, c.single, c.parallelGs);
     }
-    c.mismatches = Mismatches(alone, batch);
+    if (withSingle)
+        c.mismatches = Mismatches(single, pool);
     return c;
 }
 
@@ -176,48 +218,115 @@ std::string LargeFigure(int index)
     return figures::Large(index, 2 * megabyte + static_cast<size_t>(index) * 10 * megabyte / 9);
 }
 
-void BenchSmallAndLarge()
+// Reads a number of kibibytes after key in a /proc status file.
+long StatusKib(const std::string& status, const char* key)
 {
-    const std::string folder = MakeTempFolder("batch");
-    WorkerRun(WriteFigures(folder + "/warm", 4, figures::Small), ConversionEngine::Single);   // Ghostscript's files into the page cache
-    const Comparison s = Compare(folder, 100, figures::Small, 3);
-    Figure("batch_100_small_vs_per_file_ratio", s.batch / s.alone);
-    Figure("batch_ms_per_small_file", s.batch / 100 * 1000, "ms");
-    Figure("per_file_ms_per_small_file", s.alone / 100 * 1000, "ms");
+    const size_t at = status.find(key);
+    return at == std::string::npos ? 0 : std::atol(status.c_str() + at + std::strlen(key));
+}
 
-    const Comparison l = Compare(folder + "/large", 10, LargeFigure, 2);
-    Figure("batch_large_vs_per_file_ratio", l.batch / l.alone);
-    Figure("batch_pdf_mismatches", s.mismatches + l.mismatches);
+// The resident memory of this process and of every process below it, added up.
+long TreeRssKib()
+{
+    std::map<int, std::vector<int>> children;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(e.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        int ppid = 0;
+        char state = 0;
+        if (close != std::string::npos && std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2)
+            children[ppid].push_back(std::stoi(name));
+    }
+    long total = 0;
+    std::vector<int> todo = {getpid()};
+    while (!todo.empty()) {
+        const int pid = todo.back();
+        todo.pop_back();
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string text((std::istreambuf_iterator<char>(status)), std::istreambuf_iterator<char>());
+        total += StatusKib(text, "VmRSS:");
+        for (int child : children[pid])
+            todo.push_back(child);
+    }
+    return total;
+}
+
+// Samples the memory of the program and all its Ghostscripts together while it lives.
+class PeakMemory {
+public:
+    PeakMemory()
+        : thread_([this] {
+              while (!done_) {
+                  peak_ = std::max(peak_.load(), TreeRssKib());
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              }
+          })
+    {
+    }
+    double StopMib()
+    {
+        done_ = true;
+        thread_.join();
+        return peak_ / 1024.0;
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::atomic<long> peak_{0};
+    std::thread thread_;
+};
+
+void BenchSmallAndLarge(const char* argv0)
+{
+    const std::string folder = MakeTempFolder("pool");
+    WorkerRun(WriteFigures(folder + "/warm", 4, figures::Small), ConversionEngine::Single);   // Ghostscript's files into the page cache
+    const Comparison s = Compare(folder, 100, figures::Small, 3, true, true);
+    Figure("pool_100_small_vs_parallel_gs_ratio", s.pool / s.parallelGs);
+    Figure("pool_100_small_vs_single_ratio", s.pool / s.single);
+    Figure("pool_cores", platform::ProcessorCount());
+    Figure("pool_ms_per_small_file", s.pool / 100 * 1000, "ms");
+    Figure("parallel_gs_ms_per_small_file", s.parallelGs / 100 * 1000, "ms");
+    Figure("single_ms_per_small_file", s.single / 100 * 1000, "ms");
+    const int pinned = std::system(("taskset -c 0,1 " + platform::QuoteArgument(argv0) + " --pinned").c_str());
+    if (pinned != 0)
+        std::fprintf(stderr, "the run on two cores ended with %d\n", pinned);
+
+    const Comparison l = Compare(folder + "/large", 10, LargeFigure, 3, true, true);
+    Figure("pool_10_large_vs_parallel_gs_ratio", l.pool / l.parallelGs);
+    Figure("pool_10_large_vs_single_ratio", l.pool / l.single);
+    Figure("pool_pdf_mismatches_100_small_10_large", s.mismatches + l.mismatches);
     fs::remove_all(folder);
 }
 
-double Median(std::vector<double> values)
+// The same 100 small figures on the two cores this process is pinned to.
+void BenchPinned()
 {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
+    const std::string folder = MakeTempFolder("pool-pinned");
+    WorkerRun(WriteFigures(folder + "/warm", 4, figures::Small), ConversionEngine::Single);
+    const Comparison s = Compare(folder, 100, figures::Small, 3, false, true);
+    Figure("pool_100_small_vs_single_ratio_2_cores", s.pool / s.single);
+    Figure("pool_2_cores_seen", platform::ProcessorCount());
+    fs::remove_all(folder);
 }
 
 // Runs in a process of its own, so that the peak memory it reports is this run's alone.
 void BenchThousand()
 {
-    const std::string folder = MakeTempFolder("batch-1000");
-    const std::vector<std::string> files = WriteFigures(folder, 1000, figures::Small);
+    const std::string folder = MakeTempFolder("pool-1000");
+    const std::vector<std::string> files = WriteFigures(folder + "/pool", 1000, figures::Small);
+    PeakMemory memory;
     const RunTimes t = WorkerRun(files, ConversionEngine::Parallel);
-    std::fprintf(stderr, "batch of 1000: %.3f s\n", t.total);
-    if (t.perFigure.size() == files.size()) {
-        const std::vector<double> first(t.perFigure.begin(), t.perFigure.begin() + 100);
-        const std::vector<double> last(t.perFigure.end() - 100, t.perFigure.end());
-        // Medians: the first figure carries Ghostscript's start, and a moment of load elsewhere
-        // should not decide the figure either way.
-        std::fprintf(stderr, "median ms per figure: first 100 %.3f, last 100 %.3f\n", Median(first) * 1000,
-                     Median(last) * 1000);
-        Figure("batch_1000_last_vs_first_100_ms_ratio", Median(last) / Median(first));
-    }
-    struct rusage self, children;
-    getrusage(RUSAGE_SELF, &self);
-    getrusage(RUSAGE_CHILDREN, &children);
-    Figure("batch_1000_ghostscript_peak_rss_mib", children.ru_maxrss / 1024.0, "MiB");
-    Figure("batch_1000_program_peak_rss_mib", self.ru_maxrss / 1024.0, "MiB");
+    Figure("pool_1000_program_and_ghostscripts_peak_rss_mib", memory.StopMib(), "MiB");
+    Figure("pool_1000_small_seconds", t.total, "s");
+    const std::vector<std::string> single = WriteFigures(folder + "/single", 1000, figures::Small);
+    const RunTimes alone = WorkerRun(single, ConversionEngine::Single);
+    Figure("pool_1000_small_vs_single_ratio", t.total / alone.total);
+    Figure("pool_pdf_mismatches_1000_small", Mismatches(single, files));
     fs::remove_all(folder);
 }
 
@@ -226,8 +335,9 @@ void BenchThousand()
 int main(int argc, char** argv)
 {
     const bool thousand = argc == 2 && std::strcmp(argv[1], "--thousand") == 0;
+    const bool pinned = argc == 2 && std::strcmp(argv[1], "--pinned") == 0;
     pid_t child = -1;
-    if (!thousand) {
+    if (!thousand && !pinned) {
         // The run of 1,000 first, while this process is small: a child starts with its parent's
         // peak memory.
         child = fork();
@@ -250,8 +360,10 @@ int main(int argc, char** argv)
     Settings.GsExecutable = "/usr/bin/gs";
     if (thousand)
         BenchThousand();
+    else if (pinned)
+        BenchPinned();
     else
-        BenchSmallAndLarge();
+        BenchSmallAndLarge(argv[0]);
     toolkit::SetDialogProvider(nullptr);
     if (dialogs.messages > 0)
         std::fprintf(stderr, "%d messages\n", dialogs.messages);
