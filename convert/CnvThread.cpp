@@ -113,12 +113,14 @@ void TCnvThread::Execute()
     const int atOnce = FiguresAtOnce(settings_);
     const size_t ahead = settings_.engine == ConversionEngine::Single ? 1 : kAheadPerJob * static_cast<size_t>(atOnce);
     FigurePool pool(std::move(jobs), atOnce, ahead,
-                    [&ghostscript, cancelled](FigurePool& pool, size_t index, FigureJob& job) {
+                    [&ghostscript, cancelled, preserve = settings_.preserveAttributes](FigurePool& pool, size_t index,
+                                                                                       FigureJob& job) {
                         try {
                             if (!job.Rewrite(cancelled) || cancelled())
                                 return;
                             pool.Reached(index, FigureJob::Stage::Rewritten);
                             job.Convert(ghostscript, cancelled);
+                            job.PrepareCommit(preserve);
                         } catch (...) {   // whatever broke, this figure is reported and the run goes on
                             job.Fail(cnv::kUnexpected);
                         }
@@ -171,9 +173,7 @@ void TCnvThread::CommitPdf(FigureJob& job)
 {
     if (job.Code() != cnv::kOk || !job.Pdf().IsOpen())
         return Report(job.Code() != cnv::kOk ? job.Code() : cnv::kGsFailed);
-    const bool keep = settings_.preserveAttributes && job.SavedAttributes() != platform::faInvalid;
-    if (!pdfcommit::Commit(job.Pdf().File(), PdfPath, keep ? job.SavedAttributes() : platform::faArchive,
-                           job.EpsIdentity()))
+    if (!job.Commit(settings_.preserveAttributes))
         return Report(cnv::kCannotWritePdf);
     ++ConvertedCount;
     Synchronize([this] { Dialog->FileConverted(EpsPath); });

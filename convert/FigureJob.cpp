@@ -109,8 +109,28 @@ void FigureJob::Redo(const FigureGhostscript& ghostscript, const std::function<b
         Convert(ghostscript, cancelled);
 }
 
+uint32_t FigureJob::CommitAttributes(bool preserve) const
+{
+    return preserve && savedAttributes_ != platform::faInvalid ? savedAttributes_ : platform::faArchive;
+}
+
+void FigureJob::PrepareCommit(bool preserve)
+{
+    if (pdf_.IsOpen())
+        prepared_.Prepare(pdf_.File(), pdfPath_, CommitAttributes(preserve), true);
+}
+
+bool FigureJob::Commit(bool preserve)
+{
+    if (prepared_.IsReady())
+        return prepared_.Place(pdfPath_, epsIdentity_);
+    return pdf_.IsOpen() &&
+           pdfcommit::Commit(pdf_.File(), pdfPath_, CommitAttributes(preserve), epsIdentity_);
+}
+
 void FigureJob::Release()
 {
+    prepared_ = pdfcommit::PreparedPdf();
     pdf_ = FigurePdf();
     run_.RemoveEntry(folderName_);
 }

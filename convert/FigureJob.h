@@ -5,6 +5,7 @@
 
 #include "convert/FigureGhostscript.h"
 #include "convert/FigurePdf.h"
+#include "convert/PdfCommit.h"
 #include "platform/Platform.h"
 
 #include <atomic>
@@ -29,6 +30,11 @@ public:
     // Converts the rewritten EPS; the PDF counts when Ghostscript ended cleanly and the program's
     // own check finds one complete page of exactly the figure's box.
     void Convert(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled);
+    // Copies the checked PDF beside its final name, ahead of its turn, where that leaves nothing
+    // behind; its attributes are the EPS's with preserve, else the plain archive bit.
+    void PrepareCommit(bool preserve);
+    // Puts the PDF in place; false when it may not or cannot be written there.
+    bool Commit(bool preserve);
     // Everything the figure had in its folder goes, its PDF included.
     void Release();
     // The figure goes no further, for this reason.
@@ -49,6 +55,7 @@ public:
 
 private:
     bool Failed(int code);
+    uint32_t CommitAttributes(bool preserve) const;
 
     const std::string epsPath_;
     const std::string pdfPath_;
@@ -62,4 +69,5 @@ private:
     int64_t epsSize_ = -1;
     std::atomic<int> code_{0};   // read on the dialog's turn while a later step may still run
     FigurePdf pdf_;
+    pdfcommit::PreparedPdf prepared_;
 };

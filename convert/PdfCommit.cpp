@@ -23,21 +23,35 @@ std::string FolderOf(const std::string& path)
     return dir.empty() ? "." : dir;
 }
 
+}  // namespace
+
+bool MayReplace(const std::string& pdfPath, const platform::FileIdentity& eps)
+{
+    switch (platform::KindOf(pdfPath)) {
+    case platform::EntryKind::None:
+        return true;
+    case platform::EntryKind::RegularFile:
+        return !(platform::IdentityOfEntry(pdfPath) == eps) && !platform::IsWriteProtected(pdfPath);
+    default:
+        return false;   // a link, a folder or a device is not an earlier PDF to replace
+    }
+}
+
 // The file being written, and the name it has in the folder, if any: the clean-up removes that
 // name only while it still leads to this very file.
-class WorkingFile {
+class PreparedPdf::Working {
 public:
-    ~WorkingFile()
+    ~Working()
     {
         if (!named_.empty())
             platform::DeleteFileIfSame(named_, file_.Identity());
     }
-    bool Create(const std::string& pdfPath)
+    bool Create(const std::string& pdfPath, bool unnamedOnly)
     {
         if (UseUnnamedFiles)
             file_ = platform::CreateUnnamedFile(FolderOf(pdfPath));
-        if (file_.IsOpen())
-            return true;
+        if (file_.IsOpen() || unnamedOnly)
+            return file_.IsOpen();
         // Where the file system has no unnamed files, a hidden name holds it until the rename.
         for (int i = 0; i < kNameAttempts && !file_.IsOpen(); ++i) {
             const std::string candidate = WorkingName(platform::ExtractFilePath(pdfPath), platform::ExtractFileName(pdfPath));
@@ -87,29 +101,34 @@ private:
     std::string named_;
 };
 
-}  // namespace
+PreparedPdf::PreparedPdf() = default;
+PreparedPdf::~PreparedPdf() = default;
+PreparedPdf::PreparedPdf(PreparedPdf&&) noexcept = default;
+PreparedPdf& PreparedPdf::operator=(PreparedPdf&&) noexcept = default;
 
-bool MayReplace(const std::string& pdfPath, const platform::FileIdentity& eps)
+bool PreparedPdf::Prepare(platform::File& pdf, const std::string& pdfPath, uint32_t attributes, bool unnamedOnly)
 {
-    switch (platform::KindOf(pdfPath)) {
-    case platform::EntryKind::None:
-        return true;
-    case platform::EntryKind::RegularFile:
-        return !(platform::IdentityOfEntry(pdfPath) == eps) && !platform::IsWriteProtected(pdfPath);
-    default:
-        return false;   // a link, a folder or a device is not an earlier PDF to replace
-    }
+    auto work = std::make_unique<Working>();
+    if (!work->Create(pdfPath, unnamedOnly) || !platform::CopyFileContents(pdf, work->File()))
+        return false;
+    work->File().SetAttributes(attributes, platform::ExtractFileName(pdfPath));   // failures are not an error
+    if (!work->File().Flush())
+        return false;
+    work_ = std::move(work);
+    return true;
+}
+
+bool PreparedPdf::Place(const std::string& pdfPath, const platform::FileIdentity& eps)
+{
+    const bool placed = work_ && MayReplace(pdfPath, eps) && work_->PutInPlace(pdfPath);
+    work_.reset();
+    return placed;
 }
 
 bool Commit(platform::File& pdf, const std::string& pdfPath, uint32_t attributes, const platform::FileIdentity& eps)
 {
-    WorkingFile work;
-    if (!work.Create(pdfPath) || !platform::CopyFileContents(pdf, work.File()))
-        return false;
-    work.File().SetAttributes(attributes, platform::ExtractFileName(pdfPath));   // failures are not an error
-    if (!work.File().Flush() || !MayReplace(pdfPath, eps))
-        return false;
-    return work.PutInPlace(pdfPath);
+    PreparedPdf prepared;
+    return prepared.Prepare(pdf, pdfPath, attributes, false) && prepared.Place(pdfPath, eps);
 }
 
 }  // namespace pdfcommit

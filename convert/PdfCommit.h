@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace pdfcommit {
@@ -14,6 +15,28 @@ namespace pdfcommit {
 // Whether a conversion of the EPS with this identity may put its PDF at pdfPath: nothing is
 // there, or a regular file that is writable and is not the EPS itself.
 bool MayReplace(const std::string& pdfPath, const platform::FileIdentity& eps);
+
+// A PDF copied whole into a file of the program's own in the folder of its final name, with its
+// attributes, and on the disk: what is left of a commit is putting it in place, in one step.
+class PreparedPdf {
+public:
+    PreparedPdf();
+    ~PreparedPdf();   // a file not put in place goes
+    PreparedPdf(PreparedPdf&&) noexcept;
+    PreparedPdf& operator=(PreparedPdf&&) noexcept;
+
+    // Copies pdf (from its start) for pdfPath. unnamedOnly: only into a file without a name, which
+    // leaves nothing behind if the program is killed meanwhile; false when there is none.
+    bool Prepare(platform::File& pdf, const std::string& pdfPath, uint32_t attributes, bool unnamedOnly);
+    bool IsReady() const { return work_ != nullptr; }
+    // Puts the copy under pdfPath, replacing what is there if MayReplace says so. The copy is gone
+    // afterwards either way.
+    bool Place(const std::string& pdfPath, const platform::FileIdentity& eps);
+
+private:
+    class Working;
+    std::unique_ptr<Working> work_;
+};
 
 // Copies pdf to pdfPath with the attributes given. False, with any earlier PDF as it was and no
 // working file left behind, when any step fails or the earlier PDF may not be replaced.

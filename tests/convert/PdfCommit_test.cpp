@@ -224,3 +224,40 @@ INSTANTIATE_TEST_SUITE_P(WorkingFiles, PdfCommit, ::testing::Values(true, false)
                          [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
 
 }  // namespace
+
+namespace {
+
+// A PDF copied ahead of its turn shows nowhere until it is put in place; one never put in place
+// leaves nothing behind; and it is put in place only where MayReplace allows.
+TEST(PreparedPdf, InvisibleUntilPlacedAndGoneIfNot)
+{
+    TempDir dir;
+    const std::string bytes = "%PDF-1.4\ntrailer\n<< >>\nstartxref\n9\n%%EOF\n";
+    const std::string source = dir.Write("work/out.pdf", bytes);
+    const std::string folder = dir.MakeDir("figures");
+    const std::string eps = dir.Write("figures/fig.eps", "%!PS");
+    {
+        platform::File pdf = platform::OpenRegularFile(source);
+        pdfcommit::PreparedPdf dropped;
+        if (!dropped.Prepare(pdf, folder + "/dropped.pdf", platform::faArchive, true))
+            GTEST_SKIP() << "this file system has no files without a name";
+        EXPECT_EQ("fig.eps\n", testutil::ListNames(folder)) << "nothing beside the EPS while it waits";
+    }
+    EXPECT_EQ("fig.eps\n", testutil::ListNames(folder)) << "one never put in place leaves nothing";
+
+    platform::File pdf = platform::OpenRegularFile(source);
+    pdfcommit::PreparedPdf prepared;
+    ASSERT_TRUE(prepared.Prepare(pdf, folder + "/fig.pdf", platform::faArchive, true));
+    EXPECT_EQ("fig.eps\n", testutil::ListNames(folder));
+    EXPECT_TRUE(prepared.Place(folder + "/fig.pdf", platform::IdentityOf(eps)));
+    EXPECT_EQ(bytes, ReadFile(folder + "/fig.pdf"));
+    EXPECT_FALSE(prepared.IsReady());
+
+    pdfcommit::PreparedPdf ontoItsEps;
+    ASSERT_TRUE(ontoItsEps.Prepare(pdf, eps, platform::faArchive, true));
+    EXPECT_FALSE(ontoItsEps.Place(eps, platform::IdentityOf(eps))) << "the EPS itself is never replaced";
+    EXPECT_EQ("%!PS", ReadFile(eps));
+    EXPECT_EQ("fig.eps\nfig.pdf\n", testutil::ListNames(folder));
+}
+
+}  // namespace
