@@ -202,7 +202,7 @@ void WorkFolder::RemoveAllBut(const std::vector<std::string>& keep) const
             if (LowerAscii(kept) == LowerAscii(name))
                 return;
         }
-        RemoveEntry(path_ + "\\" + name, attributes);
+        platform::RemoveEntry(path_ + "\\" + name, attributes);
     });
 }
 

@@ -130,8 +130,9 @@ TEST_F(Forked, EachFigureAsAFreshGhostscriptInItsOwnFolderOnly)
                                                                 testutil::RealGs(), kDefaultGsParameters, fresh,
                                                                 folder + "/in.eps"))));
         EXPECT_EQ(expected[i], alone.Wait());
-        if (expected[i] == 0)
+        if (expected[i] == 0) {
             EXPECT_EQ(PdfLook(fresh), PdfLook(folder + "/out.pdf"));
+        }
     }
     EXPECT_EQ(Figure(""), testutil::ReadFile(other + "/in.eps"));
 }
