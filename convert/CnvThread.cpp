@@ -62,6 +62,12 @@ int TCnvThread::FiguresAtOnce(const ConversionSettings& settings)
     return std::max(1, settings.jobs > 0 ? std::min(settings.jobs, cores) : cores);
 }
 
+// The cause a message adds below the file it names, when there is one.
+std::string TCnvThread::Why(const std::string& cause)
+{
+    return cause.empty() ? std::string() : "\r\r" + cause;
+}
+
 std::string TCnvThread::ErrorMessage(int code) const
 {
     const std::string gap = "\r\r";
@@ -73,7 +79,7 @@ std::string TCnvThread::ErrorMessage(int code) const
     case cnv::kNoBox: return "Cannot find bounding box in the file:" + gap + EpsPath;
     case cnv::kCorruptBox: return "Corrupted bounding box in the file:" + gap + EpsPath;
     case cnv::kCannotWriteTemp: return "Cannot write the file:" + gap + TempEpsPath;
-    case cnv::kGsFailed: return "Ghostscript could not convert the file:" + gap + EpsPath;
+    case cnv::kGsFailed: return "Ghostscript could not convert the file:" + gap + EpsPath + Why(GsError);
     case cnv::kCannotWritePdf: return "Cannot write the file:" + gap + PdfPath;
     case cnv::kNoPostScript: return "Cannot find the PostScript section in the file:" + gap + EpsPath;
     case cnv::kUnexpected: return "Unexpected error while converting the file:" + gap + EpsPath;
@@ -159,12 +165,14 @@ void TCnvThread::ShowFigure(FigurePool& pool, size_t index)
 {
     FigureJob& job = pool.Job(index);
     TempEpsPath = job.TempEpsPath();
+    GsError.clear();
     if (job.Code() != cnv::kOk && job.Code() != cnv::kGsFailed)
         return Report(job.Code());
     Synchronize([this] { ShowRewriteDone(); });
     if (!pool.WaitFor(index, FigureJob::Stage::Converted) || Cancelled())
         return;
     Synchronize([this] { ShowGsDone(); });
+    GsError = job.GsError();
     CommitPdf(job);
 }
 

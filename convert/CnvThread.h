@@ -39,6 +39,7 @@ public:
     std::string PdfPath;
     std::string TempEpsPath;   // the rewritten EPS, in the figure's own folder
     std::string WorkDir;       // the run's folder; empty when none could be made
+    std::string GsError;       // Ghostscript's first error line for the file, if it printed one
     ConversionView* Dialog;    // the window the run happens in
     bool Forked = false;       // whether the run's figures were forked from an initialised Ghostscript
 
@@ -61,6 +62,7 @@ private:
     void FinishRun();
 
     bool Cancelled() const;
+    static std::string Why(const std::string& cause);
 
     const ConversionSettings settings_;
 };

@@ -3,6 +3,13 @@
 
 #include "convert/GsCommand.h"
 
+namespace {
+
+// How often a cancel is looked for while a fresh Ghostscript prints nothing.
+constexpr int kPollMs = 20;
+
+}  // namespace
+
 FigureGhostscript::FigureGhostscript(const ConversionSettings& settings, int fileTotal, const std::string& initFolder,
                                      const std::function<bool()>& stop)
     : settings_(settings)
@@ -11,27 +18,77 @@ FigureGhostscript::FigureGhostscript(const ConversionSettings& settings, int fil
         forked_ = ForkedGhostscript::Start(settings.program, settings.parameters, initFolder, kMemoryLimitBytes, stop);
 }
 
-int FigureGhostscript::Convert(const std::string& folder, const std::string& inputPath, const std::string& outputPath,
-                               const std::function<bool()>& stop) const
+namespace {
+
+// What a forked figure's Ghostscript printed, in its folder (the helper writes at most 64 KiB).
+const char* const kForkedOutputName = "vellora.gs-output";
+constexpr size_t kForkedOutputLimit = 65536;
+const char* const kErrorStart = "Error: ";
+
+bool IsErrorLine(const std::string& line)
+{
+    return line.compare(0, std::char_traits<char>::length(kErrorStart), kErrorStart) == 0;
+}
+
+}  // namespace
+
+std::string FigureGhostscript::FirstErrorLine(const std::string& output)
+{
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = output.size();
+        const std::string line = output.substr(start, end - start);
+        if (IsErrorLine(line)) {
+            std::string shown;
+            for (char c : line) {
+                if (c >= ' ' && c < 0x7F && shown.size() < kErrorLineLength)
+                    shown += c;
+            }
+            return shown;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+GhostscriptEnd FigureGhostscript::Convert(const std::string& folder, const std::string& inputPath,
+                                          const std::string& outputPath, const std::function<bool()>& stop) const
 {
     if (forked_) {
-        if (const std::optional<int> code = forked_->Convert(folder, inputPath, outputPath, stop))
-            return *code;
+        if (const std::optional<int> code = forked_->Convert(folder, inputPath, outputPath, stop)) {
+            std::string output, error;
+            platform::ReadRegularFile(folder + platform::PathDelim + kForkedOutputName, kForkedOutputLimit, output,
+                                      error);
+            return {*code, FirstErrorLine(output)};
+        }
         if (stop && stop())
-            return -1;
+            return {};
         // The helper went: this figure and the rest get fresh processes.
     }
     return ConvertFresh(folder, inputPath, outputPath, stop);
 }
 
-int FigureGhostscript::ConvertFresh(const std::string& folder, const std::string& inputPath,
-                                    const std::string& outputPath, const std::function<bool()>& stop) const
+// Its output is read as it comes, and only its first error line kept, however much it prints.
+GhostscriptEnd FigureGhostscript::ConvertFresh(const std::string& folder, const std::string& inputPath,
+                                               const std::string& outputPath, const std::function<bool()>& stop) const
 {
     platform::LaunchOptions launch = gscommand::LaunchIn(
         folder, gscommand::ConversionArguments(settings_.program, settings_.parameters, outputPath, inputPath));
     launch.memoryLimitBytes = kMemoryLimitBytes;
+    launch.pipeOutput = true;
     platform::Process gs;
+    GhostscriptEnd end;
     if (!gs.Start(launch))
-        return -1;
-    return gs.Wait(stop);
+        return end;
+    for (std::string line;;) {
+        const platform::Process::ReadStatus status = gs.ReadLine(line, kPollMs);
+        if (status == platform::Process::ReadStatus::Closed || (stop && stop()))
+            break;
+        if (status == platform::Process::ReadStatus::Line && end.firstError.empty())
+            end.firstError = FirstErrorLine(line);
+    }
+    end.exitCode = gs.Wait(stop);
+    return end;
 }

@@ -13,6 +13,13 @@
 #include <memory>
 #include <string>
 
+// How a figure's Ghostscript ended: its exit code (-1 when none could start) and the first error
+// line it printed, if any ("Error: /undefined in foo").
+struct GhostscriptEnd {
+    int exitCode = -1;
+    std::string firstError;
+};
+
 class FigureGhostscript {
 public:
     // The most memory one figure's Ghostscript may take; a figure that wants more fails.
@@ -28,13 +35,17 @@ public:
     // Whether figures are forked from an initialised Ghostscript (else each gets a fresh process).
     bool Forked() const { return forked_ != nullptr; }
 
-    // Converts inputPath to outputPath by a Ghostscript that may read and write folder only; its
-    // exit code, -1 when none could start. Once stop says yes, the figure's Ghostscript is ended.
-    int Convert(const std::string& folder, const std::string& inputPath, const std::string& outputPath,
-                const std::function<bool()>& stop) const;
+    // Converts inputPath to outputPath by a Ghostscript that may read and write folder only. Once
+    // stop says yes, the figure's Ghostscript is ended.
+    GhostscriptEnd Convert(const std::string& folder, const std::string& inputPath, const std::string& outputPath,
+                           const std::function<bool()>& stop) const;
+    // The first line of Ghostscript's output that reports an error, as a message may show it:
+    // printable ASCII only, at most kErrorLineLength characters; empty when there is none.
+    static std::string FirstErrorLine(const std::string& output);
+    static constexpr size_t kErrorLineLength = 200;
 
 private:
-    int ConvertFresh(const std::string& folder, const std::string& inputPath, const std::string& outputPath,
+    GhostscriptEnd ConvertFresh(const std::string& folder, const std::string& inputPath, const std::string& outputPath,
                      const std::function<bool()>& stop) const;
 
     const ConversionSettings settings_;

@@ -81,9 +81,10 @@ bool FigureJob::Rewrite(const std::function<bool()>& cancelled)
 
 void FigureJob::Convert(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled)
 {
-    const int exitCode = ghostscript.Convert(folder_, tempEpsPath_, workPdfPath_, cancelled);
+    const GhostscriptEnd end = ghostscript.Convert(folder_, tempEpsPath_, workPdfPath_, cancelled);
+    gsError_ = end.firstError;
     platform::File pdf = platform::OpenRegularFile(workPdfPath_);
-    if (exitCode != 0 || !pdf.IsOpen() || !pdfcheck::IsComplete(pdf) ||
+    if (end.exitCode != 0 || !pdf.IsOpen() || !pdfcheck::IsComplete(pdf) ||
         !pdfcheck::IsSinglePageOfBox(pdf, Span(BoxLeft, BoxRight), Span(BoxBottom, BoxTop))) {
         code_ = cnv::kGsFailed;
         return;
@@ -103,6 +104,7 @@ void FigureJob::Redo(const FigureGhostscript& ghostscript, const std::function<b
 {
     Release();
     code_ = cnv::kOk;
+    gsError_.clear();
     epsIdentity_ = {};
     epsSize_ = -1;
     if (Rewrite(cancelled) && !cancelled())

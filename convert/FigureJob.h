@@ -45,6 +45,8 @@ public:
     void Redo(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled);
 
     int Code() const { return code_; }
+    // The first error line Ghostscript printed for the figure, if any.
+    const std::string& GsError() const { return gsError_; }
     FigurePdf& Pdf() { return pdf_; }
     const std::string& EpsPath() const { return epsPath_; }
     const std::string& PdfPath() const { return pdfPath_; }
@@ -69,5 +71,6 @@ private:
     int64_t epsSize_ = -1;
     std::atomic<int> code_{0};   // read on the dialog's turn while a later step may still run
     FigurePdf pdf_;
+    std::string gsError_;
     pdfcommit::PreparedPdf prepared_;
 };

@@ -7,7 +7,8 @@
 //                                               its output file and its input
 // Writes "ready REVISION DEVICE INODE" (the library file it runs) once initialised, then reads
 // "ID<TAB>FOLDER<TAB>INPUT<TAB>OUTPUT" lines and answers "ID EXIT-CODE" when that figure's child
-// has ended. Only this process writes to the answer pipe: a child's own output goes nowhere.
+// has ended. Only this process writes to the answer pipe: what a child prints goes to the file
+// vellora.gs-output in its own folder, its first 64 KiB.
 // The end of its input, or of the program that started it, ends every child at once.
 #include <ghostscript/gserrors.h>
 #include <ghostscript/iapi.h>
@@ -22,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -43,8 +45,19 @@ void OnChild(int)
     errno = saved;
 }
 
-int Discard(void*, const char*, int len)
+// What Ghostscript prints: nothing while it initialises; in a child, its standard output, a file
+// of the figure's own, up to a limit, so that a figure printing without end fills no disk. The
+// interpreter keeps the functions it was given at the start, so they are the same throughout.
+constexpr size_t kOutputLimit = 65536;
+int outputFd = -1;
+size_t outputWritten = 0;
+
+int WriteCapped(void*, const char* text, int len)
 {
+    const size_t room = kOutputLimit - std::min(outputWritten, kOutputLimit);
+    const size_t take = std::min(room, static_cast<size_t>(len > 0 ? len : 0));
+    if (outputFd >= 0 && take > 0 && write(outputFd, text, take) > 0)
+        outputWritten += take;
     return len;
 }
 
@@ -114,6 +127,19 @@ std::string OpenDeviceWriting(const std::string& device, const std::string& outp
            "<< >> setpagedevice\n";
 }
 
+struct Figure {
+    std::string id, folder, input, output;
+};
+
+// Runs the figure as a per-file Ghostscript runs its file: an error is reported by the
+// interpreter's own handler ("Error: /undefined in foo" and the stacks) and ends the run with a
+// failure (here by a name nothing defines); a plain stop ends the file quietly.
+std::string RunFigure(const std::string& device, const Figure& figure)
+{
+    return OpenDeviceWriting(device, figure.output) + "{ " + PsString(figure.input) +
+           " run } stopped { $error /newerror get { handleerror vellora.figure.failed } if } if\n";
+}
+
 // The child's exit code as a per-file Ghostscript's: 0 after a clean end or a plain quit.
 int ExitCodeFor(int runCode, int exitCode, int endCode)
 {
@@ -131,12 +157,12 @@ bool IsDeviceName(const std::string& name)
     return !name.empty();
 }
 
+// What a figure's Ghostscript prints, in its folder, for the program to find its first error in.
+const char* const kOutputName = "vellora.gs-output";
+
 // Opened at the start in place of the figure's device: RGB as the PDF writer, and writing nothing.
 const char* const kInitialDevice = "bbox";
 
-struct Figure {
-    std::string id, folder, input, output;
-};
 
 bool ParseFigure(const std::string& line, Figure& figure)
 {
@@ -165,10 +191,13 @@ bool ParseFigure(const std::string& line, Figure& figure)
         _exit(127);
     signal(SIGCHLD, SIG_DFL);
     const int null = open("/dev/null", O_RDWR);
+    const std::string outputPath = figure.folder + "/" + kOutputName;
+    const int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
     dup2(null, 0);
-    dup2(null, 1);
+    dup2(output >= 0 ? output : null, 1);
     dup2(null, 2);
     close_range(3, ~0U, 0);
+    outputFd = 1;
     if (limit > 0) {
         const rlimit cap{limit, limit};
         setrlimit(RLIMIT_AS, &cap);
@@ -179,8 +208,7 @@ bool ParseFigure(const std::string& line, Figure& figure)
     for (int type : {GS_PERMIT_FILE_READING, GS_PERMIT_FILE_WRITING, GS_PERMIT_FILE_CONTROL})
         gsapi_add_control_path(gs, type, own.c_str());
     int exitCode = 0;
-    const std::string program = OpenDeviceWriting(device, figure.output) + PsString(figure.input) + " run\n";
-    const int runCode = gsapi_run_string(gs, program.c_str(), 0, &exitCode);
+    const int runCode = gsapi_run_string(gs, RunFigure(device, figure).c_str(), 0, &exitCode);
     const int endCode = gsapi_exit(gs);   // closes the device: the PDF is written out
     _exit(ExitCodeFor(runCode, exitCode, endCode));
 }
@@ -312,7 +340,7 @@ int main(int argc, char** argv)
     void* gs = nullptr;   // must be null: any other value is taken for an instance
     if (gsapi_new_instance(&gs, nullptr) < 0)
         return 1;
-    gsapi_set_stdio(gs, NoInput, Discard, Discard);
+    gsapi_set_stdio(gs, NoInput, WriteCapped, WriteCapped);
     gsapi_set_arg_encoding(gs, GS_ARG_ENCODING_UTF8);
     // The device is opened by each child for its own figure: one opened here would share its
     // files with every child. What is opened here instead is a device of the same colours that

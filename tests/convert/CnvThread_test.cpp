@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <sstream>
 
 using testutil::ReadFile;
@@ -44,6 +45,20 @@ using toolkit::MsgResult;
 namespace {
 
 const std::string kData = std::string(VELLORA_TEST_DATA) + "/convert/";
+// What the message about broken.eps adds: Ghostscript's own first error line.
+const std::string kBrokenWhy = "\r\rError: /undefined in nosuchoperator";
+
+// A text as a regular expression that matches only itself.
+std::string Literal(const std::string& text)
+{
+    return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
+
+// The message about a figure Ghostscript failed on, with or without the error line it printed.
+std::string GsFailedPattern(const std::string& eps)
+{
+    return Literal("Ghostscript could not convert the file:\r\r" + eps) + "(\r\rError: [^\r]*)?";
+}
 
 std::string Fixture(const std::string& name)
 {
@@ -272,6 +287,10 @@ TEST(ErrorMessages, EveryCode)
     };
     for (const auto& [code, text] : table)
         EXPECT_EQ(text, worker.ErrorMessage(code)) << code;
+    worker.GsError = "Error: /undefined in foo";
+    EXPECT_EQ("Ghostscript could not convert the file:\r\r/f/plot 1.eps\r\rError: /undefined in foo",
+              worker.ErrorMessage(-7))
+        << "Ghostscript's own first error line says why";
 }
 
 TEST_F(Conversion, ReadOnlyEpsWithPreserveOnAndOff)
@@ -312,7 +331,7 @@ TEST_P(ConversionOnEachEngine, EarlierPdfReplacedOnlyByAGoodRun)
     dir_.Write("a-b.pdf", "the PDF of a-b.eps");
     dir_.Write("kept.pdf", "read-only");
     platform::SetFileAttributes(dir_ / "kept.pdf", platform::faReadOnly | platform::faArchive);
-    dialogs_.ExpectMessage(MsgKind::Error, "Ghostscript could not convert the file:\r\r" + bad, MsgResult::Ok)
+    dialogs_.ExpectMessage(MsgKind::Error, "Ghostscript could not convert the file:\r\r" + bad + kBrokenWhy, MsgResult::Ok)
         .ExpectMessage(MsgKind::Error, "Cannot write the file:\r\r" + (dir_ / "kept.pdf"), MsgResult::Ok);
     Run({good, bad, spaced, kept});
     EXPECT_EQ("200 x 150", PageSize(dir_ / "fig.pdf"));
@@ -345,7 +364,8 @@ TEST_P(ConversionOnEachEngine, EachFailureOneMessageAndTheRunGoesOn)
     };
     dialogs_.ExpectMessage(MsgKind::Error, "Cannot open the file:\r\r" + missing, MsgResult::Ok, look)
         .ExpectMessage(MsgKind::Error, "Cannot find bounding box in the file:\r\r" + nobox, MsgResult::Ok, look)
-        .ExpectMessage(MsgKind::Error, "Ghostscript could not convert the file:\r\r" + broken, MsgResult::Ok, look)
+        .ExpectMessage(MsgKind::Error, "Ghostscript could not convert the file:\r\r" + broken + kBrokenWhy, MsgResult::Ok,
+                       look)
         .ExpectMessage(MsgKind::Error, "File size must be less than 2Gb!", MsgResult::Ok, look);
     Run({first, missing, nobox, broken, big, last});
     const std::vector<std::string> expected = {
@@ -585,7 +605,8 @@ TEST_P(RecordedOnEachEngine, TheCorpusComesOutAsOfOneGhostscriptPerFileInOrder)
             files.push_back(dir_.Write(name + "/" + n, Fixture(n)));
         auto in = [&](const char* n) { return testutil::PathIn(folder, n); };
         const std::string noBox = "Cannot find bounding box in the file:\r\r";
-        dialogs_.ExpectMessage(MsgKind::Error, "Ghostscript could not convert the file:\r\r" + in("broken.eps"), MsgResult::Ok)
+        dialogs_.ExpectMessage(MsgKind::Error, "Ghostscript could not convert the file:\r\r" + in("broken.eps") + kBrokenWhy,
+                               MsgResult::Ok)
             .ExpectMessage(MsgKind::Error, noBox + in("docfigure.eps"), MsgResult::Ok)
             .ExpectMessage(MsgKind::Error, noBox + in("nobox.eps"), MsgResult::Ok);
         RunOutcome outcome;
@@ -634,10 +655,10 @@ TEST_P(RecordedOnEachEngine, CancelEndsAFigureThatNeverEnds)
     bool hiddenAtOnce = false;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        // The dialog has come to the endless figure, which runs.
+        // The dialog shows the endless figure's Ghostscript at work, and it runs.
         const std::vector<std::string>& trace = recorder_->trace;
-        if (std::find(trace.begin(), trace.end(), "file DIR/endless.eps 33% 1/3") == trace.end() ||
-            !InAFiguresFolder(mark))
+        const auto endlessShown = std::find(trace.begin(), trace.end(), "file DIR/endless.eps 33% 1/3");
+        if (std::find(endlessShown, trace.end(), "begin 1") == trace.end() || !InAFiguresFolder(mark))
             return;
         timer.stop();
         form_->Button1->click();
@@ -732,8 +753,7 @@ TEST_P(RecordedOnEachEngine, HostileFiguresChangeNoOtherFigure)
             const std::string index = std::to_string(i++);
             files.push_back(dir_.Write(name + "/hostile" + index + ".eps", FigureAround(h.body)));
             if (h.failsAlone)
-                dialogs_.ExpectMessage(MsgKind::Error, "Ghostscript could not convert the file:\r\r" + files.back(),
-                                       MsgResult::Ok);
+                dialogs_.ExpectMessageMatching(MsgKind::Error, GsFailedPattern(files.back()), MsgResult::Ok);
             files.push_back(dir_.Write(name + "/probe" + index + ".eps", kProbe));
         }
         return RunOutcome{Recorded(files, folder), PdfsIn(folder)};
@@ -758,7 +778,9 @@ TEST_P(RecordedOnEachEngine, AFigureThatAllocatesWithoutEndIsEnded)
     const std::string before = dir_.Write("figures/before.eps", Fixture("halfred.eps"));
     const std::string hog = dir_.Write("figures/hog.eps", FigureAround("/d 1000 dict def 0 { 1 add dup d exch 1048576 string put } loop"));
     const std::string after = dir_.Write("figures/after.eps", Fixture("halfred.eps"));
-    dialogs_.ExpectMessage(MsgKind::Error, "Ghostscript could not convert the file:\r\r" + hog, MsgResult::Ok);
+    dialogs_.ExpectMessageMatching(MsgKind::Error, Literal("Ghostscript could not convert the file:\r\r" + hog) +
+                                                       "\r\rError: /VMerror in .*",
+                                   MsgResult::Ok);
     Recorded({before, hog, after}, folder);
     EXPECT_EQ("after.eps\nafter.pdf\nbefore.eps\nbefore.pdf\nhog.eps\n", testutil::ListNames(folder));
 }

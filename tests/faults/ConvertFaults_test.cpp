@@ -116,7 +116,7 @@ TEST_F(ConvertFaults, DiskFillingUpLeavesTheEarlierPdfAndNoStrayFiles)
         {"temporary EPS, whole file", "1m", "128k", faults::PaddedEps(160 * 1024), "Cannot write the file:\r\r" + workFile},
         {"temporary EPS, streamed", "4m", "1m", faults::PaddedEps(1100 * 1024), "Cannot write the file:\r\r" + workFile},
         {"Ghostscript's output", "4m", "256k", faults::EpsWithLargePdf(60000),
-         "Ghostscript could not convert the file:\r\rFOLDER/fig\\.eps"},
+         "Ghostscript could not convert the file:\r\rFOLDER/fig\\.eps(\r\rError: [^\r]*)?"},
         {"PDF", "256k", "4m", faults::EpsWithLargePdf(60000), "Cannot write the file:\r\rFOLDER/fig\\.pdf"},
     };
     for (const auto& c : cases) {

@@ -184,6 +184,7 @@ TEST_F(ConvertSafety, AFailedRunNeverDeletesAPdfAnotherRunPutInPlace)
         fs::rename(dir_ / "other.pdf", dir_ / "fig.pdf");
         gate.Open();
     });
+    // The gate's Ghostscript prints nowhere the program sees: the message names no cause.
     dialogs_.ExpectMessage(MsgKind::Error, Message("Ghostscript could not convert the file:", eps), MsgResult::Ok);
     Run({eps});
     EXPECT_EQ(kEarlierPdf, ReadFile(dir_ / "fig.pdf"));
