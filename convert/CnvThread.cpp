@@ -80,7 +80,7 @@ std::string TCnvThread::ErrorMessage(int code) const
     case cnv::kCorruptBox: return "Corrupted bounding box in the file:" + gap + EpsPath;
     case cnv::kCannotWriteTemp: return "Cannot write the file:" + gap + TempEpsPath;
     case cnv::kGsFailed: return "Ghostscript could not convert the file:" + gap + EpsPath + Why(GsError);
-    case cnv::kCannotWritePdf: return "Cannot write the file:" + gap + PdfPath;
+    case cnv::kCannotWritePdf: return "Cannot write the file:" + gap + PdfPath + Why(WriteError);
     case cnv::kNoPostScript: return "Cannot find the PostScript section in the file:" + gap + EpsPath;
     case cnv::kUnexpected: return "Unexpected error while converting the file:" + gap + EpsPath;
     default: return "Undocumented error";
@@ -166,6 +166,7 @@ void TCnvThread::ShowFigure(FigurePool& pool, size_t index)
     FigureJob& job = pool.Job(index);
     TempEpsPath = job.TempEpsPath();
     GsError.clear();
+    WriteError = job.WriteError();
     if (job.Code() != cnv::kOk && job.Code() != cnv::kGsFailed)
         return Report(job.Code());
     Synchronize([this] { ShowRewriteDone(); });
@@ -181,7 +182,9 @@ void TCnvThread::CommitPdf(FigureJob& job)
 {
     if (job.Code() != cnv::kOk || !job.Pdf().IsOpen())
         return Report(job.Code() != cnv::kOk ? job.Code() : cnv::kGsFailed);
-    if (!job.Commit(settings_.preserveAttributes))
+    const bool committed = job.Commit(settings_.preserveAttributes);
+    WriteError = job.WriteError();
+    if (!committed)
         return Report(cnv::kCannotWritePdf);
     ++ConvertedCount;
     Synchronize([this] { Dialog->FileConverted(EpsPath); });

@@ -40,6 +40,7 @@ public:
     std::string TempEpsPath;   // the rewritten EPS, in the figure's own folder
     std::string WorkDir;       // the run's folder; empty when none could be made
     std::string GsError;       // Ghostscript's first error line for the file, if it printed one
+    std::string WriteError;    // the system's reason why the PDF could not be written, if any
     ConversionView* Dialog;    // the window the run happens in
     bool Forked = false;       // whether the run's figures were forked from an initialised Ghostscript
 

@@ -68,8 +68,10 @@ bool FigureJob::Rewrite(const std::function<bool()>& cancelled)
         // Only a regular file is read: a pipe or a device named like a figure could block for good.
         return Failed(platform::FileSize(epsPath_) >= EpsRewrite::kSizeLimit ? cnv::kTooLarge : cnv::kCannotOpen);
     }
-    if (!pdfcommit::MayReplace(pdfPath_, epsIdentity_))
+    if (!pdfcommit::MayReplace(pdfPath_, epsIdentity_)) {
+        writeError_ = pdfcommit::WhyNotReplace(pdfPath_);
         return Failed(cnv::kCannotWritePdf);
+    }
     EpsRewrite rewrite({[] {}, cancelled});
     const int code = rewrite.Prepare(eps, tempEpsPath_);
     BoxLeft = rewrite.BoxLeft;
@@ -105,6 +107,7 @@ void FigureJob::Redo(const FigureGhostscript& ghostscript, const std::function<b
     Release();
     code_ = cnv::kOk;
     gsError_.clear();
+    writeError_.clear();
     epsIdentity_ = {};
     epsSize_ = -1;
     if (Rewrite(cancelled) && !cancelled())
@@ -124,10 +127,13 @@ void FigureJob::PrepareCommit(bool preserve)
 
 bool FigureJob::Commit(bool preserve)
 {
-    if (prepared_.IsReady())
-        return prepared_.Place(pdfPath_, epsIdentity_);
+    if (prepared_.IsReady()) {
+        const bool placed = prepared_.Place(pdfPath_, epsIdentity_);
+        writeError_ = prepared_.Reason();
+        return placed;
+    }
     return pdf_.IsOpen() &&
-           pdfcommit::Commit(pdf_.File(), pdfPath_, CommitAttributes(preserve), epsIdentity_);
+           pdfcommit::Commit(pdf_.File(), pdfPath_, CommitAttributes(preserve), epsIdentity_, &writeError_);
 }
 
 void FigureJob::Release()

@@ -47,6 +47,8 @@ public:
     int Code() const { return code_; }
     // The first error line Ghostscript printed for the figure, if any.
     const std::string& GsError() const { return gsError_; }
+    // The system's reason why the PDF could not be written, if it gave one.
+    const std::string& WriteError() const { return writeError_; }
     FigurePdf& Pdf() { return pdf_; }
     const std::string& EpsPath() const { return epsPath_; }
     const std::string& PdfPath() const { return pdfPath_; }
@@ -72,5 +74,6 @@ private:
     std::atomic<int> code_{0};   // read on the dialog's turn while a later step may still run
     FigurePdf pdf_;
     std::string gsError_;
+    std::string writeError_;
     pdfcommit::PreparedPdf prepared_;
 };

@@ -37,6 +37,13 @@ bool MayReplace(const std::string& pdfPath, const platform::FileIdentity& eps)
     }
 }
 
+std::string WhyNotReplace(const std::string& pdfPath)
+{
+    return platform::KindOf(pdfPath) == platform::EntryKind::RegularFile && platform::IsWriteProtected(pdfPath)
+               ? platform::AccessDeniedText()
+               : std::string();
+}
+
 // The file being written, and the name it has in the folder, if any: the clean-up removes that
 // name only while it still leads to this very file.
 class PreparedPdf::Working {
@@ -50,19 +57,31 @@ public:
     {
         if (UseUnnamedFiles)
             file_ = platform::CreateUnnamedFile(FolderOf(pdfPath));
-        if (file_.IsOpen() || unnamedOnly)
-            return file_.IsOpen();
+        if (file_.IsOpen())
+            return true;
+        if (unnamedOnly)
+            return Failed();
         // Where the file system has no unnamed files, a hidden name holds it until the rename.
         for (int i = 0; i < kNameAttempts && !file_.IsOpen(); ++i) {
             const std::string candidate = WorkingName(platform::ExtractFilePath(pdfPath), platform::ExtractFileName(pdfPath));
             file_ = platform::CreateNewFile(candidate);
-            if (file_.IsOpen())
+            if (file_.IsOpen()) {
                 named_ = candidate;
-            else if (platform::KindOf(candidate) == platform::EntryKind::None)
-                return false;   // the folder takes no new file
+            } else {
+                Failed();
+                if (platform::KindOf(candidate) == platform::EntryKind::None)
+                    return false;   // the folder takes no new file
+            }
         }
         return file_.IsOpen();
     }
+    // Notes the system's reason for the call that just failed.
+    bool Failed()
+    {
+        reason = platform::LastErrorText();
+        return false;
+    }
+    std::string reason;
     platform::File& File() { return file_; }
 
     // The file under pdfPath, replacing what is there.
@@ -73,12 +92,14 @@ public:
             platform::LinkNewFile(file_, pdfPath))
             return true;
         if (named_.empty() && !LinkBeside(pdfPath))
-            return false;
+            return Failed();
         if (BeforeRename)
             BeforeRename(named_);
         // Only this very file is moved, never something put under its name meanwhile.
-        if (!(platform::IdentityOfEntry(named_) == file_.Identity()) || !platform::RenameReplacing(named_, pdfPath))
+        if (!(platform::IdentityOfEntry(named_) == file_.Identity()))
             return false;
+        if (!platform::RenameReplacing(named_, pdfPath))
+            return Failed();
         named_.clear();
         return true;
     }
@@ -109,26 +130,37 @@ PreparedPdf& PreparedPdf::operator=(PreparedPdf&&) noexcept = default;
 bool PreparedPdf::Prepare(platform::File& pdf, const std::string& pdfPath, uint32_t attributes, bool unnamedOnly)
 {
     auto work = std::make_unique<Working>();
-    if (!work->Create(pdfPath, unnamedOnly) || !platform::CopyFileContents(pdf, work->File()))
+    const bool written = work->Create(pdfPath, unnamedOnly) &&
+                         (platform::CopyFileContents(pdf, work->File()) || work->Failed());
+    if (written)   // failures of the attributes are not an error
+        work->File().SetAttributes(attributes, platform::ExtractFileName(pdfPath));
+    if (!written || !(work->File().Flush() || work->Failed())) {
+        reason_ = work->reason;
         return false;
-    work->File().SetAttributes(attributes, platform::ExtractFileName(pdfPath));   // failures are not an error
-    if (!work->File().Flush())
-        return false;
+    }
     work_ = std::move(work);
     return true;
 }
 
 bool PreparedPdf::Place(const std::string& pdfPath, const platform::FileIdentity& eps)
 {
-    const bool placed = work_ && MayReplace(pdfPath, eps) && work_->PutInPlace(pdfPath);
+    bool placed = false;
+    if (work_ && !MayReplace(pdfPath, eps))
+        reason_ = WhyNotReplace(pdfPath);
+    else if (work_ && !(placed = work_->PutInPlace(pdfPath)))
+        reason_ = work_->reason;
     work_.reset();
     return placed;
 }
 
-bool Commit(platform::File& pdf, const std::string& pdfPath, uint32_t attributes, const platform::FileIdentity& eps)
+bool Commit(platform::File& pdf, const std::string& pdfPath, uint32_t attributes, const platform::FileIdentity& eps,
+            std::string* reason)
 {
     PreparedPdf prepared;
-    return prepared.Prepare(pdf, pdfPath, attributes, false) && prepared.Place(pdfPath, eps);
+    const bool committed = prepared.Prepare(pdf, pdfPath, attributes, false) && prepared.Place(pdfPath, eps);
+    if (!committed && reason)
+        *reason = prepared.Reason();
+    return committed;
 }
 
 }  // namespace pdfcommit

@@ -15,6 +15,9 @@ namespace pdfcommit {
 // Whether a conversion of the EPS with this identity may put its PDF at pdfPath: nothing is
 // there, or a regular file that is writable and is not the EPS itself.
 bool MayReplace(const std::string& pdfPath, const platform::FileIdentity& eps);
+// The system's reason why a PDF at pdfPath may not be replaced, where there is one (it is
+// write-protected); empty otherwise.
+std::string WhyNotReplace(const std::string& pdfPath);
 
 // A PDF copied whole into a file of the program's own in the folder of its final name, with its
 // attributes, and on the disk: what is left of a commit is putting it in place, in one step.
@@ -29,6 +32,8 @@ public:
     // leaves nothing behind if the program is killed meanwhile; false when there is none.
     bool Prepare(platform::File& pdf, const std::string& pdfPath, uint32_t attributes, bool unnamedOnly);
     bool IsReady() const { return work_ != nullptr; }
+    // The system's reason for the last step that failed ("No space left on device"), if any.
+    const std::string& Reason() const { return reason_; }
     // Puts the copy under pdfPath, replacing what is there if MayReplace says so. The copy is gone
     // afterwards either way.
     bool Place(const std::string& pdfPath, const platform::FileIdentity& eps);
@@ -36,11 +41,14 @@ public:
 private:
     class Working;
     std::unique_ptr<Working> work_;
+    std::string reason_;
 };
 
 // Copies pdf to pdfPath with the attributes given. False, with any earlier PDF as it was and no
-// working file left behind, when any step fails or the earlier PDF may not be replaced.
-bool Commit(platform::File& pdf, const std::string& pdfPath, uint32_t attributes, const platform::FileIdentity& eps);
+// working file left behind, when any step fails or the earlier PDF may not be replaced; then
+// reason, if given, is the system's reason where there is one.
+bool Commit(platform::File& pdf, const std::string& pdfPath, uint32_t attributes, const platform::FileIdentity& eps,
+            std::string* reason = nullptr);
 
 // For tests of what another program may do meanwhile: runs right before the named working file
 // is renamed onto the final name.

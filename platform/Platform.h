@@ -209,6 +209,11 @@ bool LinkNewFile(File& file, const std::string& path);
 bool CopyFileContents(File& from, File& to);
 // Deletes path only when it is this very file; never follows a link.
 bool DeleteFileIfSame(const std::string& path, const FileIdentity& identity);
+// The system's text for the last failed call of this thread's ("No space left on device"), read
+// right after the call that failed.
+std::string LastErrorText();
+// The system's text for a file that may not be written ("Permission denied").
+std::string AccessDeniedText();
 // A random text of count letters and digits, for names nobody can guess.
 std::string RandomName(size_t count);
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <string>
 
@@ -201,6 +202,16 @@ bool FillRandomBytes(unsigned char* bytes, size_t count)
 {
     const ssize_t got = getrandom(bytes, count, 0);
     return got == static_cast<ssize_t>(count);
+}
+
+std::string LastErrorText()
+{
+    return std::strerror(errno);
+}
+
+std::string AccessDeniedText()
+{
+    return std::strerror(EACCES);
 }
 
 }  // namespace platform

@@ -142,3 +142,17 @@ std::string ErrorText(DWORD code)
 }
 
 }  // namespace platform::win
+
+namespace platform {
+
+std::string LastErrorText()
+{
+    return win::ErrorText(GetLastError());
+}
+
+std::string AccessDeniedText()
+{
+    return win::ErrorText(ERROR_ACCESS_DENIED);
+}
+
+}  // namespace platform

@@ -291,6 +291,9 @@ TEST(ErrorMessages, EveryCode)
     EXPECT_EQ("Ghostscript could not convert the file:\r\r/f/plot 1.eps\r\rError: /undefined in foo",
               worker.ErrorMessage(-7))
         << "Ghostscript's own first error line says why";
+    worker.WriteError = "No space left on device";
+    EXPECT_EQ("Cannot write the file:\r\r/f/plot 1.pdf\r\rNo space left on device", worker.ErrorMessage(-8))
+        << "the system's reason says why";
 }
 
 TEST_F(Conversion, ReadOnlyEpsWithPreserveOnAndOff)
@@ -332,7 +335,8 @@ TEST_P(ConversionOnEachEngine, EarlierPdfReplacedOnlyByAGoodRun)
     dir_.Write("kept.pdf", "read-only");
     platform::SetFileAttributes(dir_ / "kept.pdf", platform::faReadOnly | platform::faArchive);
     dialogs_.ExpectMessage(MsgKind::Error, "Ghostscript could not convert the file:\r\r" + bad + kBrokenWhy, MsgResult::Ok)
-        .ExpectMessage(MsgKind::Error, "Cannot write the file:\r\r" + (dir_ / "kept.pdf"), MsgResult::Ok);
+        .ExpectMessage(MsgKind::Error, "Cannot write the file:\r\r" + (dir_ / "kept.pdf") + "\r\r" + platform::AccessDeniedText(),
+                       MsgResult::Ok);
     Run({good, bad, spaced, kept});
     EXPECT_EQ("200 x 150", PageSize(dir_ / "fig.pdf"));
     EXPECT_EQ("old bad", ReadFile(dir_ / "bad.pdf"));
@@ -394,8 +398,16 @@ TEST_P(ConversionOnEachEngine, FolderWithoutRoomForThePdf)
     testutil::WriteFile(small, Fixture("halfred.eps"));
     testutil::WriteFile(big, Fixture("halfred.eps") + std::string(1100000, '%'));
     tmpfs.MakeReadOnly();
-    dialogs_.ExpectMessage(MsgKind::Error, "Cannot write the file:\r\r" + testutil::PathIn(folder, "small.pdf"), MsgResult::Ok)
-        .ExpectMessage(MsgKind::Error, "Cannot write the file:\r\r" + testutil::PathIn(folder, "big.pdf"), MsgResult::Ok);
+#ifndef _WIN32
+    const std::string why = "\r\rRead-only file system";
+#else
+    const std::string why = "\r\r[^\r]+";
+#endif
+    dialogs_
+        .ExpectMessageMatching(MsgKind::Error, Literal("Cannot write the file:\r\r" + testutil::PathIn(folder, "small.pdf")) + why,
+                               MsgResult::Ok)
+        .ExpectMessageMatching(MsgKind::Error, Literal("Cannot write the file:\r\r" + testutil::PathIn(folder, "big.pdf")) + why,
+                               MsgResult::Ok);
     Run({small, big});
     EXPECT_EQ("big.eps\nsmall.eps\n", testutil::ListNames(folder));
 }

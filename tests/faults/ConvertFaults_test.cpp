@@ -100,6 +100,16 @@ std::string Literal(const std::string& text)
     return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
 }
 
+// What a message adds about a write to a full or a read-only file system, as a pattern: the
+// system's words for it.
+#ifndef _WIN32
+const std::string kFullWhy = "\r\rNo space left on device";
+const std::string kReadOnlyWhy = "\r\rRead-only file system";
+#else
+const std::string kFullWhy = "\r\r[^\r]+";
+const std::string kReadOnlyWhy = "\r\r[^\r]+";
+#endif
+
 TEST_F(ConvertFaults, DiskFillingUpLeavesTheEarlierPdfAndNoStrayFiles)
 {
     NeedMount();
@@ -117,7 +127,7 @@ TEST_F(ConvertFaults, DiskFillingUpLeavesTheEarlierPdfAndNoStrayFiles)
         {"temporary EPS, streamed", "4m", "1m", faults::PaddedEps(1100 * 1024), "Cannot write the file:\r\r" + workFile},
         {"Ghostscript's output", "4m", "256k", faults::EpsWithLargePdf(60000),
          "Ghostscript could not convert the file:\r\rFOLDER/fig\\.eps(\r\rError: [^\r]*)?"},
-        {"PDF", "256k", "4m", faults::EpsWithLargePdf(60000), "Cannot write the file:\r\rFOLDER/fig\\.pdf"},
+        {"PDF", "256k", "4m", faults::EpsWithLargePdf(60000), "Cannot write the file:\r\rFOLDER/fig\\.pdf" + kFullWhy},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,7 +174,8 @@ TEST_F(ConvertFaults, ReadOnlyOutputFolderChangesNothing)
         testutil::WriteFile(fs / "fig.eps", c.eps);
         testutil::WriteFile(fs / "fig.pdf", kEarlierPdf);
         fs.RemountReadOnly();
-        dialogs_.ExpectMessage(MsgKind::Error, Message("Cannot write the file:", fs / "fig.pdf"), MsgResult::Ok);
+        dialogs_.ExpectMessageMatching(MsgKind::Error, Literal(Message("Cannot write the file:", fs / "fig.pdf")) + kReadOnlyWhy,
+                                       MsgResult::Ok);
         Run({fs / "fig.eps"});
         EXPECT_EQ(0u, dialogs_.Pending());
         EXPECT_EQ(kEarlierPdf, ReadFile(fs / "fig.pdf"));
@@ -220,7 +231,7 @@ TEST_P(ConvertFaultsAsNobody, UnreadableEpsAndFolderWithoutWriteAccess)
     if (out.find("started") == std::string::npos)
         GTEST_SKIP() << "cannot run a step as user nobody here";
     EXPECT_EQ("started\nmessage: Cannot open the file:||" + secret + "\nmessage: Cannot write the file:||" +
-                  dir.Path() + "/locked/fixed.pdf\ndone 2\n",
+                  dir.Path() + "/locked/fixed.pdf||Permission denied\ndone 2\n",
               out);
     EXPECT_EQ("70 x 30", faults::PdfPageSize(dir / "open/ok.pdf"));
     EXPECT_EQ(kEarlierPdf, ReadFile(dir / "locked/fixed.pdf"));

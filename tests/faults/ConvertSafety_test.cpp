@@ -265,26 +265,32 @@ TEST_F(ConvertSafety, AnEpsThatLeadsToItsOwnPdfIsLeftAlone)
 TEST_F(ConvertSafety, AnEarlierPdfThatMayNotBeReplacedIsKept)
 {
     const std::string victim = dir_.Write("victim", "the user's file");
+    // A file that may not be written says why; anything else is no file to write.
+    const std::string denied = "\r\r" + platform::AccessDeniedText();
     const struct {
         const char* what;
         std::function<void(const std::string&)> make;
+        std::string why;
     } cases[] = {
 #ifndef _WIN32
-        {"without write permission", [](const std::string& p) { testutil::WriteFile(p, kEarlierPdf); chmod(p.c_str(), 0444); }},
+        {"without write permission", [](const std::string& p) { testutil::WriteFile(p, kEarlierPdf); chmod(p.c_str(), 0444); },
+         denied},
         {"marked read-only by a Windows tool",
          [](const std::string& p) {
              testutil::WriteFile(p, kEarlierPdf);
              setxattr(p.c_str(), "user.DOSATTRIB", "0x21", 4, 0);
-         }},
-        {"a link", [&](const std::string& p) { fs::create_symlink(victim, p); }},
-        {"a named pipe", [](const std::string& p) { mkfifo(p.c_str(), 0644); }},
+         },
+         denied},
+        {"a link", [&](const std::string& p) { fs::create_symlink(victim, p); }, ""},
+        {"a named pipe", [](const std::string& p) { mkfifo(p.c_str(), 0644); }, ""},
 #else
         {"read-only", [](const std::string& p) {
              testutil::WriteFile(p, kEarlierPdf);
              platform::SetFileAttributes(p, platform::faReadOnly | platform::faArchive);
-         }},
+         },
+         denied},
 #endif
-        {"a folder", [](const std::string& p) { fs::create_directory(testutil::FsPath(p)); }},
+        {"a folder", [](const std::string& p) { fs::create_directory(testutil::FsPath(p)); }, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -293,7 +299,7 @@ TEST_F(ConvertSafety, AnEarlierPdfThatMayNotBeReplacedIsKept)
         const std::string pdf = dir / "fig.pdf";
         c.make(pdf);
         const platform::EntryKind kind = platform::KindOf(pdf);
-        dialogs_.ExpectMessage(MsgKind::Error, Message("Cannot write the file:", pdf), MsgResult::Ok);
+        dialogs_.ExpectMessage(MsgKind::Error, Message("Cannot write the file:", pdf) + c.why, MsgResult::Ok);
         Run({eps});
         EXPECT_EQ(static_cast<int>(kind), static_cast<int>(platform::KindOf(pdf)));
         if (kind == platform::EntryKind::RegularFile) {
