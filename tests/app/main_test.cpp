@@ -784,7 +784,7 @@ protected:
     int beeps = 0;
 };
 
-// A run of two files or more goes through either engine, with the same outcome.
+// A run of two files or more goes through every way of converting one, with the same outcome.
 class ConvertCommandOnEachEngine : public testutil::OnEachEngine<ConvertCommandTest> {};
 INSTANTIATE_TEST_SUITE_P(Engines, ConvertCommandOnEachEngine, ::testing::ValuesIn(testutil::kEngines),
                          testutil::EngineName);

@@ -133,7 +133,7 @@ protected:
     TempDir dir_;
 };
 
-// A run of two files or more goes through either engine, with the same outcome.
+// A run of two files or more goes through every way of converting one, with the same outcome.
 class ConversionOnEachEngine : public testutil::OnEachEngine<Conversion> {};
 INSTANTIATE_TEST_SUITE_P(Engines, ConversionOnEachEngine, ::testing::ValuesIn(testutil::kEngines), testutil::EngineName);
 

@@ -57,7 +57,7 @@ protected:
     }
 };
 
-// A run of two files or more goes through either engine, with the same outcome.
+// A run of two files or more goes through every way of converting one, with the same outcome.
 class ConvertFaultsOnEachEngine : public testutil::OnEachEngine<ConvertFaults> {};
 INSTANTIATE_TEST_SUITE_P(Engines, ConvertFaultsOnEachEngine, ::testing::ValuesIn(testutil::kEngines),
                          testutil::EngineName);

@@ -58,7 +58,7 @@ protected:
     TempDir dir_, standIns_;
 };
 
-// A run of two files or more goes through either engine, with the same outcome.
+// A run of two files or more goes through every way of converting one, with the same outcome.
 class ConvertSafetyOnEachEngine : public testutil::OnEachEngine<ConvertSafety> {};
 INSTANTIATE_TEST_SUITE_P(Engines, ConvertSafetyOnEachEngine, ::testing::ValuesIn(testutil::kEngines),
                          testutil::EngineName);
