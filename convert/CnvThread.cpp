@@ -132,12 +132,52 @@ void TCnvThread::Execute()
                         }
                     },
                     cancelled);
-    for (FileIndex = 1; FileIndex <= FileTotal; ++FileIndex) {
-        ConvertInTurn(pool, static_cast<size_t>(FileIndex - 1), ghostscript);
+    for (FileIndex = 1; FileIndex <= FileTotal && !Cancelled(); ++FileIndex) {
+        const size_t index = static_cast<size_t>(FileIndex - 1);
+        if (pool.Has(index, FigureJob::Stage::Converted)) {
+            ShowDoneInTurn(pool, index, ghostscript);
+            continue;
+        }
+        ConvertInTurn(pool, index, ghostscript);
         if (Cancelled())
             break;
         Synchronize([this] { ShowFileDone(); });
     }
+}
+
+// A figure that is through its steps when its turn comes: committed, then shown from its start to
+// its end in one hand-over, the same steps the dialog shows of any other file.
+void TCnvThread::ShowDoneInTurn(FigurePool& pool, size_t index, const FigureGhostscript& ghostscript)
+{
+    FigureJob& job = pool.Job(index);
+    EpsPath = job.EpsPath();
+    PdfPath = job.PdfPath();
+    if (job.EpsChanged())
+        job.Redo(ghostscript, [this] { return Cancelled(); });
+    TempEpsPath = job.TempEpsPath();
+    GsError = job.GsError();
+    int code = job.Code();
+    const bool rewritten = code == cnv::kOk || code == cnv::kGsFailed;
+    const bool committed = code == cnv::kOk && job.Pdf().IsOpen() && job.Commit(settings_.preserveAttributes);
+    WriteError = job.WriteError();
+    if (code == cnv::kOk && !committed)
+        code = job.Pdf().IsOpen() ? cnv::kCannotWritePdf : cnv::kGsFailed;
+    ErrorCode = code;
+    Synchronize([&] {
+        ShowFileStart();
+        if (rewritten) {
+            ShowRewriteDone();
+            ShowGsDone();
+        }
+        if (committed) {
+            ++ConvertedCount;
+            Dialog->FileConverted(EpsPath);
+        }
+        ReportError();
+        ShowFileDone();
+    });
+    job.Release();
+    pool.Through(index);
 }
 
 // One file's turn on the dialog: its start, its steps as the figure reaches them, its message or

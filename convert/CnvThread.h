@@ -50,6 +50,7 @@ protected:
 
 private:
     void ConvertInTurn(FigurePool& pool, size_t index, const FigureGhostscript& ghostscript);
+    void ShowDoneInTurn(FigurePool& pool, size_t index, const FigureGhostscript& ghostscript);
     void ShowFigure(FigurePool& pool, size_t index);
     void CommitPdf(FigureJob& job);
     void Report(int code);

@@ -89,6 +89,12 @@ void FigurePool::Reached(size_t index, FigureJob::Stage stage)
     changed_.notify_all();
 }
 
+bool FigurePool::Has(size_t index, FigureJob::Stage stage)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stages_[index] >= stage;
+}
+
 bool FigurePool::WaitFor(size_t index, FigureJob::Stage stage)
 {
     std::unique_lock<std::mutex> lock(mutex_);

@@ -30,6 +30,8 @@ public:
     FigurePool& operator=(const FigurePool&) = delete;
 
     FigureJob& Job(size_t index) { return *figures_[index]; }
+    // Whether the figure has reached stage, now.
+    bool Has(size_t index, FigureJob::Stage stage);
     // Waits until the figure reached stage; false when the run was cancelled first.
     bool WaitFor(size_t index, FigureJob::Stage stage);
     // From the threads: the figure has come this far.
