@@ -31,6 +31,9 @@ std::set<std::string> ExpectedFiles()
     };
     for (const char* size : kIconSizes)
         files.insert(std::string("share/icons/hicolor/") + size + "/apps/vellora.png");
+#ifdef VELLORA_INSTALLS_GS_FORK
+    files.insert("libexec/vellora/vellora-gs-fork");   // where the program looks for it
+#endif
     return files;
 }
 
