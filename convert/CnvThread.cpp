@@ -22,6 +22,7 @@ const char* const kInitFolderName = "init";
 // How many figures past the one on show may be under way or waiting for their turn, per figure
 // at once: enough to keep every Ghostscript busy, few enough to hold few files open.
 constexpr size_t kAheadPerJob = 4;
+constexpr int kThreadsPerGhostscript = 2;
 
 // Every figure's folder name has the same length, so that no name begins another.
 std::string FigureFolderName(size_t index)
@@ -108,7 +109,8 @@ void TCnvThread::Execute()
     std::string initFolder;
     if (folder.IsOpen() && platform::MakePrivateFolder(folder.Path() + platform::PathDelim + kInitFolderName))
         initFolder = folder.Path() + platform::PathDelim + kInitFolderName;
-    const FigureGhostscript ghostscript(settings_, FileTotal, initFolder, cancelled);
+    const int atOnce = FiguresAtOnce(settings_);
+    const FigureGhostscript ghostscript(settings_, FileTotal, atOnce, initFolder, cancelled);
     // What the initialisation left is no figure's to see.
     folder.RemoveEntry(kInitFolderName);
     Forked = ghostscript.Forked();
@@ -116,9 +118,11 @@ void TCnvThread::Execute()
     std::vector<std::unique_ptr<FigureJob>> jobs;
     for (size_t i = 0; i < Dialog->Files().size(); ++i)
         jobs.push_back(std::make_unique<FigureJob>(Dialog->Files()[i], folder, FigureFolderName(i)));
-    const int atOnce = FiguresAtOnce(settings_);
-    const size_t ahead = settings_.engine == ConversionEngine::Single ? 1 : kAheadPerJob * static_cast<size_t>(atOnce);
-    FigurePool pool(std::move(jobs), atOnce, ahead,
+    const bool single = settings_.engine == ConversionEngine::Single;
+    const size_t ahead = single ? 1 : kAheadPerJob * static_cast<size_t>(atOnce);
+    // More threads than Ghostscripts: a figure's reading and writing go on while the Ghostscripts
+    // keep every core busy.
+    FigurePool pool(std::move(jobs), single ? 1 : kThreadsPerGhostscript * atOnce, ahead,
                     [&ghostscript, cancelled, preserve = settings_.preserveAttributes](FigurePool& pool, size_t index,
                                                                                        FigureJob& job) {
                         try {

@@ -3,6 +3,8 @@
 
 #include "convert/GsCommand.h"
 
+#include <algorithm>
+
 namespace {
 
 // How often a cancel is looked for while a fresh Ghostscript prints nothing.
@@ -10,9 +12,32 @@ constexpr int kPollMs = 20;
 
 }  // namespace
 
-FigureGhostscript::FigureGhostscript(const ConversionSettings& settings, int fileTotal, const std::string& initFolder,
-                                     const std::function<bool()>& stop)
-    : settings_(settings)
+class FigureGhostscript::Place {
+public:
+    explicit Place(const FigureGhostscript& owner) : owner_(owner)
+    {
+        std::unique_lock<std::mutex> lock(owner_.mutex_);
+        owner_.freed_.wait(lock, [this] { return owner_.free_ > 0; });
+        --owner_.free_;
+    }
+    ~Place()
+    {
+        {
+            std::lock_guard<std::mutex> lock(owner_.mutex_);
+            ++owner_.free_;
+        }
+        owner_.freed_.notify_one();
+    }
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+
+private:
+    const FigureGhostscript& owner_;
+};
+
+FigureGhostscript::FigureGhostscript(const ConversionSettings& settings, int fileTotal, int atOnce,
+                                     const std::string& initFolder, const std::function<bool()>& stop)
+    : settings_(settings), free_(std::max(atOnce, 1))
 {
     if (settings.engine == ConversionEngine::Parallel && fileTotal >= kFilesForForking && !initFolder.empty())
         forked_ = ForkedGhostscript::Start(settings.program, settings.parameters, initFolder, kMemoryLimitBytes, stop);
@@ -56,6 +81,9 @@ std::string FigureGhostscript::FirstErrorLine(const std::string& output)
 GhostscriptEnd FigureGhostscript::Convert(const std::string& folder, const std::string& inputPath,
                                           const std::string& outputPath, const std::function<bool()>& stop) const
 {
+    const Place place(*this);
+    if (stop && stop())
+        return {};
     if (forked_) {
         if (const std::optional<int> code = forked_->Convert(folder, inputPath, outputPath, stop)) {
             std::string output, error;

@@ -8,9 +8,11 @@
 #include "convert/ForkedGhostscript.h"
 #include "platform/Platform.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 // How a figure's Ghostscript ended: its exit code (-1 when none could start) and the first error
@@ -27,9 +29,10 @@ public:
     // Runs of fewer files start fresh processes: an initialised Ghostscript costs a start.
     static constexpr int kFilesForForking = 2;
 
-    // For a run of fileTotal files in the private folder run. Whether the way of forking is tried
-    // follows the settings' engine; initFolder is a folder the initialisation may write in.
-    FigureGhostscript(const ConversionSettings& settings, int fileTotal, const std::string& initFolder,
+    // For a run of fileTotal files, at most atOnce Ghostscripts at a time. Whether the way of
+    // forking is tried follows the settings' engine; initFolder is a folder the initialisation may
+    // write in.
+    FigureGhostscript(const ConversionSettings& settings, int fileTotal, int atOnce, const std::string& initFolder,
                       const std::function<bool()>& stop);
 
     // Whether figures are forked from an initialised Ghostscript (else each gets a fresh process).
@@ -48,6 +51,12 @@ private:
     GhostscriptEnd ConvertFresh(const std::string& folder, const std::string& inputPath, const std::string& outputPath,
                      const std::function<bool()>& stop) const;
 
+    // Waits for one of the Ghostscripts' places and gives it back.
+    class Place;
+
     const ConversionSettings settings_;
     std::unique_ptr<ForkedGhostscript> forked_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable freed_;
+    mutable int free_;
 };

@@ -467,6 +467,32 @@ TEST_P(ConversionOnEachEngine, EightFilesGiveTheGaugeSequence)
         EXPECT_TRUE(platform::FileExists(dir_ / ("f" + std::to_string(i) + ".pdf")));
 }
 
+// jobs=N lowers how many Ghostscripts run at once: never more, and that many while there is work.
+TEST_F(Conversion, NoMoreGhostscriptsAtOnceThanJobs)
+{
+    const std::string state = dir_.MakeDir("state");
+    // Each Ghostscript notes its process number when it starts and again when it is done.
+    Settings.GsExecutable = dir_.WriteStandIn("slow gs", "note-pid " + state + "/log\nsleep 1\nnote-pid " + state +
+                                                             "/log\nrun-gs\n");
+    Settings.Engine = ConversionEngine::Fresh;
+    Settings.Jobs = 2;
+    std::vector<std::string> files;
+    for (int i = 0; i < 4; ++i)
+        files.push_back(dir_.Write("f" + std::to_string(i) + ".eps", Fixture("halfred.eps")));
+    Run(files);
+    std::istringstream log(ReadFile(state + "/log"));
+    std::map<int, int> seen;
+    int running = 0, most = 0;
+    for (int pid; log >> pid;) {
+        running += ++seen[pid] == 1 ? 1 : -1;
+        most = std::max(most, running);
+    }
+    EXPECT_EQ(4u, seen.size());
+    EXPECT_EQ(2, most);
+    for (const std::string& f : files)
+        EXPECT_EQ("200 x 150", PageSize(platform::ChangeFileExt(f, ".pdf")));
+}
+
 TEST_F(Conversion, EmptyListEndsAtOnce)
 {
     Run({});

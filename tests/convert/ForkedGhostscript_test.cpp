@@ -100,7 +100,7 @@ TEST_F(Forked, ARunOfSeveralFilesOnTheDefaultEngineForks)
         const std::string init = run_.Path() + "/init";
         ASSERT_TRUE(platform::MakePrivateFolder(init));
         const ConversionSettings settings{testutil::RealGs(), kDefaultGsParameters, true, c.engine, 0};
-        EXPECT_EQ(c.forks, FigureGhostscript(settings, c.files, init, {}).Forked());
+        EXPECT_EQ(c.forks, FigureGhostscript(settings, c.files, 4, init, {}).Forked());
         run_.RemoveEntry("init");
     }
 }
