@@ -12,6 +12,7 @@
 #include "convert/GsCommand.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
+#include "preview/ui/Preview.h"
 #include "search/FindIt.h"
 #include "search/SearchThread.h"
 #include "search/selectdir.h"
@@ -186,8 +187,11 @@ void TMainForm::CreateControls()
     CheckListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     CheckListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
     CheckListBox1->installEventFilter(this);
-    connect(CheckListBox1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { ListBox1Click(); });
+    connect(CheckListBox1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        ListBox1Click();
+        PreviewFollowsSelection();
+    });
+    connect(CheckListBox1, &QAbstractItemView::doubleClicked, this, [this] { ShowPreview(); });
     connect(CheckListBox1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(CheckListBox1->viewport()->mapToGlobal(at)); });
 
@@ -304,6 +308,25 @@ void TMainForm::SelectIndex(int i)
     else
         selection->setCurrentIndex(files_->index(i), QItemSelectionModel::ClearAndSelect);
     selecting_ = wasSelecting;
+}
+
+void TMainForm::ShowPreview()
+{
+    const int selected = SelectedIndex();
+    if (selected < 0)
+        return;
+    if (!preview_)
+        preview_ = new PreviewWindow(this);
+    preview_->ShowFigure(files_->Path(selected));
+    preview_->show();
+    preview_->raise();
+}
+
+void TMainForm::PreviewFollowsSelection()
+{
+    const int selected = SelectedIndex();
+    if (preview_ && preview_->isVisible() && selected >= 0 && files_->Path(selected) != preview_->FigurePath())
+        preview_->ShowFigure(files_->Path(selected));
 }
 
 void TMainForm::AddFile(const std::string& path)
@@ -466,10 +489,21 @@ void TMainForm::FinishConvert()
     if (Closing)
         return;
     DropConvertedFiles();
+    ShowFailedCount();
     if (Settings.BeepWhenDone)
         toolkit::Beep();
     if (Settings.ExitWhenDone)
         close();
+}
+
+void TMainForm::ShowFailedCount()
+{
+    const int failed = CnvForm->FailedCount;
+    if (failed > 0)
+        StatusBar->showMessage(QString::number(failed) + " file(s) failed to convert");
+    // The PDFs the run wrote are on disk now.
+    if (preview_ && preview_->isVisible() && SelectedIndex() >= 0)
+        preview_->ShowFigure(files_->Path(SelectedIndex()));
 }
 
 // ---- Search, configuration and help commands -----------------------------------------------
@@ -687,6 +721,8 @@ void TMainForm::EndWorkers()
     // A run is cancelled like the Cancel button does: the current file is finished properly.
     if (CnvForm && CnvForm->Running)
         CnvForm->CancelRun();
+    if (preview_)
+        preview_->StopDrawing();
     toolkit::Thread::WaitForAll();
 }
 
@@ -751,6 +787,11 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         // The edit field and the list would keep Ctrl+C, Ctrl+V and Del for themselves; the
         // menu's commands come first in this window.
         event->ignore();
+        return true;
+    }
+    if (watched == CheckListBox1 && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F3) {
+        ShowPreview();
         return true;
     }
     if (watched == CheckListBox1 && event->type() == QEvent::KeyPress &&

@@ -23,6 +23,7 @@ class QMenu;
 class QPushButton;
 class QStatusBar;
 class EpsList;
+class PreviewWindow;
 class TSearchThread;
 
 class TMainForm : public QMainWindow, public SearchView {
@@ -79,6 +80,10 @@ public:
     const std::string& EntryPath(int i) const;
     bool EntryChecked(int i) const;
     void SetEntryChecked(int i, bool checked);
+
+    // The Preview window of the selected entry (double-click, F3); it follows the selection.
+    void ShowPreview();
+    PreviewWindow* Preview() const { return preview_; }
 
     int FileCount = 0;
     int FoundThisStep = 0;
@@ -159,9 +164,12 @@ private:
     void SetLockableEnabled(bool enabled);
     void EndWorkers();
     bool IsMenuShortcut(const QKeyEvent* key) const;
+    void PreviewFollowsSelection();
+    void ShowFailedCount();
 
     EpsList* files_;
     OpenQueue openQueue_;
+    PreviewWindow* preview_ = nullptr;   // made at its first show; a window of its own
     QWidget* client_;
     bool selecting_ = false;   // the selection is being changed by the program, not the user
 };

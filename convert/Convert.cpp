@@ -183,6 +183,7 @@ void TCnvForm::EndFile(int percent, int converted, int total)
 
 void TCnvForm::ShowError(const std::string& message)
 {
+    ++FailedCount;   // the worker reports each failed file once
     toolkit::MessageDlg(toolkit::MsgKind::Error, message);
 }
 
@@ -247,6 +248,7 @@ void TCnvForm::FormShow()
     toolkit::SetScreenCursor(toolkit::Cursor::AppStart);
     Worker = new TCnvThread(this);
     Cancelled = false;
+    FailedCount = 0;
     Running = true;
     Worker->Start();
 }

@@ -26,6 +26,7 @@ public:
     bool Running = false;                  // user-interface thread only
     std::atomic<bool> Cancelled{false};
     TCnvThread* Worker = nullptr;          // meaningful only while Running
+    int FailedCount = 0;                   // the files of the last run that failed
     std::vector<std::string> FileList;     // filled before ShowModal(); not changed while Running
 
     void ResetDialog();

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The box check with the real Ghostscript: where the ink falls against the declared box, alone
+// and many figures in one Ghostscript.
+#include "app/utils.h"
+#include "preview/BoxCheck.h"
+#include "tests/preview/PreviewFigures.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using previewtest::Eps;
+using previewtest::RedRect;
+using preview::BoxCheck;
+
+namespace {
+
+struct CheckCase {
+    const char* name;
+    std::string eps;
+    BoxCheck::Outcome outcome;
+    std::string text;   // the report's text after "fig.eps: "; empty: none
+};
+
+const CheckCase kCases[] = {
+    {"InkInside", Eps("20 20 120 70", RedRect(30, 30, 50, 20)), BoxCheck::Outcome::Inside, ""},
+    {"PastLeftAndTop", Eps("20 20 120 70", RedRect(8, 30, 50, 43)), BoxCheck::Outcome::Outside,
+     "the drawing extends past its box: left 12 pt, top 3 pt"},
+    {"PastRightAndBottom", Eps("0 0 100 50", RedRect(50, -7, 70, 20)), BoxCheck::Outcome::Outside,
+     "the drawing extends past its box: right 20 pt, bottom 7 pt"},
+    {"WithinTolerance", Eps("0 0 100 50", "1 0 0 setrgbcolor -0.5 -0.5 101 51 rectfill"), BoxCheck::Outcome::Inside,
+     ""},
+    {"DrawsNothing", Eps("0 0 100 50", "% nothing"), BoxCheck::Outcome::Empty, "the figure draws nothing"},
+    {"GhostscriptError", Eps("0 0 100 50", RedRect(0, 0, 10, 10) + " nosuchoperator"), BoxCheck::Outcome::Failed,
+     "the box could not be checked: /undefined"},
+    {"NoBox", "%!PS-Adobe-3.0 EPSF-3.0\n%%EndComments\nshowpage\n", BoxCheck::Outcome::Failed,
+     "the box could not be checked: The file has no bounding box."},
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BoxCheckTest : public ::testing::TestWithParam<CheckCase> {
+protected:
+    void SetUp() override
+    {
+        saved_ = Settings;
+        Settings.GsOnPath = false;
+        Settings.GsExecutable = testutil::RealGs();
+    }
+    void TearDown() override { Settings = saved_; }
+    testutil::TempDir dir;
+
+private:
+    SettingsRecord saved_;
+};
+
+}  // namespace
+
+TEST_P(BoxCheckTest, TellsWhereTheInkFallsAgainstTheBox)
+{
+    const CheckCase& c = GetParam();
+    const std::string path = dir.Write("fig.eps", c.eps);
+    const std::vector<BoxCheck> checks = preview::CheckBoxes({path});
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0].outcome, c.outcome) << checks[0].error;
+    EXPECT_EQ(preview::BoxCheckText("fig.eps", checks[0]), c.text.empty() ? "" : "fig.eps: " + c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Figures, BoxCheckTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Many figures in one Ghostscript: each is checked as it would be alone, even after one that
+// ends Ghostscript itself.
+TEST_F(BoxCheckTest, ManyFiguresInOneGhostscriptAreCheckedAsAlone)
+{
+    std::vector<std::string> paths;
+    std::vector<std::string> expected;
+    for (const CheckCase& c : kCases) {
+        paths.push_back(dir.Write(std::string(c.name) + ".eps", c.eps));
+        expected.push_back(preview::BoxCheckText("f", preview::CheckBoxes({paths.back()}).front()));
+    }
+    paths.insert(paths.begin() + 3, dir.Write("quits.eps", Eps("0 0 10 10", RedRect(0, 0, 5, 5) + " quit")));
+    const std::vector<BoxCheck> checks = preview::CheckBoxes(paths);
+    ASSERT_EQ(checks.size(), paths.size());
+    EXPECT_EQ(checks[3].outcome, BoxCheck::Outcome::Failed);
+    for (size_t i = 0, k = 0; i < checks.size(); ++i) {
+        if (i == 3)
+            continue;
+        EXPECT_EQ(preview::BoxCheckText("f", checks[i]), expected[k]) << paths[i];
+        ++k;
+    }
+}
+
+TEST(BoxCheckText, NamesTheSidesInOrderWithWholePoints)
+{
+    preview::Ink ink;
+    ink.kind = preview::Ink::Kind::Drawn;
+    ink.left = -2.4;
+    ink.bottom = -0.9;   // within the tolerance
+    ink.right = 103.6;
+    ink.top = 61;
+    const BoxCheck check = preview::CompareBox(100, 50, ink);
+    EXPECT_EQ(check.outcome, BoxCheck::Outcome::Outside);
+    EXPECT_EQ(preview::OverhangText(check), "left 2 pt, top 11 pt, right 4 pt");
+}
