@@ -6,6 +6,7 @@
 #include "preview/PreparedFigure.h"
 
 #include <algorithm>
+#include <future>
 
 namespace preview {
 
@@ -14,6 +15,12 @@ namespace {
 const char* const kWorkFolderPrefix = "vellora-preview-";
 constexpr double kLeastMargin = 8;
 constexpr double kMarginShare = 0.1;
+
+bool Contains(const PointArea& outer, const PointArea& inner)
+{
+    return inner.left >= outer.left && inner.bottom >= outer.bottom && inner.right <= outer.right &&
+           inner.top <= outer.top;
+}
 
 }  // namespace
 
@@ -48,14 +55,26 @@ FigureDrawing DrawFigureSide(const std::string& epsPath, const std::function<boo
         return drawing;
     }
     drawing.prepared = true;
-    const std::vector<Ink> ink = InkRun(folder.Path()).Measure({{figure.Path(), figure.Width(), figure.Height()}}, stop);
-    drawing.check = CompareBox(figure.Width(), figure.Height(), ink.front());
+    // The ink is measured while the figure is drawn over its box's margins; only ink beyond
+    // those calls for a second drawing over the larger area.
+    drawing.check.width = figure.Width();
+    drawing.check.height = figure.Height();
+    const PointArea plain = AreaToShow(drawing.check);
+    std::future<std::vector<Ink>> ink = std::async(std::launch::async, [&] {
+        return InkRun(folder.Path()).Measure({{figure.Path(), figure.Width(), figure.Height()}}, stop);
+    });
+    RasterRun raster(folder.Path());
+    drawing.raster = raster.DrawFigure(figure.Path(), plain, RasterRun::ResolutionFor(plain.Width(), plain.Height()), stop);
+    drawing.check = CompareBox(figure.Width(), figure.Height(), ink.get().front());
+    drawing.area = AreaToShow(drawing.check);
     if (stop && stop())
         return drawing;
-    drawing.area = AreaToShow(drawing.check);
-    const double resolution = RasterRun::ResolutionFor(drawing.area.Width(), drawing.area.Height());
-    folder.RemoveAllBut({"figure.eps"});
-    drawing.raster = RasterRun(folder.Path()).DrawFigure(figure.Path(), drawing.area, resolution, stop);
+    if (!Contains(plain, drawing.area)) {
+        const double resolution = RasterRun::ResolutionFor(drawing.area.Width(), drawing.area.Height());
+        drawing.raster = raster.DrawFigure(figure.Path(), drawing.area, resolution, stop);
+    } else {
+        drawing.area = plain;
+    }
     if (!drawing.raster.drawn)
         drawing.error = drawing.raster.error;
     return drawing;

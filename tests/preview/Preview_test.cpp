@@ -90,6 +90,8 @@ TEST_F(PreviewTest, ADoubleClickOpensThePreviewOfTheEntry)
     const std::string b = dir.Write("b.eps", Eps("0 0 80 80", RedRect(10, 10, 20, 20)));
     List({a, b});
     QWidget* viewport = form->CheckListBox1->viewport();
+    // A double click comes after the click that selects the entry.
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, EntryRect(1).center());
     QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, EntryRect(1).center());
     ASSERT_NE(form->Preview(), nullptr);
     EXPECT_TRUE(form->Preview()->isVisible());
