@@ -69,7 +69,8 @@ std::string BoxCheckText(const std::string& name, const BoxCheck& check)
     case BoxCheck::Outcome::Inside: return {};
     case BoxCheck::Outcome::Outside: return name + ": the drawing extends past its box: " + OverhangText(check);
     case BoxCheck::Outcome::Empty: return name + ": the figure draws nothing";
-    case BoxCheck::Outcome::Failed: return name + ": the box could not be checked: " + check.error;
+    case BoxCheck::Outcome::Failed:
+        return name + ": the box could not be checked: " + check.error.substr(0, check.error.find('\n'));
     }
     return {};
 }

@@ -18,9 +18,11 @@ const char* const kTag = "VELLORA";
 // The bbox device notes ink in pixels; at this resolution a pixel is a tenth of a point.
 constexpr int kResolution = 720;
 
-// Each figure runs inside a save of its own and inside stopped. Ghostscript's own run of an EPS
-// restores local memory and turns the page before the driver's answer, so the ink is noted in
-// global memory, at every page end and once more when the figure is over.
+// The driver only defines what each figure's run is wrapped in: the figures themselves are named
+// on the command line, the one way safe mode lets every system's Ghostscript read them.
+// Ghostscript's own run of an EPS saves and restores around it and turns the page, so the ink is
+// noted in global memory, at every page end and once more when the figure is over. An error ends
+// Ghostscript, which prints it; the figures after it go to a fresh one.
 const char* const kProgram = R"ps(%!PS
 /vellora.I 16 dict def
 vellora.I begin
@@ -36,28 +38,21 @@ vellora.I begin
     dup Y0 lt { /Y0 exch def } { pop } ifelse
     dup X0 lt { /X0 exch def } { pop } ifelse
     end } { pop } ifelse } bind def
-/Check { % input index --
-  //vellora.I begin /Index exch def /Input exch def
+/Before { % index --
+  //vellora.I begin /Index exch def
     Ink begin /X0 1e30 def /Y0 1e30 def /X1 -1e30 def /Y1 -1e30 def end end
-  save //vellora.I /Save 3 -1 roll put
-  erasepage
-  //vellora.I /Input get { run } stopped
-  //vellora.I /Error 3 -1 roll put
-  clear cleardictstack
-  //vellora.I /Take get exec
+  erasepage } bind def
+/After {
+  clear cleardictstack //vellora.I /Take get exec
   //vellora.I begin
-    Error { [ /ink Index /error $error /errorname get ] Say }
-          { Ink begin X0 X1 gt { [ /ink Index /empty ] } { [ /ink Index X0 Y0 X1 Y1 ] } ifelse end Say } ifelse
-    Save
-  end
-  restore } bind executeonly def
+    Ink begin X0 X1 gt { [ /ink Index /empty ] } { [ /ink Index X0 Y0 X1 Y1 ] } ifelse end Say
+  end } bind def
 end
 << /Install { @REACH@ @REACH@ translate } /EndPage { exch pop 2 ne { //vellora.I /Take get exec } if true } bind >> setpagedevice
-{
-@FIGURES@} bind executeonly
-userdict /vellora.I undef
-exec
 )ps";
+
+// The command line stays well within what every system passes to a program.
+constexpr size_t kLongestCommandLine = 24000;
 
 void ReplaceOnce(std::string& text, const std::string& mark, const std::string& by)
 {
@@ -110,19 +105,33 @@ InkRun::InkRun(std::string folder)
 {
 }
 
-std::string InkRun::DriverText(const std::vector<InkFigure>& figures, size_t from, const std::string& nonce)
+std::string InkRun::DriverText(const std::string& nonce)
 {
-    std::string list;
-    for (size_t i = from; i < figures.size(); ++i) {
-        if (Measurable(figures[i]))
-            list += batchdriver::PsString(figures[i].path) + " " + std::to_string(i) + " //vellora.I /Check get exec\n";
-    }
     std::string text = kProgram;
     ReplaceOnce(text, "@NONCE@", batchdriver::PsString(nonce));
-    ReplaceOnce(text, "@REACH@ @REACH@", std::to_string(static_cast<int64_t>(kReach)) + " " +
-                                             std::to_string(static_cast<int64_t>(kReach)));
-    ReplaceOnce(text, "@FIGURES@", list);
+    const std::string reach = std::to_string(static_cast<int64_t>(kReach));
+    ReplaceOnce(text, "@REACH@ @REACH@", reach + " " + reach);
     return text;
+}
+
+size_t InkRun::AddFigureWords(const std::vector<InkFigure>& figures, size_t from, std::vector<std::string>& words)
+{
+    size_t length = 0;
+    for (const std::string& w : words)
+        length += w.size() + 3;
+    size_t i = from;
+    for (; i < figures.size(); ++i) {
+        if (!Measurable(figures[i]))
+            continue;
+        const std::string before = std::to_string(i) + " vellora.I /Before get exec";
+        length += figures[i].path.size() + before.size() + 40;
+        if (length > kLongestCommandLine && i > from)
+            break;
+        for (const std::string& w : {std::string("-c"), before, std::string("-f"), figures[i].path, std::string("-c"),
+                                     std::string("vellora.I /After get exec")})
+            words.push_back(w);
+    }
+    return i;
 }
 
 int InkRun::ParseAnswer(const std::string& line, const std::string& nonce, Ink& ink)
@@ -134,9 +143,6 @@ int InkRun::ParseAnswer(const std::string& line, const std::string& nonce, Ink& 
     ink = Ink();
     if (w[4] == "empty" && w.size() == 5) {
         ink.kind = Ink::Kind::Empty;
-    } else if (w[4] == "error" && w.size() == 6) {
-        ink.kind = Ink::Kind::Failed;
-        ink.error = "/" + w[5];
     } else {
         double px[4];
         if (w.size() != 8)
@@ -158,66 +164,68 @@ int InkRun::ParseAnswer(const std::string& line, const std::string& nonce, Ink& 
 std::vector<Ink> InkRun::Measure(const std::vector<InkFigure>& figures, const std::function<bool()>& stop)
 {
     std::vector<Ink> inks(figures.size());
+    std::vector<bool> answered(figures.size(), false);
     for (size_t i = 0; i < figures.size(); ++i) {
-        if (!Measurable(figures[i]))
+        answered[i] = !Measurable(figures[i]);
+        if (answered[i])
             inks[i].error = "The box is too large to check.";
     }
     size_t from = 0;
     while (from < figures.size()) {
-        std::string failure;
-        const size_t missing = MeasureFrom(figures, from, inks, stop, failure);
-        if (missing >= figures.size())
-            break;
         if (stop && stop()) {
-            for (size_t i = missing; i < figures.size(); ++i)
-                inks[i].error = inks[i].error.empty() ? "Stopped." : inks[i].error;
+            for (size_t i = from; i < figures.size(); ++i)
+                inks[i].error = answered[i] ? inks[i].error : "Stopped.";
             break;
+        }
+        std::string failure;
+        const size_t end = MeasureFrom(figures, from, inks, answered, stop, failure);
+        if (stop && stop())
+            continue;
+        size_t missing = from;
+        while (missing < end && answered[missing])
+            ++missing;
+        if (missing == end) {
+            from = end;
+            continue;
         }
         // That figure ended Ghostscript, or kept it busy too long: the ones after it go on afresh.
         inks[missing].kind = Ink::Kind::Failed;
         inks[missing].error = failure;
+        answered[missing] = true;
         from = missing + 1;
     }
     return inks;
 }
 
 size_t InkRun::MeasureFrom(const std::vector<InkFigure>& figures, size_t from, std::vector<Ink>& inks,
-                           const std::function<bool()>& stop, std::string& failure)
+                           std::vector<bool>& answered, const std::function<bool()>& stop, std::string& failure)
 {
-    std::vector<bool> answered(figures.size(), false);
-    for (size_t i = from; i < figures.size(); ++i)
-        answered[i] = !Measurable(figures[i]);
     const std::string nonce = platform::RandomName(16);
     const std::string driver = folder_ + platform::PathDelim + kDriverName;
     platform::DeleteFile(driver);
-    const std::string text = DriverText(figures, from, nonce);
+    const std::string text = DriverText(nonce);
     platform::File file = platform::CreateNewFile(driver);
     const bool written = file.IsOpen() && file.Write(text.data(), text.size()) && file.Close();
-    size_t firstMissing = from;
-    auto next = [&] {
-        while (firstMissing < figures.size() && answered[firstMissing])
-            ++firstMissing;
-        return firstMissing;
-    };
     if (!written) {
         failure = "The box check's program cannot be written.";
-        return next();
+        return figures.size();
     }
     std::vector<std::string> words = GsWords("bbox");
     AddPageWords(figures, words);
     words.push_back(driver);
+    const size_t end = AddFigureWords(figures, from, words);
     const GsJobResult result = RunGsJob(folder_, words, stop, kTimeLimitMs, [&](const std::string& line) {
         Ink ink;
         const int index = ParseAnswer(line, nonce, ink);
-        if (index < static_cast<int>(from) || index >= static_cast<int>(figures.size()) || answered[index])
+        if (index < static_cast<int>(from) || index >= static_cast<int>(end) || answered[static_cast<size_t>(index)])
             return false;
         inks[static_cast<size_t>(index)] = ink;
         answered[static_cast<size_t>(index)] = true;
         return true;
     });
     platform::DeleteFile(driver);
-    failure = result.started && !result.timedOut ? "Ghostscript ended while drawing the figure." : GsErrorText(result);
-    return next();
+    failure = GsErrorText(result);
+    return end;
 }
 
 }  // namespace preview

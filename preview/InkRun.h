@@ -39,15 +39,18 @@ public:
     // after it are measured by a fresh Ghostscript. Once stop says yes, the rest fail.
     std::vector<Ink> Measure(const std::vector<InkFigure>& figures, const std::function<bool()>& stop = {});
 
-    // The driver that measures figures[from...], each answer marked with nonce.
-    static std::string DriverText(const std::vector<InkFigure>& figures, size_t from, const std::string& nonce);
+    // The driver that each figure's run is wrapped in, each answer marked with nonce.
+    static std::string DriverText(const std::string& nonce);
     // Reads an answer line of the driver: the figure's index, or -1 for any other line.
     static int ParseAnswer(const std::string& line, const std::string& nonce, Ink& ink);
 
 private:
-    // Measures from the figure at from on; returns the index of the first one not answered.
+    // Measures the figures from from on in one Ghostscript, as many as its command line takes;
+    // returns the end of those. failure: what Ghostscript said when it ended early.
     size_t MeasureFrom(const std::vector<InkFigure>& figures, size_t from, std::vector<Ink>& inks,
-                       const std::function<bool()>& stop, std::string& failure);
+                       std::vector<bool>& answered, const std::function<bool()>& stop, std::string& failure);
+    // The words that run figures[from...] each inside the driver's wrap; returns the end of those.
+    static size_t AddFigureWords(const std::vector<InkFigure>& figures, size_t from, std::vector<std::string>& words);
 
     std::string folder_;
 };

@@ -31,7 +31,7 @@ const CheckCase kCases[] = {
      ""},
     {"DrawsNothing", Eps("0 0 100 50", "% nothing"), BoxCheck::Outcome::Empty, "the figure draws nothing"},
     {"GhostscriptError", Eps("0 0 100 50", RedRect(0, 0, 10, 10) + " nosuchoperator"), BoxCheck::Outcome::Failed,
-     "the box could not be checked: /undefined"},
+     "the box could not be checked: Error: /undefined in nosuchoperator"},
     {"NoBox", "%!PS-Adobe-3.0 EPSF-3.0\n%%EndComments\nshowpage\n", BoxCheck::Outcome::Failed,
      "the box could not be checked: The file has no bounding box."},
 };
@@ -104,4 +104,21 @@ TEST(BoxCheckText, NamesTheSidesInOrderWithWholePoints)
     const BoxCheck check = preview::CompareBox(100, 50, ink);
     EXPECT_EQ(check.outcome, BoxCheck::Outcome::Outside);
     EXPECT_EQ(preview::OverhangText(check), "left 2 pt, top 11 pt, right 4 pt");
+}
+
+// More figures than one command line takes go to one Ghostscript after another, each figure
+// checked once.
+TEST_F(BoxCheckTest, FiguresBeyondOneCommandLineAreCheckedByTheNextGhostscript)
+{
+    std::vector<std::string> paths;
+    // About a hundred characters of command line each.
+    for (int i = 0; i < 400; ++i) {
+        const std::string eps = i % 2 ? Eps("0 0 40 40", RedRect(-5, 0, 10, 10)) : Eps("0 0 40 40", RedRect(5, 5, 10, 10));
+        paths.push_back(dir.Write("f" + std::to_string(i) + ".eps", eps));
+    }
+    const std::vector<BoxCheck> checks = preview::CheckBoxes(paths);
+    ASSERT_EQ(checks.size(), paths.size());
+    for (size_t i = 0; i < checks.size(); ++i)
+        EXPECT_EQ(preview::BoxCheckText("f", checks[i]), i % 2 ? "f: the drawing extends past its box: left 5 pt" : "")
+            << i;
 }
