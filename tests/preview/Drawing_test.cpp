@@ -121,3 +121,28 @@ TEST_F(DrawingTest, AStopEndsTheDrawingAndLeavesNoFolderBehind)
     EXPECT_FALSE(drawing.raster.drawn);
     EXPECT_EQ(drawing.check.outcome, preview::BoxCheck::Outcome::Failed);
 }
+
+// Ghostscript gets the copies in the run's private folder, never the user's paths, in safe mode,
+// and no option from the environment.
+TEST_F(DrawingTest, GhostscriptSeesOnlyPrivateCopiesInSafeMode)
+{
+    testutil::ScopedEnvironment options("GS_OPTIONS", "-dNOSAFER");
+    const std::string user = dir.MakeDir("users figures");
+    const std::string eps = testutil::PathIn(user, "fig.eps");
+    testutil::WriteFile(eps, Eps("0 0 100 50", RedRect(0, 0, 100, 25)));
+    MakePdf(eps, 100, 50);
+    Settings.GsExecutable = dir.WriteStandIn("gs", "?-sDEVICE=bbox lines " + dir / "ink.args" +
+                                                       "\n?-sDEVICE=png16m lines " + dir / "raster.args" +
+                                                       "\nenv GS_OPTIONS " + dir / "env" + "\nrelay-gs\n");
+    auto expectPrivate = [&](const std::string& argsFile) {
+        const std::string args = testutil::ReadFile(argsFile);
+        EXPECT_EQ(args.rfind("-dSAFER\n", 0), 0u) << args;
+        EXPECT_EQ(args.find(user), std::string::npos) << args;
+        EXPECT_EQ(testutil::ReadFile(dir / "env"), "unset\n");
+    };
+    ASSERT_TRUE(preview::DrawFigureSide(eps, {}).raster.drawn);
+    expectPrivate(dir / "ink.args");
+    expectPrivate(dir / "raster.args");
+    ASSERT_TRUE(preview::DrawPdfSide(eps, {}).raster.drawn);
+    expectPrivate(dir / "raster.args");
+}
