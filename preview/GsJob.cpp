@@ -14,6 +14,9 @@ namespace {
 constexpr int kPollMs = 20;
 constexpr size_t kKeptLines = 40;
 constexpr size_t kShownLines = 3;
+// Ghostscript's own cap on what it allocates, in kilobytes: a figure that asks for more ends with
+// a VMerror instead of taking the machine's memory. A preview's pictures need a few megabytes.
+const char* const kMemoryCap = "-K524288";
 
 int MillisecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -30,7 +33,7 @@ bool StartsWith(const std::string& text, const char* prefix)
 
 std::vector<std::string> GsWords(const std::string& device)
 {
-    return {gscommand::Program(), "-dSAFER", "-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=" + device};
+    return {gscommand::Program(), "-dSAFER", kMemoryCap, "-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=" + device};
 }
 
 GsJobResult RunGsJob(const std::string& folder, std::vector<std::string> words, const std::function<bool()>& stop,

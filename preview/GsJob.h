@@ -18,7 +18,8 @@ struct GsJobResult {
     std::vector<std::string> output;   // the first lines Ghostscript printed, for its error
 };
 
-// The words every preview run starts with: the user's Ghostscript, safe mode, no pause, no prompt.
+// The words every preview run starts with: the user's Ghostscript, safe mode, a memory cap, no
+// pause, no prompt.
 std::vector<std::string> GsWords(const std::string& device);
 
 // Runs Ghostscript with words in folder. onLine sees every line of its output and says whether it

@@ -146,3 +146,13 @@ TEST_F(DrawingTest, GhostscriptSeesOnlyPrivateCopiesInSafeMode)
     ASSERT_TRUE(preview::DrawPdfSide(eps, {}).raster.drawn);
     expectPrivate(dir / "raster.args");
 }
+
+// A figure that takes ever more memory ends at Ghostscript's cap, with its error, long before
+// the time limit.
+TEST_F(DrawingTest, AFigureThatTakesEverMoreMemoryStopsAtTheCap)
+{
+    const std::string eps = dir.Write("greedy.eps", Eps("0 0 50 50", "/a 0 def { /a [ a 65535 string ] def } loop"));
+    const preview::FigureDrawing drawing = preview::DrawFigureSide(eps, {});
+    EXPECT_FALSE(drawing.raster.drawn);
+    EXPECT_NE(drawing.error.find("Error: /VMerror"), std::string::npos) << drawing.error;
+}
