@@ -26,6 +26,7 @@ public:
     bool HasPicture() const { return !picture_.isNull(); }
     const QString& Text() const { return text_; }
     const preview::PointArea& Area() const { return area_; }
+    const std::optional<preview::PointArea>& InkOutline() const { return ink_; }
     // Where a point of the area is shown, in the pane's own pixels.
     QPointF Place(double x, double y) const;
 

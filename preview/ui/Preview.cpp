@@ -169,11 +169,11 @@ void PreviewWindow::FigureDrawn(const preview::FigureDrawing& drawing, bool canc
         return;
     if (drawing.prepared)
         BoxLabel->setText("Box: " + Size(static_cast<double>(drawing.check.width),
-                                         static_cast<double>(drawing.check.height)));
+                                         static_cast<double>(drawing.check.height)) +
+                          " (blue outline)");
     if (!drawing.raster.drawn) {
-        FigurePane->ShowText(toolkit::ToQt("Ghostscript could not draw the figure:\n" + drawing.error));
-        if (!drawing.prepared)
-            FigurePane->ShowText(toolkit::ToQt(drawing.error));
+        const std::string why = drawing.prepared ? "Ghostscript could not draw the figure:\n" + drawing.error : drawing.error;
+        FigurePane->ShowText(toolkit::ToQt(why));
         ShowCheck(drawing);
         return;
     }
@@ -218,6 +218,8 @@ void PreviewWindow::ShowCheck(const preview::FigureDrawing& drawing)
     const std::string name = platform::ExtractFileName(drawing.epsPath);
     std::string text = preview::BoxCheckText(name, drawing.check);
     const bool warning = !text.empty();
+    if (drawing.check.outcome == preview::BoxCheck::Outcome::Outside && drawing.raster.drawn)
+        text += " (dashed red outline: the ink)";
     if (!drawing.prepared)
         text = name + ": " + drawing.error;
     else if (!warning)

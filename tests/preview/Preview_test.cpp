@@ -100,7 +100,7 @@ TEST_F(PreviewTest, ADoubleClickOpensThePreviewOfTheEntry)
     ASSERT_TRUE(WaitForDrawings());
     EXPECT_TRUE(form->Preview()->FigurePane->HasPicture());
     EXPECT_EQ(PdfText(), "No PDF yet");
-    EXPECT_EQ(toolkit::FromQt(form->Preview()->BoxLabel->text()), "Box: 80 \u00d7 80 pt");
+    EXPECT_EQ(toolkit::FromQt(form->Preview()->BoxLabel->text()), "Box: 80 \u00d7 80 pt (blue outline)");
     EXPECT_EQ(CheckText(), "b.eps: the drawing lies within its box");
 }
 
@@ -132,13 +132,17 @@ TEST_F(PreviewTest, ThePreviewFollowsTheSelectionAndShowsBothSidesAtOneScale)
     form->SelectIndex(0);
     form->ShowPreview();
     ASSERT_TRUE(WaitForDrawings());
+    EXPECT_FALSE(form->Preview()->FigurePane->InkOutline()) << "ink inside its box";
     form->SelectIndex(1);
     EXPECT_EQ(Title(), "Preview - b.eps");
     ASSERT_TRUE(WaitForDrawings());
     PreviewWindow* preview = form->Preview();
-    EXPECT_EQ(CheckText(), "b.eps: the drawing extends past its box: left 12 pt, top 3 pt");
+    EXPECT_EQ(CheckText(), "b.eps: the drawing extends past its box: left 12 pt, top 3 pt (dashed red outline: the ink)");
     EXPECT_EQ(toolkit::FromQt(preview->PageLabel->text()), "PDF page: 100 \u00d7 50 pt");
     ASSERT_TRUE(preview->PdfPane->HasPicture());
+    ASSERT_TRUE(preview->FigurePane->InkOutline());
+    EXPECT_NEAR(preview->FigurePane->InkOutline()->left, -12, 0.2);
+    EXPECT_NEAR(preview->FigurePane->InkOutline()->top, 53, 0.2);
     // One point is as long on both sides.
     const QPointF f0 = preview->FigurePane->Place(0, 0), f1 = preview->FigurePane->Place(100, 0);
     const QPointF p0 = preview->PdfPane->Place(0, 0), p1 = preview->PdfPane->Place(100, 0);
