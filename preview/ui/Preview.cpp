@@ -198,6 +198,7 @@ void PreviewWindow::PdfDrawn(const preview::PdfDrawing& drawing, bool cancelled)
     if (going_ || cancelled || waited || drawing.epsPath != epsPath_)
         return;
     if (!drawing.exists) {
+        PageLabel->setText("PDF page: none");
         PdfPane->ShowText("No PDF yet");
         return;
     }
