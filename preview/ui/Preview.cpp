@@ -26,6 +26,7 @@ constexpr double kZoomStep = 1.25;
 constexpr double kLeastScale = 0.01;
 constexpr double kGreatestScale = 64;
 constexpr int kFitRoom = 16;   // the panes' borders and the scroll areas' frames
+const char* const kUnreadablePicture = "Ghostscript's picture cannot be read.";
 
 QString Size(double width, double height)
 {
@@ -177,8 +178,14 @@ void PreviewWindow::FigureDrawn(const preview::FigureDrawing& drawing, bool canc
         ShowCheck(drawing);
         return;
     }
+    const QImage picture = Picture(drawing.raster);
+    if (picture.isNull()) {
+        FigurePane->ShowText(kUnreadablePicture);
+        ShowCheck(drawing);
+        return;
+    }
     figureArea_ = drawing.area;
-    FigurePane->ShowPicture(Picture(drawing.raster), drawing.raster.resolution, drawing.area);
+    FigurePane->ShowPicture(picture, drawing.raster.resolution, drawing.area);
     const preview::BoxCheck& check = drawing.check;
     std::optional<preview::PointArea> ink;
     if (check.outcome == preview::BoxCheck::Outcome::Outside)
@@ -207,8 +214,11 @@ void PreviewWindow::PdfDrawn(const preview::PdfDrawing& drawing, bool cancelled)
         return;
     }
     PageLabel->setText("PDF page: " + Size(drawing.pageWidth, drawing.pageHeight));
+    const QImage picture = Picture(drawing.raster);
+    if (picture.isNull())
+        return PdfPane->ShowText(kUnreadablePicture);
     pdfArea_ = preview::PointArea{0, 0, drawing.pageWidth, drawing.pageHeight};
-    PdfPane->ShowPicture(Picture(drawing.raster), drawing.raster.resolution, *pdfArea_);
+    PdfPane->ShowPicture(picture, drawing.raster.resolution, *pdfArea_);
     ApplyScale(scale_);
     if (fitting_)
         FitToWindow();
