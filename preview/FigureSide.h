@@ -23,7 +23,8 @@ struct FigureDrawing {
 // The area shown around a box: a margin on every side, and the ink wherever it falls.
 PointArea AreaToShow(const BoxCheck& check);
 
-// Draws the figure at epsPath in a private folder of its own.
+// Draws the figure at epsPath in a private folder of its own. stop is asked from two threads at
+// once: the drawing's and the ink measure's.
 FigureDrawing DrawFigureSide(const std::string& epsPath, const std::function<bool()>& stop);
 
 }  // namespace preview

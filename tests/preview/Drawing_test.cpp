@@ -10,6 +10,8 @@
 
 #include <QImage>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 using previewtest::Eps;
@@ -116,7 +118,7 @@ TEST_F(DrawingTest, APdfThatIsNoPdfShowsGhostscriptsError)
 TEST_F(DrawingTest, AStopEndsTheDrawingAndLeavesNoFolderBehind)
 {
     const std::string eps = dir.Write("slow.eps", Eps("0 0 50 50", "{ } loop"));
-    int asked = 0;
+    std::atomic<int> asked{0};   // asked by the drawing and the ink's measure at once
     const preview::FigureDrawing drawing = preview::DrawFigureSide(eps, [&] { return ++asked > 5; });
     EXPECT_FALSE(drawing.raster.drawn);
     EXPECT_EQ(drawing.check.outcome, preview::BoxCheck::Outcome::Failed);
