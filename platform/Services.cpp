@@ -41,6 +41,32 @@ bool CopyByReadingAndWriting(File& from, File& to)
     }
 }
 
+namespace {
+
+bool IsVariableName(const std::string& name)
+{
+    return !name.empty() && name.find('=') == std::string::npos && IsPassableArgument(name);
+}
+
+}  // namespace
+
+bool PassesAsGiven(const LaunchOptions& options)
+{
+    for (const std::string& word : options.arguments) {
+        if (!IsPassableArgument(word))
+            return false;
+    }
+    for (const auto& [name, value] : options.setEnvironment) {
+        if (!IsVariableName(name) || !IsPassableArgument(value))
+            return false;
+    }
+    for (const std::string& name : options.unsetEnvironment) {
+        if (!IsVariableName(name))
+            return false;
+    }
+    return true;
+}
+
 int RunProcess(const std::vector<std::string>& arguments, int timeLimitMs)
 {
     Process process;

@@ -2,6 +2,7 @@
 // Starting programs on POSIX: no shell runs and nothing is expanded; a command line typed by the
 // user is split into words as a shell would split it.
 #include "platform/Platform.h"
+#include "platform/Services.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -236,6 +237,11 @@ std::string QuoteArgument(const std::string& word)
     return quoted + "'";
 }
 
+bool IsPassableArgument(const std::string& text)
+{
+    return text.find('\0') == std::string::npos;
+}
+
 std::vector<std::string> CommandLineWords(int argc, char** argv)
 {
     return std::vector<std::string>(argv, argv + argc);
@@ -292,7 +298,7 @@ Process::~Process()
 
 bool Process::Start(const LaunchOptions& options)
 {
-    if (impl_->pid > 0 || options.arguments.empty())
+    if (impl_->pid > 0 || options.arguments.empty() || !PassesAsGiven(options))
         return false;
     const std::string program = ResolveProgram(options.arguments[0]);
     if (program.empty())
