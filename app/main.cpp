@@ -442,6 +442,10 @@ void TMainForm::ConvertAll()
         toolkit::MessageDlg(toolkit::MsgKind::Error, RefusedGsOptionText(refused));
         return;
     }
+    if (RefusedGsProgram(gscommand::Program())) {
+        toolkit::MessageDlg(toolkit::MsgKind::Error, RefusedGsProgramText(gscommand::Program()));
+        return;
+    }
     if (!gscommand::ProgramStarts()) {
         toolkit::MessageDlg(toolkit::MsgKind::Error, GsStartErrorText());
         return;
@@ -662,8 +666,12 @@ void TMainForm::FormShow()
 void TMainForm::LoadStartConfiguration()
 {
     // The configuration dialog shows the loaded values itself, at every show.
-    if (platform::FileExists(Settings.ConfigPath) && LoadConfig(Settings.ConfigPath))
+    std::vector<std::string> refused;
+    if (platform::FileExists(Settings.ConfigPath) && LoadConfig(Settings.ConfigPath, &refused)) {
+        if (!refused.empty())
+            toolkit::MessageDlg(toolkit::MsgKind::Error, RefusedConfigValuesText(Settings.ConfigPath, refused));
         return;
+    }
     // No usable configuration: the user makes one before working.
     ConfigForm->SetNewMode(true);
     ConfigForm->ShowModal();

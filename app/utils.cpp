@@ -202,18 +202,40 @@ bool TryParseInt(const std::string& text, int32_t& value)
     return ok;
 }
 
-bool LoadConfig(const std::string& path)
+bool LoadConfig(const std::string& path, std::vector<std::string>* refusedKeys)
 {
     try {
         TCfgFile config(path);
-        Settings.GsParameters = config.ReadValue(kConfigSection, "", kParametersKey, kDefaultGsParameters);
-        Settings.GsExecutable =
-            config.ReadValue(kConfigSection, "", kGhostscriptKey, platform::kDefaultGsExecutable);
-        Settings.Engine = EngineNamed(config.ReadValue(kConfigSection, "", kEngineKey, ""));
+        std::vector<std::string> refused;
+        auto argument = [&](const char* key, const std::string& def) {
+            bool cut = false;
+            std::string value = config.ReadArgumentValue(kConfigSection, "", key, def, cut);
+            if (cut)
+                refused.emplace_back(key);
+            return value;
+        };
+        const std::string parameters = argument(kParametersKey, kDefaultGsParameters);
+        const std::string executable = argument(kGhostscriptKey, platform::kDefaultGsExecutable);
+        const ConversionEngine engine = EngineNamed(config.ReadValue(kConfigSection, "", kEngineKey, ""));
+        Settings.GsParameters = parameters;
+        Settings.GsExecutable = executable;
+        Settings.Engine = engine;
+        if (refusedKeys)
+            *refusedKeys = std::move(refused);
         return true;
     } catch (...) {
         return false;
     }
+}
+
+std::string RefusedConfigValuesText(const std::string& path, const std::vector<std::string>& keys)
+{
+    std::string text;
+    for (const std::string& key : keys) {
+        text += (text.empty() ? "" : "\r") + std::string("The value of \"") + key + "\" in the configuration file \"" +
+                path + "\" holds a byte that cannot be passed to Ghostscript; the built-in value is used instead.";
+    }
+    return text;
 }
 
 SaveResult SaveConfigTo(const std::string& path)

@@ -46,8 +46,12 @@ bool ProbeGsOnPath();
 bool ProbeGsExecutable(const std::string& path);
 
 // Reads GsParameters, GsExecutable and Engine from the configuration file at path; a missing key,
-// section or file gives the built-in value. False when reading the file failed.
-bool LoadConfig(const std::string& path);
+// section or file gives the built-in value. A value Ghostscript could not be given as it stands
+// (a NUL byte) gives the built-in value too, and its key is added to refusedKeys. False when
+// reading the file failed.
+bool LoadConfig(const std::string& path, std::vector<std::string>* refusedKeys = nullptr);
+// The message that names the configuration file and the keys whose values LoadConfig refused.
+std::string RefusedConfigValuesText(const std::string& path, const std::vector<std::string>& keys);
 // How a save ended. A link that may not be followed is told apart: only the user can mend it.
 enum class SaveResult { Saved, Failed, LinkRefused };
 // Writes GsParameters and GsExecutable to the configuration file at path, and Engine when it is

@@ -340,6 +340,10 @@ bool TConfigForm::CheckAccepted()
         Accepted = false;
         return !AnsweredRetry(RefusedGsOptionText(refused));
     }
+    if (RefusedGsProgram(EditExecutable())) {
+        Accepted = false;
+        return !AnsweredRetry(RefusedGsProgramText(EditExecutable()));
+    }
     return ProbeGsExecutable(EditExecutable()) || !AnsweredRetry(ExecutableNotFoundText());
 }
 
@@ -428,10 +432,13 @@ bool TConfigForm::LoadIntoEdits(const std::string& path)
 {
     if (!platform::FileExists(path))
         return false;
-    const bool loaded = LoadConfig(path);
+    std::vector<std::string> refused;
+    const bool loaded = LoadConfig(path, &refused);
     if (loaded) {
         SetEditText(Edit1, toolkit::ToQt(Settings.GsParameters));
         SetEditText(Edit2, toolkit::PathToQt(Settings.GsExecutable));
+        if (!refused.empty())
+            toolkit::MessageDlg(toolkit::MsgKind::Error, RefusedConfigValuesText(path, refused));
     }
     return loaded;
 }

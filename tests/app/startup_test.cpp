@@ -245,6 +245,58 @@ TEST_F(StartupTest, AFileWithAParameterThatOpensSafeModeLoadsAndConvertNamesIt)
     EXPECT_FALSE(std::filesystem::exists(appDir / "a.pdf"));
 }
 
+// A NUL in a value would cut the word where the system passes it on, and Ghostscript would get
+// "-dDELAYSAFER": the start says so and takes the built-in value; a word with a NUL that reaches
+// the settings otherwise is refused at Convert, as the parameters or as the program.
+TEST_F(StartupTest, AFileWithAValueTheSystemWouldCutIsReportedAndConvertRefusesSuchWords)
+{
+    using namespace std::string_literals;
+    const std::string config =
+        appDir.Write("vellora.config", "[vellora]\r\nparameters=-q -dSAFER -dDELAYSAFER\0x\r\nghostscript=/usr/bin/gs\r\n"s);
+    {
+        testutil::ScriptedDialogs script;
+        script.ExpectMessage(toolkit::MsgKind::Error,
+                             "The value of \"parameters\" in the configuration file \"" + config +
+                                 "\" holds a byte that cannot be passed to Ghostscript; the built-in value is used instead.",
+                             toolkit::MsgResult::Ok);
+        WhenShown dialog(ConfigForm, [] { ConfigForm->ButtonClose->click(); });
+        Start();
+        EXPECT_EQ(dialog.shown, 0) << "the rest of the file loads";
+    }
+    EXPECT_EQ(Settings.GsParameters, kDefaultGsParameters);
+    EXPECT_EQ(Settings.GsExecutable, "/usr/bin/gs");
+
+    TCnvForm progress;
+    CnvForm = &progress;
+    form->AddFile(appDir.Write("a.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nshowpage\n"));
+    form->RefreshListInfo();
+    const struct {
+        std::string parameters;
+        bool onPath;
+        std::string executable;
+        std::string message;
+    } cases[] = {
+        {"-q -dDELAYSAFER\0x"s, Settings.GsOnPath, Settings.GsExecutable,
+         "The parameter \"-dDELAYSAFER<NUL>x\" holds a byte that cannot be passed to Ghostscript as it stands and "
+         "cannot be used!"},
+        {kDefaultGsParameters, false, testutil::RealGs() + "\0-dNOSAFER"s,
+         "The Ghostscript executable \"" + testutil::RealGs() +
+             "<NUL>-dNOSAFER\" holds a byte that cannot be passed to the system as it stands and cannot be used!"},
+    };
+    for (const auto& c : cases) {
+        Settings.GsParameters = c.parameters;
+        Settings.GsOnPath = c.onPath;
+        Settings.GsExecutable = c.executable;
+        testutil::ScriptedDialogs script;
+        script.ExpectMessage(toolkit::MsgKind::Error, c.message, toolkit::MsgResult::Ok);
+        form->ConvertAll();
+    }
+    toolkit::Thread::WaitForAll();
+    CnvForm = nullptr;
+    EXPECT_EQ(form->EntryCount(), 1);
+    EXPECT_FALSE(std::filesystem::exists(appDir / "a.pdf"));
+}
+
 #ifndef _WIN32   // the user's configuration folder of a Linux desktop, its mode bits
 // Installed where nobody may write (the program's folder a read-only file system), the program
 // keeps its configuration in the user's configuration folder: the first start opens the New

@@ -106,6 +106,53 @@ TEST_P(FileTable, ReaderAndLoadConfigGiveTheFilesValues)
 INSTANTIATE_TEST_SUITE_P(Files, FileTable, ::testing::ValuesIn(kFiles),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
+// The system would end a value at its NUL, and Ghostscript would get "-dDELAYSAFER": the reader
+// tells such a value apart, and LoadConfig keeps the built-in one and names the key.
+TEST(ConfigFile, AValueWithANulIsReportedAndTheBuiltInOneTaken)
+{
+    using namespace std::string_literals;
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> refused;
+        std::string parameters;
+        std::string executable;
+    } cases[] = {
+        {"parameters", "[vellora]\r\nparameters=-q -dDELAYSAFER\0x\r\nghostscript=/opt/gs\r\n"s, {"parameters"}, kP,
+         "/opt/gs"},
+        {"executable", "[vellora]\r\nparameters=-x\r\nghostscript=/usr/bin/gs\0 -dNOSAFER\r\n"s, {"ghostscript"},
+         "-x", kX},
+        {"both, NUL at the end", "[vellora]\r\nparameters=-P\0\r\nghostscript=\0\r\n"s,
+         {"parameters", "ghostscript"}, kP, kX},
+        {"none", "[vellora]\r\nparameters=-x\r\nghostscript=/g\r\nengine=sin\0gle\r\n"s, {}, "-x", "/g"},
+        {"a NUL outside the keys", "[vellora]\0\r\n[vellora]\r\nparameters=-x\r\nother=\0\r\n"s, {}, "-x", kX},
+    };
+    testutil::TempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir.Write("case.config", c.bytes);
+        TCfgFile reader(path);
+        bool refused = false;
+        EXPECT_EQ(c.parameters == kP ? kDef : c.parameters,
+                  reader.ReadArgumentValue("vellora", "", "parameters", kDef, refused))
+            << c.what;
+        EXPECT_EQ(c.parameters == kP && !c.refused.empty(), refused) << c.what;
+
+        Settings.GsParameters = "old parameters";
+        Settings.GsExecutable = "old executable";
+        std::vector<std::string> keys = {"from before"};
+        EXPECT_TRUE(LoadConfig(path, &keys)) << c.what;
+        EXPECT_EQ(c.refused, keys) << c.what;
+        EXPECT_EQ(c.parameters, Settings.GsParameters) << c.what;
+        EXPECT_EQ(c.executable, Settings.GsExecutable) << c.what;
+        EXPECT_EQ(ConversionEngine::Batch, Settings.Engine) << c.what;
+    }
+    EXPECT_EQ("The value of \"parameters\" in the configuration file \"/c/v.config\" holds a byte that cannot be "
+              "passed to Ghostscript; the built-in value is used instead.\r"
+              "The value of \"ghostscript\" in the configuration file \"/c/v.config\" holds a byte that cannot be "
+              "passed to Ghostscript; the built-in value is used instead.",
+              RefusedConfigValuesText("/c/v.config", {"parameters", "ghostscript"}));
+}
+
 TEST(CfgFile, NoFileGivesDefaultsWithoutError)
 {
     testutil::TempDir dir;

@@ -233,6 +233,61 @@ TEST_F(ConfigDialog, AcceptingParametersThatSwitchOffSafeModeAsksAbortOrRetryAnd
     EXPECT_EQ("-q -dnosafer", Settings.GsParameters);
 }
 
+// A NUL in an edit (pasted, or opened from a file of another program) would cut the word where
+// the system passes it: Ghostscript would get "-dDELAYSAFER". Refused like an unsafe word.
+TEST_F(ConfigDialog, AcceptingAWordTheSystemWouldCutAsksAbortOrRetryAndTakesNothing)
+{
+    const QString nul(QChar(0));
+    const struct {
+        QString parameters;
+        QString executable;
+        std::string message;
+    } cases[] = {
+        {"-q -dDELAYSAFER" + nul + "x", QString::fromStdString(kGoodGs),
+         "The parameter \"-dDELAYSAFER<NUL>x\" holds a byte that cannot be passed to Ghostscript as it stands and "
+         "cannot be used!"},
+        {"-q", QString::fromStdString(kGoodGs) + nul + "-dNOSAFER",
+         "The Ghostscript executable \"" + kGoodGs +
+             "<NUL>-dNOSAFER\" holds a byte that cannot be passed to the system as it stands and cannot be used!"},
+    };
+    for (const auto& c : cases) {
+        ScriptedDialogs script;
+        script.ExpectMessage(MsgKind::Error, c.message, MsgResult::Retry)
+            .ExpectMessage(MsgKind::Error, c.message, MsgResult::Abort);
+        form_.SetOpenMode(true);
+        RunModal([&] {
+            form_.Edit1->setText(c.parameters);
+            form_.Edit2->setText(c.executable);
+            form_.ButtonAccept->click();
+            EXPECT_TRUE(form_.isVisible()) << "Retry keeps the dialog open";
+            form_.ButtonAccept->click();
+        });
+        EXPECT_EQ(MsgButtons::AbortRetry, script.Messages().at(0).buttons);
+        EXPECT_EQ("-show", Settings.GsParameters) << "Abort takes nothing";
+        EXPECT_EQ(kGoodGs, Settings.GsExecutable);
+    }
+}
+
+// Opened, such a file shows the built-in value in place of the one it holds, and says so.
+TEST_F(ConfigDialog, OpeningAFileWithAValueTheSystemWouldCutNamesItsKey)
+{
+    using namespace std::string_literals;
+    const std::string opened =
+        dir_.Write("other/planted.config", "[vellora]\r\nparameters=-q -dDELAYSAFER\0x\r\nghostscript=/opt/gs\r\n"s);
+    ScriptedDialogs script;
+    script.ExpectFileDialog({opened}).ExpectMessage(MsgKind::Error, RefusedConfigValuesText(opened, {"parameters"}),
+                                                    MsgResult::Ok);
+    form_.SetOpenMode(true);
+    RunModal([&] {
+        form_.mOpen->trigger();
+        EXPECT_EQ(kDefaultGsParameters, form_.Edit1->text().toStdString());
+        EXPECT_EQ("/opt/gs", form_.Edit2->text().toStdString());
+        form_.ButtonClose->click();
+    });
+    EXPECT_EQ(1u, script.Messages().size());
+    EXPECT_NE(std::string::npos, script.Messages().at(0).text.find("\"parameters\" in the configuration file \"" + opened));
+}
+
 TEST_F(ConfigDialog, BrowsingToAGoodExecutableReplacesABadOne)
 {
     Settings.GsExecutable = dir_ / "missing/gs";
