@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "config/Configuration.h"
 
-#include "app/ConfigPlace.h"
-#include "app/GsOptions.h"
-#include "app/utils.h"
+#include "config/ConfigPlace.h"
+#include "convert/GsOptions.h"
+#include "config/Settings.h"
+#include "config/SettingsFile.h"
+#include "convert/GsProcess.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
 #include "search/FindIt.h"

@@ -3,7 +3,7 @@
 // and saves configuration files, and starts the search for the executable.
 #pragma once
 
-#include "app/utils.h"
+#include "convert/ConversionSettings.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Form.h"
 

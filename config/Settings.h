@@ -1,15 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Process-wide settings and the helpers the units share: running programs, the Ghostscript
-// probes, the configuration file, strict integer parsing and file sizes.
+// The program's settings: the options the main window shows, the Ghostscript the conversion
+// runs and how, and where the configuration file is.
 #pragma once
 
 #include "convert/ConversionSettings.h"
-#include "platform/Platform.h"
 
-#include <cstdint>
-#include <functional>
 #include <string>
-#include <vector>
 
 // The built-in Ghostscript parameters (also the configuration file's default).
 extern const char* const kDefaultGsParameters;
@@ -36,30 +32,3 @@ extern SettingsRecord Settings;
 
 // AppDir := the directory of the running program file, with its trailing delimiter.
 void InitAppDir();
-
-// Runs a program hidden and waits for it; its exit code, or -1 when it cannot start. Once stop
-// says yes (it is asked while the program runs), the program is ended.
-int RunAndWait(const platform::LaunchOptions& launch, unsigned showWindow, const std::function<bool()>& stop = {});
-// True when Ghostscript starts by its bare name.
-bool ProbeGsOnPath();
-// True when the executable at path starts.
-bool ProbeGsExecutable(const std::string& path);
-
-// Reads GsParameters, GsExecutable and Engine from the configuration file at path; a missing key,
-// section or file gives the built-in value. False when reading the file failed.
-bool LoadConfig(const std::string& path);
-// How a save ended. A link that may not be followed is told apart: only the user can mend it.
-enum class SaveResult { Saved, Failed, LinkRefused };
-// Writes GsParameters and GsExecutable to the configuration file at path, and Engine when it is
-// not the default. The old file is replaced only by a completely written new one; otherwise the
-// old file stays as it was.
-SaveResult SaveConfigTo(const std::string& path);
-// SaveConfigTo, true when saved.
-bool SaveConfig(const std::string& path);
-
-// Strict conversion of a whole text to a signed 32-bit integer (decimal, or hexadecimal
-// introduced by "$", "x", "X", "0x" or "0X"). On failure value is 0 and the result false.
-bool TryParseInt(const std::string& text, int32_t& value);
-
-// The size of the file at path in bytes, -1 when there is none.
-int64_t FileSizeOf(const std::string& path);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/CnvThread.h"
 
-#include "app/utils.h"
+#include "config/Settings.h"
 #include "convert/EpsRewrite.h"
 #include "convert/GhostscriptRun.h"
 #include "convert/GsCommand.h"
@@ -164,7 +164,7 @@ void TCnvThread::ConvertFile(GhostscriptRun& ghostscript)
 
 bool TCnvThread::RewriteEps(platform::File& eps, OwnedFile& temp)
 {
-    EpsSize = eps.IsOpen() ? eps.Size() : FileSizeOf(EpsPath);
+    EpsSize = eps.IsOpen() ? eps.Size() : platform::FileSize(EpsPath);
     if (!eps.IsOpen()) {
         // Only a regular file is read: a pipe or a device named like a figure could block for good.
         Report(EpsSize >= EpsRewrite::kSizeLimit ? cnv::kTooLarge : cnv::kCannotOpen);

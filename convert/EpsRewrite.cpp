@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/EpsRewrite.h"
 
-#include "app/utils.h"
+#include "convert/StrictInteger.h"
 #include "platform/Platform.h"
 
 #include <algorithm>

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/GhostscriptRun.h"
 
-#include "app/utils.h"
+#include "config/Settings.h"
+#include "convert/GsProcess.h"
 #include "convert/GsCommand.h"
 #include "convert/PdfCheck.h"
 #include "platform/SystemNames.h"
@@ -17,7 +18,7 @@ FigurePdf ConvertAlone(const std::string& workDir, const std::string& inputPath,
 {
     const platform::LaunchOptions launch =
         gscommand::LaunchIn(workDir, gscommand::ConversionArguments(outputPath, inputPath));
-    if (RunAndWait(launch, 0, stop) != 0)
+    if (RunAndWait(launch, stop) != 0)
         return {};
     platform::File pdf = platform::OpenRegularFile(outputPath);
     if (!pdf.IsOpen() || !pdfcheck::IsComplete(pdf))

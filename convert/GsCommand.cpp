@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/GsCommand.h"
 
-#include "app/utils.h"
+#include "config/Settings.h"
+#include "convert/GsProcess.h"
 #include "platform/SystemNames.h"
 
 namespace gscommand {

@@ -3,7 +3,7 @@
 // offscreen and its worker: rewrite, Ghostscript, check, commit beside each EPS), on the same
 // inputs, interleaved: 100 small real-looking figures, 10 large ones, a run of 1,000 with its
 // memory, and whether both give the same PDFs.
-#include "app/utils.h"
+#include "config/Settings.h"
 #include "bench/batch/RealLookingFigures.h"
 #include "convert/Convert.h"
 #include "platform/Platform.h"

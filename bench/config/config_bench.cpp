@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration file's costs: loading and saving the program's file, the reader's speed
 // through the largest file it reads, whose key is at its end, and refusing a huge file.
-#include "app/utils.h"
+#include "config/SettingsFile.h"
 #include "bench/common/Figures.h"
 #include "config/CfgFile.h"
 

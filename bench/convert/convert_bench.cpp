@@ -2,7 +2,7 @@
 // The conversion's costs: the streamed rewrite of a 1 GiB EPS against a plain copy of it, the
 // rewrite's peak memory, the commit of a 1 GiB PDF against a plain copy, and a run of 50 small
 // files through the worker against Ghostscript's own time on the same rewritten files.
-#include "app/utils.h"
+#include "config/Settings.h"
 #include "convert/CnvThread.h"
 #include "convert/Convert.h"
 #include "convert/EpsRewrite.h"

@@ -4,7 +4,7 @@
 // close that ends a running search first.
 #include "app/Arguments.h"
 #include "app/main.h"
-#include "app/utils.h"
+#include "config/Settings.h"
 #include "config/Configuration.h"
 #include "convert/Convert.h"
 #include "platform/Platform.h"

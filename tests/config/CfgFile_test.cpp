@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sectioned file reader and the configuration file read and written through it.
-#include "app/utils.h"
+#include "config/Settings.h"
+#include "config/SettingsFile.h"
 #include "config/CfgFile.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration dialog, offscreen, with scripted message boxes and file dialogs.
-#include "app/utils.h"
+#include "config/Settings.h"
 #include "config/Configuration.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"

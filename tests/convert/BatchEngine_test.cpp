@@ -2,7 +2,7 @@
 // The engine that keeps one Ghostscript for a run: ordinary figures come out exactly as each
 // converted alone, and no figure, however hostile, changes what its neighbours become. Real
 // Ghostscript on real files; a stand-in only for a Ghostscript that dies.
-#include "app/utils.h"
+#include "config/Settings.h"
 #include "convert/BatchEngine.h"
 #include "convert/EpsRewrite.h"
 #include "convert/GsCommand.h"

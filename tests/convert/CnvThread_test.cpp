@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion worker with real Ghostscript: names, command lines, the PDF's commit and
 // attributes, every message, cancel while Ghostscript runs, the gauge.
-#include "app/utils.h"
+#include "config/Settings.h"
 #include "convert/CnvThread.h"
 #include "convert/Convert.h"
 #include "platform/Platform.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The progress dialog on the offscreen platform: its design, its states, Cancel by the button,
 // Esc, Enter and the frame, and a show while the last run is still finishing.
-#include "app/utils.h"
+#include "config/Settings.h"
 #include "convert/CnvThread.h"
 #include "convert/Convert.h"
 #include "tests/convert/GsGate.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Ghostscript for a run's figures: when the run keeps one Ghostscript, and when it gives it up
 // for the rest of the run. Real Ghostscript on real files; every figure comes out as alone.
-#include "app/utils.h"
+#include "config/Settings.h"
 #include "convert/EpsRewrite.h"
 #include "convert/GhostscriptRun.h"
 #include "platform/Platform.h"

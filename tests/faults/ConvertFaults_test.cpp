@@ -2,7 +2,8 @@
 // Conversion runs meeting real faults: a file system that fills up or takes no writes, EPS files
 // that vanish or cannot be read, two runs in one folder at once, and a run killed midway. In
 // every case the user's files stay as they were, except the PDF a good conversion writes.
-#include "app/utils.h"
+#include "config/Settings.h"
+#include "convert/GsProcess.h"
 #include "convert/Convert.h"
 #include "platform/Platform.h"
 #include "tests/faults/FaultSupport.h"

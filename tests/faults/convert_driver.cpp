@@ -3,7 +3,8 @@
 // convert_driver [--engine=single] EPS... shows the progress dialog offscreen over the files,
 // prints every message box as one line "message: TEXT" (CR shown as "|") and answers it, then
 // "done N". --engine=single converts with one Ghostscript per file, as the configuration key does.
-#include "app/utils.h"
+#include "config/Settings.h"
+#include "convert/GsProcess.h"
 #include "convert/Convert.h"
 #include "tests/support/Headless.h"
 #include "toolkit/Dialogs.h"

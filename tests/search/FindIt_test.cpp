@@ -3,7 +3,7 @@
 // the first match winning, what is not found, Stop, and closing by the frame.
 #include "search/FindIt.h"
 #include "search/GSThread.h"
-#include "app/utils.h"
+#include "config/Settings.h"
 #include "config/Configuration.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"

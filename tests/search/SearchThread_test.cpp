@@ -5,7 +5,7 @@
 #include "search/SearchThread.h"
 #include "app/main.h"
 #include "app/EpsList.h"
-#include "app/utils.h"
+#include "config/Settings.h"
 #include "platform/Platform.h"
 #include "tests/search/WalkCourse.h"
 #include "tests/support/ScriptedDialogs.h"

@@ -3,7 +3,7 @@
 // every message box scripted, and puts the settings back afterwards.
 #pragma once
 
-#include "app/utils.h"
+#include "config/Settings.h"
 #include "convert/Convert.h"
 #include "tests/support/ScriptedDialogs.h"
 

@@ -4,7 +4,7 @@
 //   INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::ValuesIn(testutil::kEngines), testutil::EngineName);
 #pragma once
 
-#include "app/utils.h"
+#include "config/Settings.h"
 
 #include <gtest/gtest.h>
 
