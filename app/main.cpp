@@ -11,7 +11,6 @@
 #include "convert/GsProcess.h"
 #include "config/Configuration.h"
 #include "convert/Convert.h"
-#include "convert/GsCommand.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
 #include "search/FindIt.h"
@@ -385,7 +384,12 @@ void TMainForm::RemoveSelectedFile()
 
 void TMainForm::RemoveCheckedFiles()
 {
-    if (Settings.AskConfirmations && !toolkit::Confirm("Remove checked files?"))
+    RemoveCheckedFiles(Settings.AskConfirmations);
+}
+
+void TMainForm::RemoveCheckedFiles(bool confirm)
+{
+    if (confirm && !toolkit::Confirm("Remove checked files?"))
         return;
     // Removing the ticked ones among the first FileCount entries in one pass leaves exactly what
     // visiting them one by one would, without the cost of a removal per entry.
@@ -407,10 +411,7 @@ void TMainForm::DropConvertedFiles()
     StatusBar->showMessage("Checking for the converted files!");
     StatusBar->repaint();   // a long list takes a moment; the user sees what is going on
     files_->TickConvertedAmongFirst(FileCount);
-    const bool ask = Settings.AskConfirmations;
-    Settings.AskConfirmations = false;
-    RemoveCheckedFiles();
-    Settings.AskConfirmations = ask;
+    RemoveCheckedFiles(false);
     StatusBar->clearMessage();
 }
 
@@ -444,7 +445,7 @@ void TMainForm::ConvertAll()
         toolkit::MessageDlg(toolkit::MsgKind::Error, RefusedGsOptionText(refused));
         return;
     }
-    if (!gscommand::ProgramStarts()) {
+    if (!config::ProgramStarts(Settings)) {
         toolkit::MessageDlg(toolkit::MsgKind::Error, GsStartErrorText());
         return;
     }
@@ -453,11 +454,11 @@ void TMainForm::ConvertAll()
     CnvForm->WaitForRun();
     if (Closing || FileCount <= 0)
         return;
-    CnvForm->FileList.clear();
-    CnvForm->FileList.reserve(static_cast<size_t>(FileCount));
+    std::vector<std::string> files;
+    files.reserve(static_cast<size_t>(FileCount));
     for (int i = 0; i < FileCount; ++i)
-        CnvForm->FileList.push_back(files_->Path(i));
-    CnvForm->ShowModal();
+        files.push_back(files_->Path(i));
+    CnvForm->Run(std::move(files), config::ConversionSettingsOf(Settings));
     // After a cancel the dialog is gone while the run still finishes its file: the PDFs are
     // looked for only once it has ended.
     CnvForm->WhenRunEnds([this] { FinishConvert(); });
@@ -573,19 +574,19 @@ void TMainForm::SearchButtonClick()
 
 void TMainForm::New1Click()
 {
-    ConfigForm->SetNewMode(true);
+    ConfigForm->SetMode(TConfigForm::Mode::New);
     ConfigForm->ShowModal();
 }
 
 void TMainForm::Open1Click()
 {
-    ConfigForm->SetOpenMode(true);
+    ConfigForm->SetMode(TConfigForm::Mode::Open);
     ConfigForm->ShowModal();
 }
 
 void TMainForm::View1Click()
 {
-    ConfigForm->SetViewMode(true);
+    ConfigForm->SetMode(TConfigForm::Mode::View);
     ConfigForm->ShowModal();
 }
 
@@ -664,10 +665,14 @@ void TMainForm::FormShow()
 void TMainForm::LoadStartConfiguration()
 {
     // The configuration dialog shows the loaded values itself, at every show.
-    if (platform::FileExists(Settings.ConfigPath) && LoadConfig(Settings.ConfigPath))
-        return;
+    if (platform::FileExists(Settings.ConfigPath)) {
+        if (const std::optional<StoredSettings> loaded = LoadConfig(Settings.ConfigPath)) {
+            Settings.Take(*loaded);
+            return;
+        }
+    }
     // No usable configuration: the user makes one before working.
-    ConfigForm->SetNewMode(true);
+    ConfigForm->SetMode(TConfigForm::Mode::New);
     ConfigForm->ShowModal();
 }
 

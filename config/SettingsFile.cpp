@@ -3,7 +3,6 @@
 
 #include "config/CfgFile.h"
 #include "config/ConfigPlace.h"
-#include "config/Settings.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
 
@@ -23,12 +22,12 @@ ConversionEngine EngineNamed(const std::string& value)
 
 // The complete configuration file, lines ended by CR LF. The engine is written only when it is
 // not the default, so that files of earlier versions and files saved now read alike.
-std::string ConfigFileText()
+std::string ConfigFileText(const StoredSettings& stored)
 {
     std::string text = "[" + std::string(kConfigSection) + "]\r\n" +
-                       kParametersKey + "=" + Settings.GsParameters + "\r\n" +
-                       kGhostscriptKey + "=" + Settings.GsExecutable + "\r\n";
-    if (Settings.Engine == ConversionEngine::Single)
+                       kParametersKey + "=" + stored.GsParameters + "\r\n" +
+                       kGhostscriptKey + "=" + stored.GsExecutable + "\r\n";
+    if (stored.Engine == ConversionEngine::Single)
         text += std::string(kEngineKey) + "=" + kSingleEngine + "\r\n";
     return text;
 }
@@ -49,9 +48,9 @@ platform::File CreateFileBeside(const std::string& target, std::string& name)
 
 // The complete new file, with the old one's access, on the disk before it takes the old one's
 // place: a crash never leaves a configuration that is empty or cut short.
-bool WriteWhole(platform::File& fresh, const std::string& target)
+bool WriteWhole(platform::File& fresh, const std::string& target, const StoredSettings& stored)
 {
-    const std::string text = ConfigFileText();
+    const std::string text = ConfigFileText(stored);
     const bool written = fresh.Write(text.data(), text.size()) && fresh.TakeAccessOf(target) && fresh.Flush();
     return fresh.Close() && written;
 }
@@ -59,7 +58,7 @@ bool WriteWhole(platform::File& fresh, const std::string& target)
 // Writes the configuration into a new file and only then puts it in place of target, so that
 // a failed save never leaves a truncated configuration behind. A link is saved through only
 // when no other user could have planted it.
-SaveResult ReplaceWithConfig(const std::string& path)
+SaveResult ReplaceWithConfig(const std::string& path, const StoredSettings& stored)
 {
     std::string target;
     if (path.empty())
@@ -76,7 +75,7 @@ SaveResult ReplaceWithConfig(const std::string& path)
     if (!fresh.IsOpen())
         return SaveResult::Failed;
     const platform::FileIdentity identity = fresh.Identity();
-    if (WriteWhole(fresh, target) && platform::RenameReplacing(name, target))
+    if (WriteWhole(fresh, target, stored) && platform::RenameReplacing(name, target))
         return SaveResult::Saved;
     platform::DeleteFileIfSame(name, identity);
     return SaveResult::Failed;
@@ -84,30 +83,30 @@ SaveResult ReplaceWithConfig(const std::string& path)
 
 }  // namespace
 
-bool LoadConfig(const std::string& path)
+std::optional<StoredSettings> LoadConfig(const std::string& path)
 {
     try {
         TCfgFile config(path);
-        Settings.GsParameters = config.ReadValue(kConfigSection, "", kParametersKey, kDefaultGsParameters);
-        Settings.GsExecutable =
-            config.ReadValue(kConfigSection, "", kGhostscriptKey, platform::kDefaultGsExecutable);
-        Settings.Engine = EngineNamed(config.ReadValue(kConfigSection, "", kEngineKey, ""));
-        return true;
+        StoredSettings stored;
+        stored.GsParameters = config.ReadValue(kConfigSection, "", kParametersKey, kDefaultGsParameters);
+        stored.GsExecutable = config.ReadValue(kConfigSection, "", kGhostscriptKey, platform::kDefaultGsExecutable);
+        stored.Engine = EngineNamed(config.ReadValue(kConfigSection, "", kEngineKey, ""));
+        return stored;
     } catch (...) {
-        return false;
+        return std::nullopt;
     }
 }
 
-SaveResult SaveConfigTo(const std::string& path)
+SaveResult SaveConfigTo(const std::string& path, const StoredSettings& stored)
 {
     try {
-        return ReplaceWithConfig(path);
+        return ReplaceWithConfig(path, stored);
     } catch (...) {
         return SaveResult::Failed;
     }
 }
 
-bool SaveConfig(const std::string& path)
+bool SaveConfig(const std::string& path, const StoredSettings& stored)
 {
-    return SaveConfigTo(path) == SaveResult::Saved;
+    return SaveConfigTo(path, stored) == SaveResult::Saved;
 }

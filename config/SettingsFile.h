@@ -3,16 +3,19 @@
 // executable and the engine.
 #pragma once
 
+#include "config/Settings.h"
+
+#include <optional>
 #include <string>
 
-// Reads GsParameters, GsExecutable and Engine from the configuration file at path; a missing key,
-// section or file gives the built-in value. False when reading the file failed.
-bool LoadConfig(const std::string& path);
+// The settings in the configuration file at path; a missing key, section or file gives the
+// built-in value. Nothing when reading the file failed.
+std::optional<StoredSettings> LoadConfig(const std::string& path);
 // How a save ended. A link that may not be followed is told apart: only the user can mend it.
 enum class SaveResult { Saved, Failed, LinkRefused };
-// Writes GsParameters and GsExecutable to the configuration file at path, and Engine when it is
-// not the default. The old file is replaced only by a completely written new one; otherwise the
-// old file stays as it was.
-SaveResult SaveConfigTo(const std::string& path);
+// Writes the parameters and the executable to the configuration file at path, and the engine when
+// it is not the default. The old file is replaced only by a completely written new one;
+// otherwise the old file stays as it was.
+SaveResult SaveConfigTo(const std::string& path, const StoredSettings& stored);
 // SaveConfigTo, true when saved.
-bool SaveConfig(const std::string& path);
+bool SaveConfig(const std::string& path, const StoredSettings& stored);

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/CnvThread.h"
 
-#include "config/Settings.h"
 #include "convert/EpsRewrite.h"
 #include "convert/GhostscriptRun.h"
-#include "convert/GsCommand.h"
 #include "convert/PdfCommit.h"
 #include "platform/Platform.h"
 
@@ -66,14 +64,9 @@ private:
     std::string path_;
 };
 
-TCnvThread::TCnvThread(ConversionView* dialog)
-    : Dialog(dialog)
+TCnvThread::TCnvThread(ConversionView* view, ConversionSettings settings)
+    : Dialog(view), settings_(std::move(settings))
 {
-}
-
-std::string TCnvThread::GsCommandLine(const std::string& workPdfPath, const std::string& tempEpsPath)
-{
-    return gscommand::ConversionCommandLine(workPdfPath, tempEpsPath);
 }
 
 std::string TCnvThread::ErrorMessage(int code) const
@@ -110,7 +103,7 @@ void TCnvThread::Execute()
     platform::RemoveAbandonedWorkFolders(kWorkFolderPrefix);
     const platform::WorkFolder folder(kWorkFolderPrefix);
     WorkDir = folder.Path();
-    GhostscriptRun ghostscript(folder, FileTotal);
+    GhostscriptRun ghostscript(folder, FileTotal, settings_);
     for (FileIndex = 1; FileIndex <= FileTotal; ++FileIndex) {
         EpsPath = Dialog->Files()[static_cast<size_t>(FileIndex - 1)];
         Synchronize([this] { ShowFileStart(); });
@@ -198,7 +191,7 @@ void TCnvThread::CommitPdf(FigurePdf& pdf)
 {
     if (!pdf.IsOpen())
         return Report(cnv::kGsFailed);
-    const bool keep = Settings.PreserveAttributes && SavedAttributes != platform::faInvalid;
+    const bool keep = settings_.preserveAttributes && SavedAttributes != platform::faInvalid;
     if (!pdfcommit::Commit(pdf.File(), PdfPath, keep ? SavedAttributes : platform::faArchive, EpsIdentity))
         return Report(cnv::kCannotWritePdf);
     ++ConvertedCount;

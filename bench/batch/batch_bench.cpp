@@ -100,9 +100,8 @@ RunTimes WorkerRun(const std::vector<std::string>& files, ConversionEngine engin
         platform::DeleteFile(platform::ChangeFileExt(eps, ".pdf"));
     Settings.Engine = engine;
     TimedForm form;
-    form.FileList = files;
     const auto start = Clock::now();
-    form.ShowModal();
+    form.Run(files, config::ConversionSettingsOf(Settings));
     form.WaitForRun();
     const auto end = Clock::now();
     RunTimes times;

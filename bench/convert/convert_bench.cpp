@@ -219,9 +219,8 @@ RunTimes WorkerRun(const std::vector<std::string>& files, const std::string& log
     platform::DeleteFile(log);
     setenv("VELLORA_GS_TIMES", log.c_str(), 1);
     TCnvForm form;
-    form.FileList = files;
     const auto start = Clock::now();
-    form.ShowModal();
+    form.Run(files, config::ConversionSettingsOf(Settings));
     form.WaitForRun();
     RunTimes times;
     times.total = Seconds(start);

@@ -779,6 +779,8 @@ protected:
             form->AddFile(p);
         form->RefreshListInfo();
     }
+    // The main window hands the engine of its settings to every run.
+    void UseEngine(ConversionEngine engine) { Settings.Engine = engine; }
 
     testutil::TempDir dir;
     std::unique_ptr<TCnvForm> cnvForm;

@@ -131,7 +131,7 @@ TEST_F(StartupTest, EmptyProgramFolderOpensTheNewConfigurationFirst)
     bool newMode = false, modal = false, boxesSetYet = true;
     Settings.ExitWhenDone = true;   // set before the boxes follow the settings
     WhenShown dialog(ConfigForm, [&] {
-        newMode = ConfigForm->NewMode;
+        newMode = ConfigForm->CurrentMode() == TConfigForm::Mode::New;
         modal = QApplication::activeModalWidget() == ConfigForm;
         boxesSetYet = form->chkExit->isChecked();
         ConfigForm->ButtonClose->click();
@@ -171,7 +171,7 @@ TEST_F(StartupTest, AConfigurationThatIsNoSmallRegularFileOpensTheNewConfigurati
         Settings.GsParameters = "-before";
         bool newMode = false;
         WhenShown dialog(ConfigForm, [&] {
-            newMode = ConfigForm->NewMode;
+            newMode = ConfigForm->CurrentMode() == TConfigForm::Mode::New;
             ConfigForm->ButtonClose->click();
         });
         Start();
@@ -267,7 +267,7 @@ TEST_F(StartupTest, AProgramFolderNobodyCanWriteKeepsTheConfigurationInTheUsersF
     script.ExpectFileDialog({config});
     bool newMode = false;
     WhenShown first(ConfigForm, [&] {
-        newMode = ConfigForm->NewMode;
+        newMode = ConfigForm->CurrentMode() == TConfigForm::Mode::New;
         ConfigForm->Edit1->setText("-dKeptForTheUser");
         ConfigForm->mSaveAs->trigger();
         ConfigForm->ButtonAccept->click();

@@ -49,7 +49,9 @@ protected:
     void SetUp() override
     {
         ConversionRun::SetUp();
-        Settings.GsOnPath = ProbeGsOnPath();
+        SettingsRecord atStart;
+        atStart.GsOnPath = ProbeGsOnPath();
+        settings_ = config::ConversionSettingsOf(atStart);
     }
     void NeedMount()
     {
