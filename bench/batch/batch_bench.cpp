@@ -5,7 +5,7 @@
 // memory, and whether both give the same PDFs.
 #include "config/Settings.h"
 #include "bench/batch/RealLookingFigures.h"
-#include "convert/Convert.h"
+#include "convert/ui/Convert.h"
 #include "platform/Platform.h"
 #include "tests/support/Headless.h"
 #include "toolkit/Dialogs.h"

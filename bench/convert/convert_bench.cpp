@@ -4,7 +4,7 @@
 // files through the worker against Ghostscript's own time on the same rewritten files.
 #include "config/Settings.h"
 #include "convert/CnvThread.h"
-#include "convert/Convert.h"
+#include "convert/ui/Convert.h"
 #include "convert/EpsRewrite.h"
 #include "convert/PdfCommit.h"
 #include "platform/Platform.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "config/Configuration.h"
+#include "config/ui/Configuration.h"
 
 #include "config/ConfigPlace.h"
 #include "convert/GsOptions.h"
@@ -8,7 +8,7 @@
 #include "convert/GsProcess.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
-#include "search/FindIt.h"
+#include "search/ui/FindIt.h"
 #include "toolkit/Text.h"
 
 #include <QAction>

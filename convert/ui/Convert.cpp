@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "convert/Convert.h"
+#include "convert/ui/Convert.h"
 #include "convert/CnvThread.h"
 #include "toolkit/Thread.h"
 #include "toolkit/Desktop.h"

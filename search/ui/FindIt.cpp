@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "search/FindIt.h"
+#include "search/ui/FindIt.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
 #include "search/GSThread.h"

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window offscreen: its list commands with their questions and messages, the layout,
 // the keys and shortcuts, dropping files, and the exit question.
-#include "app/About.h"
+#include "app/ui/About.h"
 #include "app/EpsList.h"
-#include "app/main.h"
+#include "app/ui/main.h"
 #include "config/Settings.h"
 #include "convert/GsProcess.h"
 #include "platform/Platform.h"
-#include "convert/Convert.h"
+#include "convert/ui/Convert.h"
 #include "convert/PdfCommit.h"
-#include "search/selectdir.h"
+#include "search/ui/selectdir.h"
 #include "tests/convert/GsGate.h"
 #include "tests/support/OnEachEngine.h"
 #include "tests/support/ScriptedDialogs.h"

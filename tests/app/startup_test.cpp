@@ -3,12 +3,12 @@
 // the first show's configuration check, the figures and folders given on the command line, and a
 // close that ends a running search first.
 #include "app/Arguments.h"
-#include "app/main.h"
+#include "app/ui/main.h"
 #include "config/Settings.h"
-#include "config/Configuration.h"
-#include "convert/Convert.h"
+#include "config/ui/Configuration.h"
+#include "convert/ui/Convert.h"
 #include "platform/Platform.h"
-#include "search/selectdir.h"
+#include "search/ui/selectdir.h"
 #include "tests/convert/Tmpfs.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"

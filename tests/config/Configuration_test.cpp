@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration dialog, offscreen, with scripted message boxes and file dialogs.
 #include "config/Settings.h"
-#include "config/Configuration.h"
+#include "config/ui/Configuration.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
-#include "search/FindIt.h"
+#include "search/ui/FindIt.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
 

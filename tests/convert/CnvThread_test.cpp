@@ -3,7 +3,7 @@
 // attributes, every message, cancel while Ghostscript runs, the gauge.
 #include "convert/CnvThread.h"
 #include "convert/GsCommand.h"
-#include "convert/Convert.h"
+#include "convert/ui/Convert.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
 #include "tests/convert/GsGate.h"

@@ -3,7 +3,7 @@
 // Esc, Enter and the frame, and a show while the last run is still finishing.
 #include "tests/support/ConversionRun.h"
 #include "convert/CnvThread.h"
-#include "convert/Convert.h"
+#include "convert/ui/Convert.h"
 #include "tests/convert/GsGate.h"
 #include "tests/support/TempDir.h"
 #include "toolkit/Desktop.h"

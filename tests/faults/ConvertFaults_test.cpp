@@ -4,7 +4,7 @@
 // every case the user's files stay as they were, except the PDF a good conversion writes.
 #include "config/Settings.h"
 #include "convert/GsProcess.h"
-#include "convert/Convert.h"
+#include "convert/ui/Convert.h"
 #include "platform/Platform.h"
 #include "tests/faults/FaultSupport.h"
 #include "tests/support/ConversionRun.h"

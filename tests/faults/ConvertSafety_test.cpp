@@ -2,7 +2,7 @@
 // Conversions that a name, another user, another run or a hostile figure tries to turn against
 // the user. Ghostscript works only in the run's own folder on names the program chose, and the
 // PDF beside the EPS is the program's own new file, put in place whole or not at all.
-#include "convert/Convert.h"
+#include "convert/ui/Convert.h"
 #include "platform/Platform.h"
 #include "tests/convert/GsGate.h"
 #include "tests/faults/FaultSupport.h"

@@ -5,7 +5,7 @@
 // "done N". --engine=single converts with one Ghostscript per file, as the configuration key does.
 #include "config/Settings.h"
 #include "convert/GsProcess.h"
-#include "convert/Convert.h"
+#include "convert/ui/Convert.h"
 #include "tests/support/Headless.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Form.h"

@@ -3,7 +3,7 @@
 // against the real main window offscreen: the list and its counts, the messages at the end, the
 // status bar, the window locked meanwhile.
 #include "search/SearchThread.h"
-#include "app/main.h"
+#include "app/ui/main.h"
 #include "app/EpsList.h"
 #include "config/Settings.h"
 #include "platform/Platform.h"

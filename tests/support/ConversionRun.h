@@ -5,7 +5,7 @@
 #pragma once
 
 #include "config/Settings.h"
-#include "convert/Convert.h"
+#include "convert/ui/Convert.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
 
