@@ -37,16 +37,6 @@ std::function<void()> HandOverBetweenReads()
 
 }  // namespace
 
-std::string SpacesToDashes(const std::string& name)
-{
-    std::string out = name;
-    for (char& c : out) {
-        if (c == ' ')
-            c = '-';
-    }
-    return out;
-}
-
 // Deletes a file this run created in its own folder when the file's steps are over.
 class TCnvThread::OwnedFile {
 public:

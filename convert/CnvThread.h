@@ -13,9 +13,6 @@
 
 class GhostscriptRun;
 
-// A file name with every space replaced by a dash.
-std::string SpacesToDashes(const std::string& name);
-
 class TCnvThread : public toolkit::Thread {
 public:
     // settings: the run's own, read by nothing else from now on.

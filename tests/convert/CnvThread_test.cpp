@@ -228,7 +228,6 @@ TEST(GsCommandLine, SafeOptionsFirstAndEveryNameQuoted)
               "-sOutputFile=C:\\f\\plot-1.pdf -f C:\\f\\vellora.tmp-of-eps",
               gscommand::ConversionCommandLine(settings, "C:\\f\\plot-1.pdf", "C:\\f\\vellora.tmp-of-eps"));
 #endif
-    EXPECT_EQ("plot-1-.eps", SpacesToDashes("plot 1 .eps"));
 }
 
 // The texts the user reads, each naming the file it is about.
