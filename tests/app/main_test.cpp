@@ -922,6 +922,34 @@ TEST_P(ConvertCommandOnEachEngine, ConvertAfterACancelWaitsForTheFinishingRunThe
         EXPECT_TRUE(platform::FileExists(platform::ChangeFileExt(f, ".pdf"))) << f;
 }
 
+// A run keeps the settings it started with: settings changed while it goes on are the next
+// run's, however the run reaches Ghostscript.
+TEST_P(ConvertCommandOnEachEngine, ARunKeepsTheSettingsItStartedWith)
+{
+    testutil::GsGate gate;
+    Settings.GsOnPath = false;
+    Settings.GsExecutable = gate.Executable();
+    Settings.PreserveAttributes = true;
+    const std::string a = Figure("a.eps"), b = Figure("b.eps");
+    ASSERT_TRUE(platform::SetFileAttributes(b, platform::faReadOnly | platform::faArchive));
+    const uint32_t bAttributes = platform::GetFileAttributes(b);
+    List({a, b});
+    const auto timer = gate.WhenStarted([&] {
+        Settings.GsExecutable = dir / "no-such-gs";
+        Settings.GsParameters = "-dNOSAFER";
+        Settings.PreserveAttributes = false;
+        Settings.Engine = GetParam() == ConversionEngine::Batch ? ConversionEngine::Single : ConversionEngine::Batch;
+        gate.Open();
+    });
+    ScriptedDialogs dialogs;   // no message: both figures convert
+    form->ConvertAll();
+    CnvForm->WaitForRun();
+    EXPECT_TRUE(platform::FileExists(dir / "a.pdf"));
+    ASSERT_TRUE(platform::FileExists(dir / "b.pdf"));
+    EXPECT_EQ(bAttributes, platform::GetFileAttributes(dir / "b.pdf")) << "its EPS's attributes, as at the start";
+    EXPECT_EQ(0, form->EntryCount());
+}
+
 // The list is pruned only once the run has ended: after a cancel, the file being converted gets
 // no PDF, so it stays.
 TEST_P(ConvertCommandOnEachEngine, CancelKeepsTheFileBeingConvertedInTheList)
