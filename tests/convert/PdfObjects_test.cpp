@@ -71,11 +71,22 @@ TEST_P(OpenTable, OpensOnlyATableItCanRead)
     ASSERT_TRUE(pdf.IsOpen());
     PdfObjects objects(pdf);
     EXPECT_EQ(c.opens, objects.Open()) << c.what;
-    if (c.opens)
+    if (c.opens) {
+        ASSERT_NE(nullptr, objects.Trailer().Find("Root")) << c.what;
         EXPECT_EQ(PdfValue::Kind::Reference, objects.Trailer().Find("Root")->kind) << c.what;
+    }
 }
 
-const std::string kGood = PdfBytes{kBodies}.Text();
+// The three objects, with these entries of the table replaced.
+PdfBytes ThreeObjects(std::vector<std::string> entryOverrides = {})
+{
+    PdfBytes bytes;
+    bytes.bodies = kBodies;
+    bytes.entryOverrides = std::move(entryOverrides);
+    return bytes;
+}
+
+const std::string kGood = ThreeObjects().Text();
 
 const OpenCase kOpenCases[] = {
     {"a plain table", kGood, true},
@@ -120,8 +131,7 @@ class ResolveTable : public ::testing::TestWithParam<ResolveCase> {};
 TEST_P(ResolveTable, ResolvesThroughTheTable)
 {
     const ResolveCase& c = GetParam();
-    PdfBytes bytes{kBodies};
-    bytes.entryOverrides = c.entryOverrides;
+    const PdfBytes bytes = ThreeObjects(c.entryOverrides);
     testutil::TempDir dir;
     platform::File pdf = platform::OpenRegularFile(dir.Write("case.pdf", bytes.Text()));
     PdfObjects objects(pdf);
@@ -130,8 +140,9 @@ TEST_P(ResolveTable, ResolvesThroughTheTable)
     PdfValue reference, out;
     ASSERT_TRUE(ParsePdfValue(c.reference, pos, reference));
     ASSERT_EQ(c.resolves, objects.Resolve(reference, out)) << c.what;
-    if (c.resolves)
+    if (c.resolves) {
         EXPECT_TRUE(out.Find("Type") && out.Find("Type")->IsName(c.type)) << c.what;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(References, ResolveTable, ::testing::ValuesIn(kResolveCases),
