@@ -5,6 +5,7 @@
 #pragma once
 
 #include "convert/BatchEngine.h"
+#include "convert/ConversionSettings.h"
 #include "convert/FigurePdf.h"
 #include "platform/Platform.h"
 
