@@ -36,7 +36,7 @@ public:
 
     void Files1Click();
     void RemoveSelectedFile();
-    void RemoveCheckedFiles();                  // asks first when confirmations are on
+    void RemoveCheckedFiles();   // asks first when confirmations are on
     void RemoveCheckedFiles(bool confirm);
     void ClearFileList();
     void ConvertAll();

@@ -2,9 +2,9 @@
 #include "config/ui/Configuration.h"
 
 #include "config/ConfigPlace.h"
-#include "convert/GsOptions.h"
 #include "config/Settings.h"
 #include "config/SettingsFile.h"
+#include "convert/GsOptions.h"
 #include "convert/GsProcess.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
