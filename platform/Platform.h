@@ -173,6 +173,8 @@ public:
     bool IsOpen() const { return handle_ != kNoHandle; }
     // Up to count bytes from the current position; 0 at the end, -1 on an error.
     int64_t Read(void* into, size_t count);
+    // count bytes from the current position, fewer only where the file ends; -1 on an error.
+    int64_t ReadFull(void* into, size_t count);
     // Every byte or false.
     bool Write(const void* bytes, size_t count);
     bool Seek(int64_t offset);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The parts of the file and process services that are the same on every system: a file's
-// lifetime, plain copying, and running a program to its end.
+// lifetime, reading a whole span, plain copying, and running a program to its end.
 #include "platform/Services.h"
 
 #include <string>
@@ -25,6 +25,21 @@ File& File::operator=(File&& other) noexcept
         other.handle_ = kNoHandle;
     }
     return *this;
+}
+
+int64_t File::ReadFull(void* into, size_t count)
+{
+    char* const bytes = static_cast<char*>(into);
+    size_t got = 0;
+    while (got < count) {
+        const int64_t n = Read(bytes + got, count - got);
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(got);
 }
 
 bool CopyByReadingAndWriting(File& from, File& to)

@@ -3,12 +3,12 @@
 // the first show's configuration check, the figures and folders given on the command line, and a
 // close that ends a running search first.
 #include "app/Arguments.h"
-#include "app/main.h"
-#include "app/utils.h"
-#include "config/Configuration.h"
-#include "convert/Convert.h"
+#include "app/ui/main.h"
+#include "config/Settings.h"
+#include "config/ui/Configuration.h"
+#include "convert/ui/Convert.h"
 #include "platform/Platform.h"
-#include "search/selectdir.h"
+#include "search/ui/selectdir.h"
 #include "tests/convert/Tmpfs.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
@@ -131,7 +131,7 @@ TEST_F(StartupTest, EmptyProgramFolderOpensTheNewConfigurationFirst)
     bool newMode = false, modal = false, boxesSetYet = true;
     Settings.ExitWhenDone = true;   // set before the boxes follow the settings
     WhenShown dialog(ConfigForm, [&] {
-        newMode = ConfigForm->NewMode;
+        newMode = ConfigForm->CurrentMode() == TConfigForm::Mode::New;
         modal = QApplication::activeModalWidget() == ConfigForm;
         boxesSetYet = form->chkExit->isChecked();
         ConfigForm->ButtonClose->click();
@@ -171,7 +171,7 @@ TEST_F(StartupTest, AConfigurationThatIsNoSmallRegularFileOpensTheNewConfigurati
         Settings.GsParameters = "-before";
         bool newMode = false;
         WhenShown dialog(ConfigForm, [&] {
-            newMode = ConfigForm->NewMode;
+            newMode = ConfigForm->CurrentMode() == TConfigForm::Mode::New;
             ConfigForm->ButtonClose->click();
         });
         Start();
@@ -319,7 +319,7 @@ TEST_F(StartupTest, AProgramFolderNobodyCanWriteKeepsTheConfigurationInTheUsersF
     script.ExpectFileDialog({config});
     bool newMode = false;
     WhenShown first(ConfigForm, [&] {
-        newMode = ConfigForm->NewMode;
+        newMode = ConfigForm->CurrentMode() == TConfigForm::Mode::New;
         ConfigForm->Edit1->setText("-dKeptForTheUser");
         ConfigForm->mSaveAs->trigger();
         ConfigForm->ButtonAccept->click();

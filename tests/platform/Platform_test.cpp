@@ -999,6 +999,14 @@ TEST(OpenFiles, OnlyRegularFilesAreOpenedForReading)
     char bytes[8] = {};
     EXPECT_EQ(3, file.Read(bytes, sizeof bytes));
     EXPECT_EQ(std::string("abc"), bytes);
+    // A whole span: all of it, fewer bytes only where the file ends, nothing from a closed file.
+    ASSERT_TRUE(file.Seek(1));
+    char span[8] = {};
+    EXPECT_EQ(1, file.ReadFull(span, 1));
+    EXPECT_EQ(1, file.ReadFull(span + 1, sizeof span - 2)) << "the file ends";
+    EXPECT_EQ(std::string("bc"), span);
+    EXPECT_EQ(0, file.ReadFull(span, sizeof span));
+    EXPECT_EQ(-1, File().ReadFull(span, sizeof span));
     EXPECT_EQ(3, file.Size());
     EXPECT_TRUE(file.Identity() == IdentityOf(plain));
     EXPECT_TRUE(file.Identity() == IdentityOfEntry(plain));

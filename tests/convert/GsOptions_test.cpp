@@ -3,8 +3,8 @@
 // a figure that tries to read, write, delete and start a program outside what safe mode allows
 // gets through with the refused words (but those refused on principle, which this Ghostscript
 // does not read), and is stopped with the accepted ones.
-#include "app/GsOptions.h"
-#include "app/utils.h"
+#include "convert/GsOptions.h"
+#include "config/Settings.h"
 #include "platform/Platform.h"
 #include "tests/support/TempDir.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/GsOptions.h"
+#include "convert/GsOptions.h"
 
 #include "platform/Platform.h"
 
