@@ -75,7 +75,8 @@ std::string BoxCheckText(const std::string& name, const BoxCheck& check)
     return {};
 }
 
-std::vector<BoxCheck> CheckBoxes(const std::vector<std::string>& epsPaths, const std::function<bool()>& stop)
+std::vector<BoxCheck> CheckBoxes(const std::vector<std::string>& epsPaths, const std::string& program,
+                                 const std::function<bool()>& stop)
 {
     std::vector<BoxCheck> checks(epsPaths.size());
     platform::RemoveAbandonedWorkFolders(kWorkFolderPrefix);
@@ -98,7 +99,7 @@ std::vector<BoxCheck> CheckBoxes(const std::vector<std::string>& epsPaths, const
         figures.push_back({figure.Path(), figure.Width(), figure.Height()});
         measured.push_back(i);
     }
-    const std::vector<Ink> inks = InkRun(folder.Path()).Measure(figures, stop);
+    const std::vector<Ink> inks = InkRun(folder.Path(), program).Measure(figures, stop);
     for (size_t k = 0; k < inks.size(); ++k)
         checks[measured[k]] = CompareBox(figures[k].width, figures[k].height, inks[k]);
     return checks;

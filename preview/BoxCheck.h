@@ -32,8 +32,9 @@ std::string OverhangText(const BoxCheck& check);
 // The one-line report on the figure called name; empty when the drawing is inside its box.
 std::string BoxCheckText(const std::string& name, const BoxCheck& check);
 
-// Checks the figures at epsPaths with one Ghostscript, each figure as the conversion rewrites it,
+// Checks the figures at epsPaths with one Ghostscript (started by the word program), each figure as the conversion rewrites it,
 // in a private folder of its own. The checks come in the order of the paths.
-std::vector<BoxCheck> CheckBoxes(const std::vector<std::string>& epsPaths, const std::function<bool()>& stop = {});
+std::vector<BoxCheck> CheckBoxes(const std::vector<std::string>& epsPaths, const std::string& program,
+                                 const std::function<bool()>& stop = {});
 
 }  // namespace preview

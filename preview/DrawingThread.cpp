@@ -27,10 +27,11 @@ void NotePeak(DrawingThread::Side side, int now)
 
 }  // namespace
 
-DrawingThread::DrawingThread(PreviewView* view, Side side, std::string epsPath)
+DrawingThread::DrawingThread(PreviewView* view, Side side, std::string epsPath, std::string program)
     : view_(view)
     , side_(side)
     , epsPath_(std::move(epsPath))
+    , program_(std::move(program))
 {
 }
 
@@ -55,9 +56,9 @@ void DrawingThread::Execute()
     NotePeak(side_, ++Counter(side_));
     const auto stop = [this] { return Terminated(); };
     if (side_ == Side::Figure)
-        figure_ = preview::DrawFigureSide(epsPath_, stop);
+        figure_ = preview::DrawFigureSide(epsPath_, program_, stop);
     else
-        pdf_ = preview::DrawPdfSide(epsPath_, stop);
+        pdf_ = preview::DrawPdfSide(epsPath_, program_, stop);
     --Counter(side_);
 }
 

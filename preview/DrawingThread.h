@@ -14,7 +14,8 @@ class DrawingThread : public toolkit::Thread {
 public:
     enum class Side { Figure, Pdf };
 
-    DrawingThread(PreviewView* view, Side side, std::string epsPath);
+    // program: the word that starts Ghostscript, taken when the drawing is asked for.
+    DrawingThread(PreviewView* view, Side side, std::string epsPath, std::string program);
 
     Side WhichSide() const { return side_; }
     const std::string& EpsPath() const { return epsPath_; }
@@ -32,6 +33,7 @@ private:
     PreviewView* view_;
     Side side_;
     std::string epsPath_;
+    std::string program_;
     preview::FigureDrawing figure_;
     preview::PdfDrawing pdf_;
 };

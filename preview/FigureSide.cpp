@@ -39,7 +39,8 @@ PointArea AreaToShow(const BoxCheck& check)
     return area;
 }
 
-FigureDrawing DrawFigureSide(const std::string& epsPath, const std::function<bool()>& stop)
+FigureDrawing DrawFigureSide(const std::string& epsPath, const std::string& program,
+                             const std::function<bool()>& stop)
 {
     FigureDrawing drawing;
     drawing.epsPath = epsPath;
@@ -61,9 +62,9 @@ FigureDrawing DrawFigureSide(const std::string& epsPath, const std::function<boo
     drawing.check.height = figure.Height();
     const PointArea plain = AreaToShow(drawing.check);
     std::future<std::vector<Ink>> ink = std::async(std::launch::async, [&] {
-        return InkRun(folder.Path()).Measure({{figure.Path(), figure.Width(), figure.Height()}}, stop);
+        return InkRun(folder.Path(), program).Measure({{figure.Path(), figure.Width(), figure.Height()}}, stop);
     });
-    RasterRun raster(folder.Path());
+    RasterRun raster(folder.Path(), program);
     drawing.raster = raster.DrawFigure(figure.Path(), plain, RasterRun::ResolutionFor(plain.Width(), plain.Height()), stop);
     drawing.check = CompareBox(figure.Width(), figure.Height(), ink.get().front());
     drawing.area = AreaToShow(drawing.check);

@@ -23,8 +23,10 @@ struct FigureDrawing {
 // The area shown around a box: a margin on every side, and the ink wherever it falls.
 PointArea AreaToShow(const BoxCheck& check);
 
-// Draws the figure at epsPath in a private folder of its own. stop is asked from two threads at
+// Draws the figure at epsPath in a private folder of its own, with the Ghostscript that the word
+// program starts. stop is asked from two threads at
 // once: the drawing's and the ink measure's.
-FigureDrawing DrawFigureSide(const std::string& epsPath, const std::function<bool()>& stop);
+FigureDrawing DrawFigureSide(const std::string& epsPath, const std::string& program,
+                             const std::function<bool()>& stop);
 
 }  // namespace preview

@@ -31,9 +31,9 @@ bool StartsWith(const std::string& text, const char* prefix)
 
 }  // namespace
 
-std::vector<std::string> GsWords(const std::string& device)
+std::vector<std::string> GsWords(const std::string& program, const std::string& device)
 {
-    return {gscommand::Program(), "-dSAFER", kMemoryCap, "-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=" + device};
+    return {program, "-dSAFER", kMemoryCap, "-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=" + device};
 }
 
 GsJobResult RunGsJob(const std::string& folder, std::vector<std::string> words, const std::function<bool()>& stop,

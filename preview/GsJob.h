@@ -18,9 +18,9 @@ struct GsJobResult {
     std::vector<std::string> output;   // the first lines Ghostscript printed, for its error
 };
 
-// The words every preview run starts with: the user's Ghostscript, safe mode, a memory cap, no
+// The words every preview run starts with: the user's Ghostscript (program), safe mode, a memory cap, no
 // pause, no prompt.
-std::vector<std::string> GsWords(const std::string& device);
+std::vector<std::string> GsWords(const std::string& program, const std::string& device);
 
 // Runs Ghostscript with words in folder. onLine sees every line of its output and says whether it
 // was progress: each such line gives Ghostscript timeLimitMs anew.

@@ -100,8 +100,9 @@ bool Measurable(const InkFigure& figure)
 
 }  // namespace
 
-InkRun::InkRun(std::string folder)
+InkRun::InkRun(std::string folder, std::string program)
     : folder_(std::move(folder))
+    , program_(std::move(program))
 {
 }
 
@@ -210,7 +211,7 @@ size_t InkRun::MeasureFrom(const std::vector<InkFigure>& figures, size_t from, s
         failure = "The box check's program cannot be written.";
         return figures.size();
     }
-    std::vector<std::string> words = GsWords("bbox");
+    std::vector<std::string> words = GsWords(program_, "bbox");
     AddPageWords(figures, words);
     words.push_back(driver);
     const size_t end = AddFigureWords(figures, from, words);

@@ -34,7 +34,8 @@ public:
     static constexpr int kTimeLimitMs = 20000;
 
     // folder: the caller's private folder, where the figures are and Ghostscript may work.
-    explicit InkRun(std::string folder);
+    // program: the word that starts Ghostscript.
+    InkRun(std::string folder, std::string program);
     // The ink of every figure, in order. A figure that ended Ghostscript fails alone: the ones
     // after it are measured by a fresh Ghostscript. Once stop says yes, the rest fail.
     std::vector<Ink> Measure(const std::vector<InkFigure>& figures, const std::function<bool()>& stop = {});
@@ -53,6 +54,7 @@ private:
     static size_t AddFigureWords(const std::vector<InkFigure>& figures, size_t from, std::vector<std::string>& words);
 
     std::string folder_;
+    std::string program_;
 };
 
 }  // namespace preview

@@ -40,7 +40,7 @@ bool PngSize(const std::string& png, long& width, long& height)
     return true;
 }
 
-PdfDrawing DrawPdfSide(const std::string& epsPath, const std::function<bool()>& stop)
+PdfDrawing DrawPdfSide(const std::string& epsPath, const std::string& program, const std::function<bool()>& stop)
 {
     PdfDrawing drawing;
     drawing.epsPath = epsPath;
@@ -64,7 +64,7 @@ PdfDrawing DrawPdfSide(const std::string& epsPath, const std::function<bool()>& 
     pdf.Close();
     const double resolution =
         sized ? RasterRun::ResolutionFor(drawing.pageWidth, drawing.pageHeight) : kResolutionOfUnknownPage;
-    drawing.raster = RasterRun(folder.Path()).DrawPdf(copyPath, resolution, stop);
+    drawing.raster = RasterRun(folder.Path(), program).DrawPdf(copyPath, resolution, stop);
     long w = 0, h = 0;
     if (!drawing.raster.drawn) {
         drawing.error = drawing.raster.error;

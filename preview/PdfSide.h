@@ -22,7 +22,8 @@ struct PdfDrawing {
 // The size a PNG picture declares in its header; false when the bytes are no PNG.
 bool PngSize(const std::string& png, long& width, long& height);
 
-// Draws the PDF beside the figure at epsPath, if there is one.
-PdfDrawing DrawPdfSide(const std::string& epsPath, const std::function<bool()>& stop);
+// Draws the PDF beside the figure at epsPath, if there is one, with the Ghostscript that the word
+// program starts.
+PdfDrawing DrawPdfSide(const std::string& epsPath, const std::string& program, const std::function<bool()>& stop);
 
 }  // namespace preview

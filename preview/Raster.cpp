@@ -40,8 +40,9 @@ void AddPictureWords(double resolution, const std::string& output, std::vector<s
 
 }  // namespace
 
-RasterRun::RasterRun(std::string folder)
+RasterRun::RasterRun(std::string folder, std::string program)
     : folder_(std::move(folder))
+    , program_(std::move(program))
 {
 }
 
@@ -55,7 +56,7 @@ Raster RasterRun::DrawFigure(const std::string& figurePath, const PointArea& are
                              const std::function<bool()>& stop)
 {
     const std::string output = folder_ + platform::PathDelim + kFigurePicture;
-    std::vector<std::string> words = GsWords("png16m");
+    std::vector<std::string> words = GsWords(program_, "png16m");
     AddPictureWords(resolution, output, words);
     // The page is the area whatever size the figure asks for; the Install procedure moves the box's
     // corner to its place in it at every page set-up, the figure's own included.
@@ -75,7 +76,7 @@ Raster RasterRun::DrawFigure(const std::string& figurePath, const PointArea& are
 Raster RasterRun::DrawPdf(const std::string& pdfPath, double resolution, const std::function<bool()>& stop)
 {
     const std::string output = folder_ + platform::PathDelim + kPdfPicture;
-    std::vector<std::string> words = GsWords("png16m");
+    std::vector<std::string> words = GsWords(program_, "png16m");
     AddPictureWords(resolution, output, words);
     words.push_back("-f");
     words.push_back(pdfPath);

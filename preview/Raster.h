@@ -31,7 +31,8 @@ public:
     static constexpr double kPixelsOnLongerSide = 1000;
     static constexpr double kFinestResolution = 1200;
 
-    explicit RasterRun(std::string folder);
+    // program: the word that starts Ghostscript.
+    RasterRun(std::string folder, std::string program);
 
     // The resolution that gives a picture of width x height points its pixels.
     static double ResolutionFor(double width, double height);
@@ -46,6 +47,7 @@ private:
                const std::function<bool()>& stop);
 
     std::string folder_;
+    std::string program_;
 };
 
 }  // namespace preview

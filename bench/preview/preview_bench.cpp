@@ -3,11 +3,11 @@
 // in the main window to both sides drawn, and the box check of 100 small real-looking figures
 // against the conversion of the same 100 figures.
 #include "app/EpsList.h"
-#include "app/main.h"
-#include "app/utils.h"
+#include "app/ui/main.h"
 #include "bench/batch/RealLookingFigures.h"
 #include "bench/common/Figures.h"
-#include "convert/Convert.h"
+#include "config/Settings.h"
+#include "convert/ui/Convert.h"
 #include "platform/Platform.h"
 #include "preview/BoxCheck.h"
 #include "preview/ui/Preview.h"
@@ -71,9 +71,8 @@ double ConvertSeconds(const std::vector<std::string>& files)
     for (const std::string& eps : files)
         platform::DeleteFile(platform::ChangeFileExt(eps, ".pdf"));
     TCnvForm form;
-    form.FileList = files;
     const auto start = Clock::now();
-    form.ShowModal();
+    form.Run(files, config::ConversionSettingsOf(Settings));
     form.WaitForRun();
     return Seconds(Clock::now() - start);
 }
@@ -81,7 +80,7 @@ double ConvertSeconds(const std::vector<std::string>& files)
 double CheckSeconds(const std::vector<std::string>& files)
 {
     const auto start = Clock::now();
-    const std::vector<preview::BoxCheck> checks = preview::CheckBoxes(files);
+    const std::vector<preview::BoxCheck> checks = preview::CheckBoxes(files, config::ProgramToRun(Settings));
     const double seconds = Seconds(Clock::now() - start);
     for (const preview::BoxCheck& check : checks) {
         if (check.outcome == preview::BoxCheck::Outcome::Failed)

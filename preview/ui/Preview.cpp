@@ -107,9 +107,10 @@ void PreviewWindow::CreateControls()
 
 // ---- Drawing ----------------------------------------------------------------------------------
 
-void PreviewWindow::ShowFigure(const std::string& epsPath)
+void PreviewWindow::ShowFigure(const std::string& epsPath, const std::string& program)
 {
     epsPath_ = epsPath;
+    program_ = program;
     setWindowTitle("Preview - " + toolkit::PathToQt(platform::ExtractFileName(epsPath)));
     figureArea_.reset();
     pdfArea_.reset();
@@ -136,7 +137,7 @@ void PreviewWindow::Start(Side side, std::string epsPath)
 {
     Slot& slot = SlotOf(side);
     slot.waiting.reset();
-    slot.running = new DrawingThread(this, side, std::move(epsPath));   // frees itself after its end step
+    slot.running = new DrawingThread(this, side, std::move(epsPath), program_);   // frees itself after its end step
     slot.running->Start();
 }
 

@@ -22,8 +22,9 @@ public:
     explicit PreviewWindow(QWidget* parent = nullptr);
     ~PreviewWindow() override;   // drawings still going are stopped and waited for
 
-    // Shows the figure at epsPath: both sides are drawn afresh.
-    void ShowFigure(const std::string& epsPath);
+    // Shows the figure at epsPath: both sides are drawn afresh by the Ghostscript that the word
+    // program starts.
+    void ShowFigure(const std::string& epsPath, const std::string& program);
     const std::string& FigurePath() const { return epsPath_; }
     // Stops every drawing; nothing waits to be drawn afterwards.
     void StopDrawing();
@@ -72,6 +73,7 @@ private:
     std::optional<preview::PointArea> PdfExtent() const;
 
     std::string epsPath_;
+    std::string program_;
     Slot figureSlot_, pdfSlot_;
     double scale_ = 1;
     bool fitting_ = true;   // the scale follows the window's size until the user zooms

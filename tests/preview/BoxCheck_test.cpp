@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The box check with the real Ghostscript: where the ink falls against the declared box, alone
 // and many figures in one Ghostscript.
-#include "app/utils.h"
 #include "preview/BoxCheck.h"
 #include "tests/preview/PreviewFigures.h"
 #include "tests/support/TempDir.h"
@@ -43,17 +42,11 @@ void PrintTo(const CheckCase& c, std::ostream* os)
 
 class BoxCheckTest : public ::testing::TestWithParam<CheckCase> {
 protected:
-    void SetUp() override
+    std::vector<BoxCheck> Check(const std::vector<std::string>& paths) const
     {
-        saved_ = Settings;
-        Settings.GsOnPath = false;
-        Settings.GsExecutable = testutil::RealGs();
+        return preview::CheckBoxes(paths, testutil::RealGs());
     }
-    void TearDown() override { Settings = saved_; }
     testutil::TempDir dir;
-
-private:
-    SettingsRecord saved_;
 };
 
 }  // namespace
@@ -62,7 +55,7 @@ TEST_P(BoxCheckTest, TellsWhereTheInkFallsAgainstTheBox)
 {
     const CheckCase& c = GetParam();
     const std::string path = dir.Write("fig.eps", c.eps);
-    const std::vector<BoxCheck> checks = preview::CheckBoxes({path});
+    const std::vector<BoxCheck> checks = Check({path});
     ASSERT_EQ(checks.size(), 1u);
     EXPECT_EQ(checks[0].outcome, c.outcome) << checks[0].error;
     EXPECT_EQ(preview::BoxCheckText("fig.eps", checks[0]), c.text.empty() ? "" : "fig.eps: " + c.text);
@@ -79,10 +72,10 @@ TEST_F(BoxCheckTest, ManyFiguresInOneGhostscriptAreCheckedAsAlone)
     std::vector<std::string> expected;
     for (const CheckCase& c : kCases) {
         paths.push_back(dir.Write(std::string(c.name) + ".eps", c.eps));
-        expected.push_back(preview::BoxCheckText("f", preview::CheckBoxes({paths.back()}).front()));
+        expected.push_back(preview::BoxCheckText("f", Check({paths.back()}).front()));
     }
     paths.insert(paths.begin() + 3, dir.Write("quits.eps", Eps("0 0 10 10", RedRect(0, 0, 5, 5) + " quit")));
-    const std::vector<BoxCheck> checks = preview::CheckBoxes(paths);
+    const std::vector<BoxCheck> checks = Check(paths);
     ASSERT_EQ(checks.size(), paths.size());
     EXPECT_EQ(checks[3].outcome, BoxCheck::Outcome::Failed);
     for (size_t i = 0, k = 0; i < checks.size(); ++i) {
@@ -116,7 +109,7 @@ TEST_F(BoxCheckTest, FiguresBeyondOneCommandLineAreCheckedByTheNextGhostscript)
         const std::string eps = i % 2 ? Eps("0 0 40 40", RedRect(-5, 0, 10, 10)) : Eps("0 0 40 40", RedRect(5, 5, 10, 10));
         paths.push_back(dir.Write("f" + std::to_string(i) + ".eps", eps));
     }
-    const std::vector<BoxCheck> checks = preview::CheckBoxes(paths);
+    const std::vector<BoxCheck> checks = Check(paths);
     ASSERT_EQ(checks.size(), paths.size());
     for (size_t i = 0; i < checks.size(); ++i)
         EXPECT_EQ(preview::BoxCheckText("f", checks[i]), i % 2 ? "f: the drawing extends past its box: left 5 pt" : "")

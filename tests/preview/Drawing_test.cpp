@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The preview's two sides as Ghostscript draws them: the figure over an area around its box, and
 // the PDF beside it from a copy.
-#include "app/utils.h"
 #include "platform/Platform.h"
 #include "preview/FigureSide.h"
 #include "preview/PdfSide.h"
@@ -21,13 +20,6 @@ namespace {
 
 class DrawingTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        saved_ = Settings;
-        Settings.GsOnPath = false;
-        Settings.GsExecutable = testutil::RealGs();
-    }
-    void TearDown() override { Settings = saved_; }
 
     static QImage Picture(const preview::Raster& raster)
     {
@@ -52,9 +44,7 @@ protected:
     }
 
     testutil::TempDir dir;
-
-private:
-    SettingsRecord saved_;
+    std::string gs = testutil::RealGs();   // the word that starts Ghostscript
 };
 
 }  // namespace
@@ -63,7 +53,7 @@ TEST_F(DrawingTest, TheFigureShowsWithWhatLiesOutsideItsBox)
 {
     // The box covers x 20..120; the figure paints red from x 0, which a conversion cuts away.
     const std::string eps = dir.Write("fig.eps", Eps("20 20 120 70", RedRect(0, 30, 60, 20)));
-    const preview::FigureDrawing drawing = preview::DrawFigureSide(eps, {});
+    const preview::FigureDrawing drawing = preview::DrawFigureSide(eps, gs, {});
     ASSERT_TRUE(drawing.raster.drawn) << drawing.error;
     EXPECT_EQ(drawing.check.width, 100);
     EXPECT_EQ(drawing.check.height, 50);
@@ -82,7 +72,7 @@ TEST_F(DrawingTest, TheFigureShowsWithWhatLiesOutsideItsBox)
 TEST_F(DrawingTest, AFigureGhostscriptCannotDrawShowsItsError)
 {
     const std::string eps = dir.Write("bad.eps", Eps("0 0 50 50", "1 2 nosuchoperator"));
-    const preview::FigureDrawing drawing = preview::DrawFigureSide(eps, {});
+    const preview::FigureDrawing drawing = preview::DrawFigureSide(eps, gs, {});
     EXPECT_TRUE(drawing.prepared);
     EXPECT_FALSE(drawing.raster.drawn);
     EXPECT_NE(drawing.error.find("Error: /undefined in nosuchoperator"), std::string::npos) << drawing.error;
@@ -91,9 +81,9 @@ TEST_F(DrawingTest, AFigureGhostscriptCannotDrawShowsItsError)
 TEST_F(DrawingTest, ThePdfIsDrawnFromItsCopyAtItsPageSize)
 {
     const std::string eps = dir.Write("fig.eps", Eps("0 0 100 50", RedRect(0, 0, 100, 25)));
-    EXPECT_FALSE(preview::DrawPdfSide(eps, {}).exists);
+    EXPECT_FALSE(preview::DrawPdfSide(eps, gs, {}).exists);
     MakePdf(eps, 100, 50);
-    const preview::PdfDrawing drawing = preview::DrawPdfSide(eps, {});
+    const preview::PdfDrawing drawing = preview::DrawPdfSide(eps, gs, {});
     ASSERT_TRUE(drawing.exists);
     ASSERT_TRUE(drawing.raster.drawn) << drawing.error;
     EXPECT_DOUBLE_EQ(drawing.pageWidth, 100);
@@ -109,7 +99,7 @@ TEST_F(DrawingTest, APdfThatIsNoPdfShowsGhostscriptsError)
 {
     const std::string eps = dir.Write("fig.eps", Eps("0 0 100 50", RedRect(0, 0, 100, 25)));
     dir.Write("fig.pdf", "%PDF-1.4\nnot really\n");
-    const preview::PdfDrawing drawing = preview::DrawPdfSide(eps, {});
+    const preview::PdfDrawing drawing = preview::DrawPdfSide(eps, gs, {});
     EXPECT_TRUE(drawing.exists);
     EXPECT_FALSE(drawing.raster.drawn);
     EXPECT_FALSE(drawing.error.empty());
@@ -119,7 +109,7 @@ TEST_F(DrawingTest, AStopEndsTheDrawingAndLeavesNoFolderBehind)
 {
     const std::string eps = dir.Write("slow.eps", Eps("0 0 50 50", "{ } loop"));
     std::atomic<int> asked{0};   // asked by the drawing and the ink's measure at once
-    const preview::FigureDrawing drawing = preview::DrawFigureSide(eps, [&] { return ++asked > 5; });
+    const preview::FigureDrawing drawing = preview::DrawFigureSide(eps, gs, [&] { return ++asked > 5; });
     EXPECT_FALSE(drawing.raster.drawn);
     EXPECT_EQ(drawing.check.outcome, preview::BoxCheck::Outcome::Failed);
 }
@@ -133,7 +123,7 @@ TEST_F(DrawingTest, GhostscriptSeesOnlyPrivateCopiesInSafeMode)
     const std::string eps = testutil::PathIn(user, "fig.eps");
     testutil::WriteFile(eps, Eps("0 0 100 50", RedRect(0, 0, 100, 25)));
     MakePdf(eps, 100, 50);
-    Settings.GsExecutable = dir.WriteStandIn("gs", "?-sDEVICE=bbox lines " + dir / "ink.args" +
+    gs = dir.WriteStandIn("gs", "?-sDEVICE=bbox lines " + dir / "ink.args" +
                                                        "\n?-sDEVICE=png16m lines " + dir / "raster.args" +
                                                        "\nenv GS_OPTIONS " + dir / "env" + "\nrelay-gs\n");
     auto expectPrivate = [&](const std::string& argsFile) {
@@ -142,10 +132,10 @@ TEST_F(DrawingTest, GhostscriptSeesOnlyPrivateCopiesInSafeMode)
         EXPECT_EQ(args.find(user), std::string::npos) << args;
         EXPECT_EQ(testutil::ReadFile(dir / "env"), "unset\n");
     };
-    ASSERT_TRUE(preview::DrawFigureSide(eps, {}).raster.drawn);
+    ASSERT_TRUE(preview::DrawFigureSide(eps, gs, {}).raster.drawn);
     expectPrivate(dir / "ink.args");
     expectPrivate(dir / "raster.args");
-    ASSERT_TRUE(preview::DrawPdfSide(eps, {}).raster.drawn);
+    ASSERT_TRUE(preview::DrawPdfSide(eps, gs, {}).raster.drawn);
     expectPrivate(dir / "raster.args");
 }
 
@@ -154,7 +144,7 @@ TEST_F(DrawingTest, GhostscriptSeesOnlyPrivateCopiesInSafeMode)
 TEST_F(DrawingTest, AFigureThatTakesEverMoreMemoryStopsAtTheCap)
 {
     const std::string eps = dir.Write("greedy.eps", Eps("0 0 50 50", "/a 0 def { /a [ a 65535 string ] def } loop"));
-    const preview::FigureDrawing drawing = preview::DrawFigureSide(eps, {});
+    const preview::FigureDrawing drawing = preview::DrawFigureSide(eps, gs, {});
     EXPECT_FALSE(drawing.raster.drawn);
     EXPECT_NE(drawing.error.find("Error: /VMerror"), std::string::npos) << drawing.error;
 }

@@ -2,9 +2,9 @@
 // The Preview window offscreen with the real Ghostscript: opened from the main window's list,
 // following the selection, its two sides, the box check, the zoom, and a long list.
 #include "app/EpsList.h"
-#include "app/main.h"
-#include "app/utils.h"
-#include "convert/Convert.h"
+#include "app/ui/main.h"
+#include "config/Settings.h"
+#include "convert/ui/Convert.h"
 #include "platform/Platform.h"
 #include "preview/DrawingThread.h"
 #include "preview/ui/PicturePane.h"
