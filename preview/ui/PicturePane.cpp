@@ -102,11 +102,11 @@ void PicturePane::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(PictureRect(), picture_);
     if (box_) {
-        painter.setPen(QPen(QColor(0, 90, 255), 1));
+        painter.setPen(QPen(QColor(0, 90, 255), 2));
         painter.drawRect(Outline(*box_));
     }
     if (ink_) {
-        painter.setPen(QPen(QColor(230, 0, 0), 1, Qt::DashLine));
+        painter.setPen(QPen(QColor(230, 0, 0), 2, Qt::DashLine));
         painter.drawRect(Outline(*ink_));
     }
 }
