@@ -28,6 +28,15 @@ long Pixels(double points, double resolution)
     return std::max(1L, static_cast<long>(std::ceil(points * resolution / 72.0 - 1e-6)));
 }
 
+// Ghostscript reads "%d" in an output name as a page-number template.
+std::string OutputFileWord(const std::string& path)
+{
+    std::string word = "-sOutputFile=";
+    for (char c : path)
+        word += c == '%' ? std::string("%%") : std::string(1, c);
+    return word;
+}
+
 // Smooth edges for text and lines, as a viewer shows them.
 void AddPictureWords(double resolution, const std::string& output, std::vector<std::string>& words)
 {
@@ -35,7 +44,7 @@ void AddPictureWords(double resolution, const std::string& output, std::vector<s
     words.push_back("-dTextAlphaBits=4");
     words.push_back("-dGraphicsAlphaBits=4");
     words.push_back("-dLastPage=1");
-    words.push_back("-sOutputFile=" + output);
+    words.push_back(OutputFileWord(output));
 }
 
 }  // namespace

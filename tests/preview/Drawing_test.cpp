@@ -148,3 +148,14 @@ TEST_F(DrawingTest, AFigureThatTakesEverMoreMemoryStopsAtTheCap)
     EXPECT_FALSE(drawing.raster.drawn);
     EXPECT_NE(drawing.error.find("Error: /VMerror"), std::string::npos) << drawing.error;
 }
+
+// A temporary folder with a percent sign in its name: Ghostscript's pictures still go where
+// they are looked for, not to a name it made of a page-number template.
+TEST_F(DrawingTest, APercentSignInTheTemporaryFolderIsNoPageTemplate)
+{
+    const std::string eps = dir.Write("fig.eps", Eps("0 0 100 50", RedRect(0, 0, 100, 25)));
+    MakePdf(eps, 100, 50);
+    testutil::ScopedEnvironment temp("TMPDIR", dir.MakeDir("tmp%d"));
+    EXPECT_TRUE(preview::DrawFigureSide(eps, gs, {}).raster.drawn);
+    EXPECT_TRUE(preview::DrawPdfSide(eps, gs, {}).raster.drawn);
+}
