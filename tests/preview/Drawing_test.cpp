@@ -159,3 +159,15 @@ TEST_F(DrawingTest, APercentSignInTheTemporaryFolderIsNoPageTemplate)
     EXPECT_TRUE(preview::DrawFigureSide(eps, gs, {}).raster.drawn);
     EXPECT_TRUE(preview::DrawPdfSide(eps, gs, {}).raster.drawn);
 }
+
+// A Ghostscript that cannot be started says so on both sides and in the box check.
+TEST_F(DrawingTest, AGhostscriptThatCannotStartSaysSo)
+{
+    const std::string eps = dir.Write("fig.eps", Eps("0 0 100 50", RedRect(0, 0, 100, 25)));
+    MakePdf(eps, 100, 50);
+    gs = dir / "no-such-gs";
+    const preview::FigureDrawing figure = preview::DrawFigureSide(eps, gs, {});
+    EXPECT_EQ(figure.error, "Ghostscript cannot be started.");
+    EXPECT_EQ(figure.check.outcome, preview::BoxCheck::Outcome::Failed);
+    EXPECT_EQ(preview::DrawPdfSide(eps, gs, {}).error, "Ghostscript cannot be started.");
+}
