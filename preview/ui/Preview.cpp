@@ -111,6 +111,7 @@ void PreviewWindow::ShowFigure(const std::string& epsPath, const std::string& pr
 {
     epsPath_ = epsPath;
     program_ = program;
+    fitting_ = true;   // each figure comes fitted to the window
     setWindowTitle("Preview - " + toolkit::PathToQt(platform::ExtractFileName(epsPath)));
     figureArea_.reset();
     pdfArea_.reset();

@@ -76,7 +76,7 @@ private:
     std::string program_;
     Slot figureSlot_, pdfSlot_;
     double scale_ = 1;
-    bool fitting_ = true;   // the scale follows the window's size until the user zooms
+    bool fitting_ = true;   // the scale follows the window's size until the user zooms this figure
     bool going_ = false;    // the window is being destroyed: drawings are only waited for
     std::optional<preview::PointArea> figureArea_, pdfArea_;
 };

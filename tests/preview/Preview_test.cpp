@@ -181,6 +181,11 @@ TEST_F(PreviewTest, TheWheelZoomsBothSidesAndCtrl0FitsAgain)
     EXPECT_GT(preview->Scale(), fitted) << "fitted to the wider window";
     const QSize picture = preview->FigurePane->minimumSize();
     EXPECT_LE(picture.width(), preview->FigureScroll->maximumViewportSize().width());
+    const double refitted = preview->Scale();
+    preview->ZoomBy(2);
+    preview->ShowFigure(a, testutil::RealGs());
+    ASSERT_TRUE(WaitForDrawings());
+    EXPECT_NEAR(preview->Scale(), refitted, 1e-9) << "the next figure comes fitted";
 }
 
 TEST_F(PreviewTest, ALongListStaysResponsiveWithOneDrawingPerSide)
