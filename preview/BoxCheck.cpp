@@ -105,4 +105,17 @@ std::vector<BoxCheck> CheckBoxes(const std::vector<std::string>& epsPaths, const
     return checks;
 }
 
+std::vector<std::string> BoxCheckLines(const std::vector<std::string>& names, const std::vector<std::string>& epsPaths,
+                                       const std::string& program, const std::function<bool()>& stop)
+{
+    std::vector<std::string> lines;
+    const std::vector<BoxCheck> checks = CheckBoxes(epsPaths, program, stop);
+    for (size_t i = 0; i < checks.size(); ++i) {
+        std::string line = BoxCheckText(i < names.size() ? names[i] : epsPaths[i], checks[i]);
+        if (!line.empty())
+            lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
 }  // namespace preview

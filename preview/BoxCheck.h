@@ -37,4 +37,9 @@ std::string BoxCheckText(const std::string& name, const BoxCheck& check);
 std::vector<BoxCheck> CheckBoxes(const std::vector<std::string>& epsPaths, const std::string& program,
                                  const std::function<bool()>& stop = {});
 
+// The report lines of the figures at epsPaths, each named by the name at the same place in names,
+// in order: one line for each figure whose drawing is not inside its box, none for the others.
+std::vector<std::string> BoxCheckLines(const std::vector<std::string>& names, const std::vector<std::string>& epsPaths,
+                                       const std::string& program, const std::function<bool()>& stop = {});
+
 }  // namespace preview

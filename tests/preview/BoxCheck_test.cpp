@@ -115,3 +115,17 @@ TEST_F(BoxCheckTest, FiguresBeyondOneCommandLineAreCheckedByTheNextGhostscript)
         EXPECT_EQ(preview::BoxCheckText("f", checks[i]), i % 2 ? "f: the drawing extends past its box: left 5 pt" : "")
             << i;
 }
+
+// What the command line reports: a line for each figure whose drawing is not inside its box, in
+// order, under the name it was given by.
+TEST_F(BoxCheckTest, TheReportHasALineForEachFigureNotInsideItsBox)
+{
+    const std::string inside = dir.Write("in.eps", kCases[0].eps);
+    const std::string past = dir.Write("past.eps", kCases[1].eps);
+    const std::string empty = dir.Write("empty.eps", kCases[4].eps);
+    const std::vector<std::string> lines =
+        preview::BoxCheckLines({"a/in.eps", "a/past.eps", "a/empty.eps"}, {inside, past, empty}, testutil::RealGs());
+    const std::vector<std::string> expected = {"a/past.eps: the drawing extends past its box: left 12 pt, top 3 pt",
+                                               "a/empty.eps: the figure draws nothing"};
+    EXPECT_EQ(lines, expected);
+}
