@@ -6,7 +6,7 @@
 #include "preview/GsJob.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <charconv>
 #include <sstream>
 
 namespace preview {
@@ -70,11 +70,12 @@ std::vector<std::string> Words(const std::string& line)
     return words;
 }
 
+// Ghostscript writes a point whatever the user's locale, which the window's toolkit takes on.
 bool ParseNumber(const std::string& word, double& value)
 {
-    char* end = nullptr;
-    value = std::strtod(word.c_str(), &end);
-    return !word.empty() && end == word.c_str() + word.size();
+    const char* end = word.data() + word.size();
+    const std::from_chars_result read = std::from_chars(word.data(), end, value);
+    return !word.empty() && read.ec == std::errc() && read.ptr == end;
 }
 
 // A fixed page as large as the largest box and the reach around it: a figure's own page size is

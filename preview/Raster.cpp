@@ -5,8 +5,8 @@
 #include "preview/GsJob.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace preview {
 
@@ -16,11 +16,12 @@ constexpr size_t kLargestPicture = 256u << 20;
 const char* const kFigurePicture = "figure.png";
 const char* const kPdfPicture = "pdf.png";
 
+// With a point whatever the user's locale, which the window's toolkit takes on.
 std::string Number(double value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4f", value);
-    return text;
+    char text[64];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
+    return std::string(text, written.ptr);
 }
 
 long Pixels(double points, double resolution)
