@@ -18,7 +18,6 @@ namespace {
 const char* const kTempEpsName = "vellora.tmp-of-eps";
 // What Ghostscript writes, in the run's folder; the PDF beside the EPS is the program's copy.
 const char* const kGsOutputName = "vellora.tmp-of-pdf";
-const char* const kPdfExt = ".pdf";
 const char* const kWorkFolderPrefix = "vellora-";
 
 // The length of one side of a box, whichever way round its corners are given.
@@ -66,8 +65,9 @@ private:
     std::string path_;
 };
 
-TCnvThread::TCnvThread(ConversionView* dialog)
+TCnvThread::TCnvThread(ConversionView* dialog, ConversionSettings settings)
     : Dialog(dialog)
+    , settings_(std::move(settings))
 {
 }
 
@@ -110,7 +110,7 @@ void TCnvThread::Execute()
     platform::RemoveAbandonedWorkFolders(kWorkFolderPrefix);
     const platform::WorkFolder folder(kWorkFolderPrefix);
     WorkDir = folder.Path();
-    GhostscriptRun ghostscript(folder, FileTotal);
+    GhostscriptRun ghostscript(folder, FileTotal, settings_);
     for (FileIndex = 1; FileIndex <= FileTotal; ++FileIndex) {
         EpsPath = Dialog->Files()[static_cast<size_t>(FileIndex - 1)];
         Synchronize([this] { ShowFileStart(); });
@@ -125,7 +125,7 @@ void TCnvThread::Execute()
 
 void TCnvThread::WorkOutNames()
 {
-    PdfPath = platform::ChangeFileExt(EpsPath, kPdfExt);
+    PdfPath = Dialog->PdfPathFor(static_cast<size_t>(FileIndex - 1));
     const std::string dir = WorkDir.empty() ? platform::TempDirectory() : WorkDir;
     TempEpsPath = dir + platform::PathDelim + kTempEpsName;
     WorkPdfPath = dir + platform::PathDelim + kGsOutputName;
@@ -198,7 +198,7 @@ void TCnvThread::CommitPdf(FigurePdf& pdf)
 {
     if (!pdf.IsOpen())
         return Report(cnv::kGsFailed);
-    const bool keep = Settings.PreserveAttributes && SavedAttributes != platform::faInvalid;
+    const bool keep = settings_.preserveAttributes && SavedAttributes != platform::faInvalid;
     if (!pdfcommit::Commit(pdf.File(), PdfPath, keep ? SavedAttributes : platform::faArchive, EpsIdentity))
         return Report(cnv::kCannotWritePdf);
     ++ConvertedCount;

@@ -2,6 +2,7 @@
 // The conversion worker: turns every EPS of the progress dialog's list into a PDF beside it.
 #pragma once
 
+#include "convert/ConversionSettings.h"
 #include "convert/ConversionView.h"
 #include "convert/FigurePdf.h"
 #include "platform/Platform.h"
@@ -17,7 +18,8 @@ std::string SpacesToDashes(const std::string& name);
 
 class TCnvThread : public toolkit::Thread {
 public:
-    explicit TCnvThread(ConversionView* dialog);
+    // The run takes settings as they are now; nothing it does reads the program's settings.
+    TCnvThread(ConversionView* dialog, ConversionSettings settings);
 
     // The Ghostscript command line for one file, from the current settings.
     static std::string GsCommandLine(const std::string& workPdfPath, const std::string& tempEpsPath);
@@ -62,4 +64,6 @@ private:
     void FinishRun();
 
     bool Cancelled() const;
+
+    const ConversionSettings settings_;
 };

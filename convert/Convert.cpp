@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/Convert.h"
 #include "convert/CnvThread.h"
+#include "convert/GsCommand.h"
 #include "toolkit/Thread.h"
 #include "toolkit/Desktop.h"
 #include "toolkit/Dialogs.h"
@@ -245,7 +246,7 @@ void TCnvForm::FormShow()
     setFixedSize(Button1->x() + Button1->width() + 8, kClientHeight);
     Button1->setFocus();
     toolkit::SetScreenCursor(toolkit::Cursor::AppStart);
-    Worker = new TCnvThread(this);
+    Worker = new TCnvThread(this, gscommand::RunSettings());
     Cancelled = false;
     Running = true;
     Worker->Start();

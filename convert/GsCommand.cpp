@@ -16,6 +16,16 @@ bool ProgramStarts()
     return Settings.GsOnPath || ProbeGsExecutable(Settings.GsExecutable);
 }
 
+ConversionSettings RunSettings()
+{
+    ConversionSettings settings;
+    settings.program = Program();
+    settings.parameters = Settings.GsParameters;
+    settings.preserveAttributes = Settings.PreserveAttributes;
+    settings.engine = Settings.Engine;
+    return settings;
+}
+
 namespace {
 
 // Always safe mode (an EPS is a program) and never a page turned by the text's direction; the
@@ -36,12 +46,12 @@ std::string DoublePercents(const std::string& path)
 
 // The program, the fixed options and the user's parameters, then Ghostscript's output and what it
 // runs.
-std::vector<std::string> WordsFor(const std::string& outputPath, const std::string& inputPath,
-                                  std::initializer_list<const char*> ownOptions)
+std::vector<std::string> WordsFor(const ConversionSettings& settings, const std::string& outputPath,
+                                  const std::string& inputPath, std::initializer_list<const char*> ownOptions)
 {
-    std::vector<std::string> words = {Program()};
+    std::vector<std::string> words = {settings.program};
     words.insert(words.end(), std::begin(kFixedOptions), std::end(kFixedOptions));
-    for (std::string& w : platform::SplitCommandLine(Settings.GsParameters))
+    for (std::string& w : platform::SplitCommandLine(settings.parameters))
         words.push_back(std::move(w));
     words.insert(words.end(), ownOptions.begin(), ownOptions.end());
     words.push_back("-sOutputFile=" + DoublePercents(outputPath));
@@ -52,15 +62,22 @@ std::vector<std::string> WordsFor(const std::string& outputPath, const std::stri
 
 }  // namespace
 
-std::vector<std::string> ConversionArguments(const std::string& outputPath, const std::string& inputPath)
+std::vector<std::string> ConversionArguments(const ConversionSettings& settings, const std::string& outputPath,
+                                             const std::string& inputPath)
 {
-    return WordsFor(outputPath, inputPath, {});
+    return WordsFor(settings, outputPath, inputPath, {});
 }
 
-std::vector<std::string> BatchArguments(const std::string& parkPath, const std::string& driverPath)
+std::vector<std::string> ConversionArguments(const std::string& outputPath, const std::string& inputPath)
+{
+    return ConversionArguments(RunSettings(), outputPath, inputPath);
+}
+
+std::vector<std::string> BatchArguments(const ConversionSettings& settings, const std::string& parkPath,
+                                        const std::string& driverPath)
 {
     // A pause at a page would read its key press from the commands.
-    return WordsFor(parkPath, driverPath, {"-dNOPAUSE"});
+    return WordsFor(settings, parkPath, driverPath, {"-dNOPAUSE"});
 }
 
 std::string ConversionCommandLine(const std::string& outputPath, const std::string& inputPath)

@@ -3,6 +3,7 @@
 // parameters as words, the files, and an environment that keeps it inside the run's folder.
 #pragma once
 
+#include "convert/ConversionSettings.h"
 #include "platform/Platform.h"
 
 #include <string>
@@ -14,11 +15,18 @@ namespace gscommand {
 std::string Program();
 // Whether that program starts: the bare name did at start-up, or the executable does now.
 bool ProgramStarts();
-// Every word Ghostscript is started with to turn inputPath into outputPath.
+// What a run takes of the program's settings now: the program word, the parameters, the
+// attributes rule and the engine.
+ConversionSettings RunSettings();
+// Every word Ghostscript is started with to turn inputPath into outputPath, with the program and
+// parameters of settings (without: of the program's settings now).
+std::vector<std::string> ConversionArguments(const ConversionSettings& settings, const std::string& outputPath,
+                                             const std::string& inputPath);
 std::vector<std::string> ConversionArguments(const std::string& outputPath, const std::string& inputPath);
 // The words that start one Ghostscript for a whole run of figures: it runs the driver at
 // driverPath, which reads the figures from standard input, and writes parkPath between figures.
-std::vector<std::string> BatchArguments(const std::string& parkPath, const std::string& driverPath);
+std::vector<std::string> BatchArguments(const ConversionSettings& settings, const std::string& parkPath,
+                                        const std::string& driverPath);
 // The same words as one command line, for people to read.
 std::string ConversionCommandLine(const std::string& outputPath, const std::string& inputPath);
 // Starts Ghostscript with these words; its temporary files go to workFolder, and no option is

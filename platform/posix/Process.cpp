@@ -160,6 +160,11 @@ struct ChildSetup {
 
 }  // namespace
 
+std::string FindProgram(const std::string& word)
+{
+    return ResolveProgram(word);
+}
+
 std::vector<std::string> SplitCommandLine(const std::string& line)
 {
     std::vector<std::string> words;

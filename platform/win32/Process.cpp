@@ -202,6 +202,11 @@ win::Handle KillOnCloseJob()
 
 }  // namespace
 
+std::string FindProgram(const std::string& word)
+{
+    return ResolveProgram(word);
+}
+
 struct Process::Impl {
     win::Handle process;
     win::Handle job;

@@ -243,7 +243,7 @@ TEST(GsCommandLine, SafeOptionsFirstAndEveryNameQuoted)
 // The texts the user reads, each naming the file it is about.
 TEST(ErrorMessages, EveryCode)
 {
-    TCnvThread worker(nullptr);
+    TCnvThread worker(nullptr, ConversionSettings{});
     worker.EpsPath = "/f/plot 1.eps";
     worker.PdfPath = "/f/plot 1.pdf";
     worker.TempEpsPath = "/f/vellora.tmp-of-eps";
