@@ -130,8 +130,44 @@ TEST(Arguments, QtsOwnOptionsReachQt)
     const std::string log = testutil::Shell(prefix + " -platform offscreen 2>&1", &status);
     EXPECT_EQ(124, status) << "still running when stopped: " << log;
 #ifndef _WIN32
-    // Windows' own platform needs no display to start on.
-    testutil::Shell(prefix + " 2>&1", &status);
-    EXPECT_NE(124, status) << "without it there is no display to start on";
+    // Windows' own platform needs no display to start on. Without one the window's program says
+    // so in a line, and how to convert instead, rather than aborting in Qt.
+    const std::string said = testutil::Shell(prefix + " 2>&1", &status);
+    EXPECT_EQ(2, status) << said;
+    EXPECT_EQ("vellora: no display to show the window on; to convert without one: vellora --convert FILE.eps|FOLDER...\n", said);
 #endif
+}
+
+// The real program converts with no display at all: off a terminal it writes nothing but its
+// errors, one line each, and its status tells how it went.
+TEST(Arguments, TheProgramConvertsWithoutADisplay)
+{
+    testutil::TempDir temp;
+    const std::string config = temp.Write("gs.config", "[vellora]\r\nghostscript=" + testutil::RealGs() + "\r\n");
+    const std::string good = temp.Write("fig.epsi", testutil::ReadFile(std::string(VELLORA_TEST_DATA) + "/convert/halfred.eps"));
+    const std::string bad = temp.Write("nobox.eps", testutil::ReadFile(std::string(VELLORA_TEST_DATA) + "/convert/nobox.eps"));
+    struct Case {
+        std::string args;
+        int exitCode;
+        std::string stderrText;
+        const char* pdf;
+    } cases[] = {
+        {testutil::ShellPath(good), 0, "", "fig.pdf"},
+        {"--outfile=" + testutil::ShellPath(temp / "out.pdf") + " " + testutil::ShellPath(good), 0, "", "out.pdf"},
+        {testutil::ShellPath(bad), 1, "vellora: " + bad + ": Cannot find bounding box in the file\n", nullptr},
+        {"--jobs", 2, "NAME: option '--jobs' needs a value\nTry 'NAME --help' for more information.\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        int status = -1;
+        const std::string errPath = temp / "stderr";
+        const std::string out = testutil::Shell(Program() + " --convert --config=" + testutil::ShellPath(config) + " " +
+                                                    c.args + " 2>" + testutil::ShellPath(errPath),
+                                                &status);
+        EXPECT_EQ(c.exitCode, status);
+        EXPECT_EQ("", out);
+        EXPECT_EQ(c.exitCode == 2 ? Named(c.stderrText) : c.stderrText, WithLf(testutil::ReadFile(errPath)));
+        if (c.pdf)
+            EXPECT_EQ(0u, testutil::ReadFile(temp / c.pdf).rfind("%PDF-", 0)) << c.pdf;
+    }
 }
