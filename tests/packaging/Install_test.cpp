@@ -24,6 +24,7 @@ std::set<std::string> ExpectedFiles()
 {
     std::set<std::string> files = {
         "bin/vellora",
+        "share/man/man1/vellora.1.gz",
         "share/applications/vellora.desktop",
         "share/metainfo/org.example.vellora.metainfo.xml",
         "share/icons/hicolor/scalable/apps/vellora.svg",
@@ -89,6 +90,27 @@ TEST(Install, PutsTheProgramItsMenuEntryIconsAndMetainfoUnderThePrefix)
     // The installed program starts and keeps running (its first start waits in the New dialog).
     const std::string started = RunCommand("cd '" + temp.Path() + "' && QT_QPA_PLATFORM=offscreen timeout 3 '" + prefix + "/bin/vellora'", status);
     EXPECT_EQ(124, status) << "ended before it was stopped: " << started;
+}
+
+// The manual page reads without a warning and tells of every option of a conversion without the
+// window, as --help does.
+TEST(Install, TheManualPageDescribesTheConversionWithoutTheWindow)
+{
+    testutil::TempDir temp;
+    const std::string prefix = temp / "prefix";
+    int status = -1;
+    const std::string log = RunCommand("cmake --install '" + kBuild + "' --prefix '" + prefix + "'", status);
+    ASSERT_EQ(0, status) << log;
+    const std::string page = prefix + "/share/man/man1/vellora.1.gz";
+    const std::string warnings =
+        RunCommand("zcat '" + page + "' | LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8", status);
+    EXPECT_EQ(0, status);
+    EXPECT_EQ("", warnings);
+    const std::string text = RunCommand("LC_ALL=C.UTF-8 MANWIDTH=100 man -l '" + page + "' | col -b", status);
+    EXPECT_EQ(0, status) << text;
+    for (const char* option : {"--convert", "--outfile=FILE", "--recursive", "--newer", "--jobs=N", "--engine=single",
+                               "--config=FILE", "--quiet", "EXIT STATUS", "%.pdf: %.eps", "program@epstopdf"})
+        EXPECT_NE(std::string::npos, text.find(option)) << option;
 }
 
 TEST(Install, DebianPackageHoldsTheInstallAndItsDependencies)
