@@ -80,13 +80,23 @@ private:
         return true;
     }
 
+    // What takes the value of the option named so; none for a name that is no such option.
     std::function<void(const std::string&)> Taker(const std::string& name)
     {
         ConvertOptions& o = result_.options;
         if (name == "--outfile")
-            return [this, &o](const std::string& v) { v.empty() || v == "-" ? Fail("--outfile needs a file name") : void(o.outfile = v); };
+            return [this, &o](const std::string& v) {
+                // Standard output is no file: a PDF is written whole under its name or not at all.
+                if (v.empty() || v == "-")
+                    return Fail("--outfile needs a file name");
+                o.outfile = v;
+            };
         if (name == "--config")
-            return [this, &o](const std::string& v) { v.empty() ? Fail("--config needs a file name") : void(o.configPath = v); };
+            return [this, &o](const std::string& v) {
+                if (v.empty())
+                    return Fail("--config needs a file name");
+                o.configPath = v;
+            };
         if (name == "--jobs")
             return [this, &o](const std::string& v) {
                 o.jobs = JobCount(v);

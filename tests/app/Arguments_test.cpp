@@ -2,6 +2,7 @@
 // The command line: what is the program's, what is Qt's, what is a figure or folder; and the real
 // program answering --help, --version and a bad option with no display at all.
 #include "app/Arguments.h"
+#include "platform/Platform.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -152,16 +153,17 @@ TEST(Arguments, TheProgramConvertsWithoutADisplay)
         std::string stderrText;
         const char* pdf;
     } cases[] = {
-        {testutil::ShellPath(good), 0, "", "fig.pdf"},
-        {"--outfile=" + testutil::ShellPath(temp / "out.pdf") + " " + testutil::ShellPath(good), 0, "", "out.pdf"},
-        {testutil::ShellPath(bad), 1, "vellora: " + bad + ": Cannot find bounding box in the file\n", nullptr},
+        {testutil::ShellWord(good), 0, "", "fig.pdf"},
+        {"--outfile=" + testutil::ShellWord(temp / "out.pdf") + " " + testutil::ShellWord(good), 0, "", "out.pdf"},
+        {testutil::ShellWord(bad), 1, "vellora: " + bad + ": Cannot find bounding box in the file\n", nullptr},
         {"--jobs", 2, "NAME: option '--jobs' needs a value\nTry 'NAME --help' for more information.\n", nullptr},
     };
+    // The program's own paths are handed to it, as its messages name them.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         int status = -1;
         const std::string errPath = temp / "stderr";
-        const std::string out = testutil::Shell(Program() + " --convert --config=" + testutil::ShellPath(config) + " " +
+        const std::string out = testutil::Shell(Program() + " --convert --config=" + testutil::ShellWord(config) + " " +
                                                     c.args + " 2>" + testutil::ShellPath(errPath),
                                                 &status);
         EXPECT_EQ(c.exitCode, status);
@@ -171,3 +173,23 @@ TEST(Arguments, TheProgramConvertsWithoutADisplay)
             EXPECT_EQ(0u, testutil::ReadFile(temp / c.pdf).rfind("%PDF-", 0)) << c.pdf;
     }
 }
+
+#ifndef _WIN32
+// Without Ghostscript on the search path or at the configured place nothing is tried: one line
+// says what is missing and where it was looked for.
+TEST(Arguments, TheProgramSaysOnceWhenThereIsNoGhostscript)
+{
+    testutil::TempDir temp;
+    const std::string config = temp.Write("nogs.config", "[vellora]\r\nghostscript=" + (temp / "no-gs") + "\r\n");
+    const std::string fig = temp.Write("fig.eps", testutil::ReadFile(std::string(VELLORA_TEST_DATA) + "/convert/halfred.eps"));
+    int status = -1;
+    const std::string said = testutil::Shell("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM PATH=" +
+                                                 testutil::ShellWord(temp.Path()) + " " + testutil::ShellPath(VELLORA_PROGRAM) +
+                                                 " --convert --config=" +
+                                                 testutil::ShellWord(config) + " " + testutil::ShellWord(fig) + " 2>&1",
+                                             &status);
+    EXPECT_EQ(1, status);
+    EXPECT_EQ("vellora: cannot start Ghostscript: " + (temp / "no-gs") + " is not found; put gs on $PATH or configure its path\n", said);
+    EXPECT_FALSE(platform::PathExists(temp / "fig.pdf"));
+}
+#endif

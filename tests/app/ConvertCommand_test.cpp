@@ -80,7 +80,7 @@ protected:
 
 TEST_P(ConvertCommandRuns, AFolderIsSearchedInTheWindowsNameOrderItsSubFoldersOnlyWhenAsked)
 {
-    const std::string figs = dir_ / "figs";
+    const std::string figs = dir_ / "figs";   // shown below the folder as named
     for (const char* name : {"b.eps", "A10.eps", "a2.eps", "sub/c.eps"})
         dir_.Write(std::string("figs/") + name, Fixture("halfred.eps"));
     dir_.Write("figs/notes.txt", "x");
@@ -94,7 +94,8 @@ TEST_P(ConvertCommandRuns, AFolderIsSearchedInTheWindowsNameOrderItsSubFoldersOn
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.recursive);
-        std::vector<std::string> words = {EngineOption(), figs, figs + "/b.eps"};   // b named twice: once converted
+        // b named twice: converted once
+        std::vector<std::string> words = {EngineOption(), figs, testutil::PathIn(figs, "b.eps")};
         if (c.recursive)
             words.insert(words.begin(), "--recursive");
         ASSERT_EQ(convertcommand::kAllConverted, Convert(words, true));
@@ -102,7 +103,7 @@ TEST_P(ConvertCommandRuns, AFolderIsSearchedInTheWindowsNameOrderItsSubFoldersOn
         size_t last = 0;
         for (const char* name : c.converted) {
             EXPECT_TRUE(IsPdf(dir_ / ("figs/" + std::string(name) + ".pdf"))) << name;
-            const size_t at = shown.find(figs + "/" + name + ".eps");
+            const size_t at = shown.find(testutil::PathIn(figs, std::string(name) + ".eps"));
             EXPECT_NE(std::string::npos, at) << name;
             EXPECT_LE(last, at) << name << " in the name order";
             last = at;
