@@ -169,8 +169,9 @@ TEST(Arguments, TheProgramConvertsWithoutADisplay)
         EXPECT_EQ(c.exitCode, status);
         EXPECT_EQ("", out);
         EXPECT_EQ(c.exitCode == 2 ? Named(c.stderrText) : c.stderrText, WithLf(testutil::ReadFile(errPath)));
-        if (c.pdf)
+        if (c.pdf) {
             EXPECT_EQ(0u, testutil::ReadFile(temp / c.pdf).rfind("%PDF-", 0)) << c.pdf;
+        }
     }
 }
 
