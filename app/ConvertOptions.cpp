@@ -152,7 +152,7 @@ std::string ConvertHelpText(const std::string& program)
            "for .eps files. Errors are written to standard error, one line each; on a terminal a\n"
            "progress line and a summary show as well.\n"
            "\n"
-           "      --convert          convert without the window (first of these options)\n"
+           "      --convert          convert without the window\n"
            "      --outfile=FILE     write the PDF of the one figure given to FILE\n"
            "  -r, --recursive        search the sub-folders of each folder too\n"
            "      --newer            skip a figure whose PDF is newer than the figure\n"
