@@ -5,6 +5,7 @@
 #include "platform/win32/WinApi.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <io.h>
 
 namespace platform {
@@ -47,12 +48,16 @@ int TerminalColumns(StandardStream stream)
 
 void UseParentConsole()
 {
+    // Decided before attaching: a stream the caller led to a file, a pipe or NUL stays there.
     const bool outputRedirected = Redirected(STD_OUTPUT_HANDLE);
     const bool errorRedirected = Redirected(STD_ERROR_HANDLE);
-    if ((outputRedirected && errorRedirected) || !AttachConsole(ATTACH_PARENT_PROCESS))
+    if (!AttachConsole(ATTACH_PARENT_PROCESS))
         return;
-    // The program's texts are UTF-8, as its file names are.
+    // The program's texts are UTF-8, as its file names are. The console is the caller's too, so
+    // its own code page comes back when the program ends.
+    static UINT callersCodePage = GetConsoleOutputCP();
     SetConsoleOutputCP(CP_UTF8);
+    std::atexit([] { SetConsoleOutputCP(callersCodePage); });
     if (!outputRedirected)
         std::freopen("CONOUT$", "w", stdout);
     if (!errorRedirected)
