@@ -151,4 +151,10 @@ TEST(Install, DebianPackageHoldsTheInstallAndItsDependencies)
     const std::string copyright = RunCommand("dpkg-deb --fsys-tarfile '" + deb + "' | tar -xOf - ./usr/share/doc/vellora/copyright", status);
     EXPECT_NE(std::string::npos, copyright.find("License: GPL-3.0-or-later"));
     EXPECT_NE(std::string::npos, copyright.find("/usr/share/common-licenses/GPL-3"));
+    // The manual page is there and reads as Debian's checker wants it.
+    const std::string manual = testutil::Shell(
+        "lintian --tags no-manual-page,manpage-not-compressed,manpage-has-errors-from-man,manpage-has-bad-whatis-entry "
+        "'" + deb + "' 2>/dev/null", &status);
+    EXPECT_EQ(0, status);
+    EXPECT_EQ("", manual);
 }
