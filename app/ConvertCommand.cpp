@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <ostream>
+#include <unordered_map>
 #include <unordered_set>
 
 using namespace convertcommand;
@@ -78,6 +79,10 @@ private:
             return;   // named twice: converted once
         const std::string pdf = options_.outfile.empty() ? platform::ChangeFileExt(path, ".pdf")
                                                          : platform::FullPathName(options_.outfile);
+        // fig.eps and fig.ps would both write fig.pdf: the second would replace the first's.
+        const auto [taken, fresh] = pdfOwners_.emplace(platform::FileIdentityKey(pdf), shown);
+        if (!fresh)
+            return Refuse(shown, "its PDF " + pdf + " is that of " + taken->second + " already");
         gathered_.figures.push_back({path, shown, pdf});
     }
 
@@ -91,6 +96,7 @@ private:
     ConsoleReport& report_;
     Gathered gathered_;
     std::unordered_set<std::string> keys_;
+    std::unordered_map<std::string, std::string> pdfOwners_;   // PDF's key: the figure that writes it
 };
 
 // The configuration named, else the window's own; none there means the built-in values.

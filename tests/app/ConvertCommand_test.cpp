@@ -121,10 +121,12 @@ TEST_P(ConvertCommandRuns, EachErrorIsOneLineNamingTheFigureAndItsCauseAndTheSta
     const std::string nobox = dir_.Write("nobox.eps", Fixture("nobox.eps"));
     const std::string notes = dir_.Write("notes.txt", "x");
     const std::string missing = dir_ / "missing.eps";
-    EXPECT_EQ(convertcommand::kSomeFailed, Convert({EngineOption(), good, broken, missing, nobox, notes}));
+    const std::string twin = dir_.Write("good.ps", Fixture("halfred.eps"));   // its PDF is good.pdf too
+    EXPECT_EQ(convertcommand::kSomeFailed, Convert({EngineOption(), good, broken, missing, nobox, notes, twin}));
     const std::vector<std::string> expected = {
         "vellora: " + missing + ": no such file or folder",
         "vellora: " + notes + ": not named as a figure (.eps, .epsi, .epsf, .ps)",
+        "vellora: " + twin + ": its PDF " + (dir_ / "good.pdf") + " is that of " + good + " already",
         "vellora: " + broken + ": Ghostscript could not convert the file",
         "vellora: " + nobox + ": Cannot find bounding box in the file",
     };
