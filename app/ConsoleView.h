@@ -22,7 +22,8 @@ public:
     ConsoleView(std::vector<Figure> figures, ConsoleReport& report, int done, int total);
 
     const std::vector<std::string>& Files() const override { return paths_; }
-    bool IsCancelled() const override { return false; }
+    // An interrupt ends the run as Cancel does: the figure under way gets no PDF.
+    bool IsCancelled() const override { return platform::Interrupted(); }
     std::string PdfPathFor(size_t index) const override { return figures_[index].pdf; }
     void StartFile(const std::string& path, int percent, int converted, int total) override;
     void BeginStep(Step) override {}

@@ -201,6 +201,9 @@ int RunConvertCommand(const ConvertOptions& options, const ConsoleStream& stream
         ConvertOnWorker(view, settings);
         converted = view.Converted();
         failed += view.Failed();
+        if (platform::Interrupted())
+            report.Error("interrupted", std::to_string(view.Failed()) + " of " + std::to_string(view.Files().size()) +
+                                            " figures not converted");
     }
     report.Summary(converted, upToDate, failed);
     return failed > 0 ? kSomeFailed : kAllConverted;

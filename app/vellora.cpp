@@ -76,6 +76,7 @@ int AnswerOptions(const ProgramArguments& arguments, const std::string& program)
         platform::UseParentConsole();
     switch (arguments.action) {
     case ProgramArguments::Action::Convert:
+        platform::CatchInterrupts();
         return RunConvertCommand(arguments.convert, {std::cerr, platform::IsTerminal(platform::StandardStream::Error),
                                                      platform::TerminalColumns(platform::StandardStream::Error)});
     case ProgramArguments::Action::Help:

@@ -2,9 +2,11 @@
 // Terminals and the display on POSIX: a program started from a terminal writes to it already.
 #include "platform/Platform.h"
 
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 
 namespace platform {
@@ -14,6 +16,14 @@ namespace {
 int DescriptorOf(StandardStream stream)
 {
     return stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
+}
+
+std::atomic<bool> g_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+void NoteInterrupt(int)
+{
+    g_interrupted = true;
 }
 
 bool IsSet(const char* name)
@@ -39,6 +49,24 @@ int TerminalColumns(StandardStream stream)
 
 void UseParentConsole()
 {
+}
+
+void CatchInterrupts()
+{
+    struct sigaction noting {};
+    noting.sa_handler = NoteInterrupt;
+    sigemptyset(&noting.sa_mask);
+    noting.sa_flags = SA_RESETHAND;   // the second one takes its default way: the end
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction before {};
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+            sigaction(signal, &noting, nullptr);
+    }
+}
+
+bool Interrupted()
+{
+    return g_interrupted;
 }
 
 bool DisplayNamed()

@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "platform/win32/WinApi.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <io.h>
@@ -21,6 +22,16 @@ HANDLE HandleOf(StandardStream stream)
 {
     const int descriptor = _fileno(FileOf(stream));
     return descriptor < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+}
+
+std::atomic<bool> g_interrupted{false};
+
+// Ctrl+C and Ctrl+Break are noted the first time; the second time the system ends the program.
+BOOL WINAPI NoteInterrupt(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    return g_interrupted.exchange(true) ? FALSE : TRUE;
 }
 
 bool Redirected(DWORD which)
@@ -62,6 +73,16 @@ void UseParentConsole()
         std::freopen("CONOUT$", "w", stdout);
     if (!errorRedirected)
         std::freopen("CONOUT$", "w", stderr);
+}
+
+void CatchInterrupts()
+{
+    SetConsoleCtrlHandler(NoteInterrupt, TRUE);
+}
+
+bool Interrupted()
+{
+    return g_interrupted;
 }
 
 bool DisplayNamed()

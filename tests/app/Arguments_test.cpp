@@ -193,4 +193,26 @@ TEST(Arguments, TheProgramSaysOnceWhenThereIsNoGhostscript)
     EXPECT_EQ("vellora: cannot start Ghostscript: " + (temp / "no-gs") + " is not found; put gs on $PATH or configure its path\n", said);
     EXPECT_FALSE(platform::PathExists(temp / "fig.pdf"));
 }
+
+// A request to end the program ends the run as Cancel does: Ghostscript is ended, the figure
+// gets no PDF, the private folder goes, and the line and the status say so.
+TEST(Arguments, AnInterruptEndsTheConversionProperly)
+{
+    testutil::TempDir temp;
+    const std::string work = temp.MakeDir("tmp");
+    const std::string started = temp / "started";
+    const std::string gs = temp.WriteStandIn("slow-gs", "touch " + started + "\nsleep 20\n");
+    const std::string config = temp.Write("slow.config", "[vellora]\r\nghostscript=" + gs + "\r\n");
+    const std::string fig = temp.Write("fig.eps", testutil::ReadFile(std::string(VELLORA_TEST_DATA) + "/convert/halfred.eps"));
+    const std::string run = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM PATH=" + testutil::ShellWord(temp / "no-bin") +
+                            " TMPDIR=" + testutil::ShellWord(work) + " " + testutil::ShellPath(VELLORA_PROGRAM) +
+                            " --convert --config=" + testutil::ShellWord(config) + " " + testutil::ShellWord(fig);
+    const std::string said = testutil::Shell(
+        "(" + run + " & pid=$!; n=0; while [ ! -e " + testutil::ShellWord(started) + " ] && [ $n -lt 100 ]; do sleep 0.1; "
+        "n=$((n+1)); done; kill -TERM $pid; wait $pid; echo \"status $?\") 2>&1");
+    EXPECT_EQ("vellora: interrupted: 1 of 1 figures not converted\nstatus 1\n", said);
+    EXPECT_TRUE(platform::PathExists(started)) << "Ghostscript was under way";
+    EXPECT_FALSE(platform::PathExists(temp / "fig.pdf"));
+    EXPECT_EQ("", testutil::ListNames(work)) << "the private folder is gone";
+}
 #endif
