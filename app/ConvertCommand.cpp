@@ -2,14 +2,14 @@
 #include "app/ConvertCommand.h"
 
 #include "app/Arguments.h"
-#include "app/ConfigPlace.h"
 #include "app/ConsoleView.h"
 #include "app/FigureNames.h"
 #include "app/FolderFigures.h"
-#include "app/GsOptions.h"
-#include "app/utils.h"
+#include "config/ConfigPlace.h"
+#include "config/Settings.h"
+#include "config/SettingsFile.h"
 #include "convert/CnvThread.h"
-#include "convert/GsCommand.h"
+#include "convert/GsOptions.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
 #include "toolkit/Thread.h"
@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <unordered_map>
 #include <unordered_set>
@@ -99,27 +100,36 @@ private:
     std::unordered_map<std::string, std::string> pdfOwners_;   // PDF's key: the figure that writes it
 };
 
-// The configuration named, else the window's own; none there means the built-in values.
-bool LoadConfiguration(const ConvertOptions& options, ConsoleReport& report)
+// The configuration named, else the window's own; none there means the built-in values. A value
+// the load refused is said, and its built-in value is used, as the window does.
+std::optional<StoredSettings> LoadConfiguration(const ConvertOptions& options, ConsoleReport& report)
 {
     if (Settings.AppDir.empty())
         InitAppDir();
     const std::string path = options.configPath.empty() ? StartConfigPath(Settings.AppDir) : options.configPath;
     if (options.configPath.empty() && !platform::PathExists(path))
-        return true;
-    if (!platform::FileExists(path) || !LoadConfig(path)) {
+        return StoredSettings();
+    std::vector<std::string> refused;
+    std::optional<StoredSettings> loaded;
+    if (platform::FileExists(path))
+        loaded = LoadConfig(path, &refused);
+    if (!loaded) {
         report.Error(path, "cannot read the configuration file");
-        return false;
+        return std::nullopt;
     }
-    return true;
+    for (const std::string& key : refused)
+        report.Error(path, RefusedConfigValuesText(path, {key}));
+    return loaded;
 }
 
 // The run's settings: the configuration's, Ghostscript found on the search path as the window
-// finds it, and what the options change.
-ConversionSettings RunSettingsFor(const ConvertOptions& options)
+// finds it, and what the options change. The program's own settings are left as they are.
+ConversionSettings RunSettingsFor(const StoredSettings& stored, const ConvertOptions& options)
 {
-    Settings.GsOnPath = !platform::FindProgram(platform::kGsExecutableName).empty();
-    ConversionSettings settings = gscommand::RunSettings();
+    SettingsRecord record;
+    record.Take(stored);
+    record.GsOnPath = !platform::FindProgram(platform::kGsExecutableName).empty();
+    ConversionSettings settings = config::ConversionSettingsOf(record);
     if (options.engine)
         settings.engine = *options.engine;
     settings.jobs = options.jobs;
@@ -132,6 +142,10 @@ bool GhostscriptUsable(const ConversionSettings& settings, ConsoleReport& report
     const std::string refused = RefusedGsOption(settings.parameters);
     if (!refused.empty()) {
         report.Error("configuration", OneLineCause(RefusedGsOptionText(refused), ""));
+        return false;
+    }
+    if (RefusedGsProgram(settings.program)) {
+        report.Error("configuration", OneLineCause(RefusedGsProgramText(settings.program), ""));
         return false;
     }
     if (platform::FindProgram(settings.program).empty()) {
@@ -182,9 +196,10 @@ void ConvertOnWorker(ConsoleView& view, const ConversionSettings& settings)
 int RunConvertCommand(const ConvertOptions& options, const ConsoleStream& stream)
 {
     ConsoleReport report(stream, options.quiet);
-    if (!LoadConfiguration(options, report))
+    const std::optional<StoredSettings> stored = LoadConfiguration(options, report);
+    if (!stored)
         return kUsageError;
-    const ConversionSettings settings = RunSettingsFor(options);
+    const ConversionSettings settings = RunSettingsFor(*stored, options);
     Gathered gathered = Gatherer(options, report).All();
     if (!options.outfile.empty() && gathered.folderGiven) {
         stream.out << UsageErrorText("vellora", "--outfile takes a single figure, not a folder");

@@ -39,11 +39,6 @@ int MillisecondsSince(std::chrono::steady_clock::time_point start)
 
 }  // namespace
 
-BatchEngine::BatchEngine(const platform::WorkFolder& folder, int figureTimeLimitMs, int figuresPerProcess)
-    : BatchEngine(folder, gscommand::RunSettings(), figureTimeLimitMs, figuresPerProcess)
-{
-}
-
 BatchEngine::BatchEngine(const platform::WorkFolder& folder, ConversionSettings settings, int figureTimeLimitMs,
                          int figuresPerProcess)
     : folder_(folder),

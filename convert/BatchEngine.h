@@ -42,9 +42,6 @@ public:
 
     // Ghostscript works in the run's private folder, the only folder it may read and write, and
     // its temporary files go there too. A figure that runs longer than figureTimeLimitMs ends it.
-    // Ghostscript's program and parameters are those of settings (without: the program's now).
-    explicit BatchEngine(const platform::WorkFolder& folder, int figureTimeLimitMs = kFigureTimeLimitMs,
-                          int figuresPerProcess = kFiguresPerProcess);
     BatchEngine(const platform::WorkFolder& folder, ConversionSettings settings,
                 int figureTimeLimitMs = kFigureTimeLimitMs, int figuresPerProcess = kFiguresPerProcess);
     ~BatchEngine();

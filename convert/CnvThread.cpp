@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/CnvThread.h"
 
-#include "app/utils.h"
 #include "convert/EpsRewrite.h"
 #include "convert/GhostscriptRun.h"
-#include "convert/GsCommand.h"
 #include "convert/PdfCommit.h"
 #include "platform/Platform.h"
 
@@ -38,16 +36,6 @@ std::function<void()> HandOverBetweenReads()
 
 }  // namespace
 
-std::string SpacesToDashes(const std::string& name)
-{
-    std::string out = name;
-    for (char& c : out) {
-        if (c == ' ')
-            c = '-';
-    }
-    return out;
-}
-
 // Deletes a file this run created in its own folder when the file's steps are over.
 class TCnvThread::OwnedFile {
 public:
@@ -65,15 +53,9 @@ private:
     std::string path_;
 };
 
-TCnvThread::TCnvThread(ConversionView* dialog, ConversionSettings settings)
-    : Dialog(dialog)
-    , settings_(std::move(settings))
+TCnvThread::TCnvThread(ConversionView* view, ConversionSettings settings)
+    : Dialog(view), settings_(std::move(settings))
 {
-}
-
-std::string TCnvThread::GsCommandLine(const std::string& workPdfPath, const std::string& tempEpsPath)
-{
-    return gscommand::ConversionCommandLine(workPdfPath, tempEpsPath);
 }
 
 std::string TCnvThread::ErrorMessage(int code) const
@@ -164,7 +146,7 @@ void TCnvThread::ConvertFile(GhostscriptRun& ghostscript)
 
 bool TCnvThread::RewriteEps(platform::File& eps, OwnedFile& temp)
 {
-    EpsSize = eps.IsOpen() ? eps.Size() : FileSizeOf(EpsPath);
+    EpsSize = eps.IsOpen() ? eps.Size() : platform::FileSize(EpsPath);
     if (!eps.IsOpen()) {
         // Only a regular file is read: a pipe or a device named like a figure could block for good.
         Report(EpsSize >= EpsRewrite::kSizeLimit ? cnv::kTooLarge : cnv::kCannotOpen);

@@ -13,16 +13,11 @@
 
 class GhostscriptRun;
 
-// A file name with every space replaced by a dash.
-std::string SpacesToDashes(const std::string& name);
-
 class TCnvThread : public toolkit::Thread {
 public:
-    // The run takes settings as they are now; nothing it does reads the program's settings.
-    TCnvThread(ConversionView* dialog, ConversionSettings settings);
+    // settings: the run's own, read by nothing else from now on.
+    TCnvThread(ConversionView* view, ConversionSettings settings);
 
-    // The Ghostscript command line for one file, from the current settings.
-    static std::string GsCommandLine(const std::string& workPdfPath, const std::string& tempEpsPath);
     // The message shown for a code; empty for 0.
     std::string ErrorMessage(int code) const;
 

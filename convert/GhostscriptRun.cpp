@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/GhostscriptRun.h"
 
-#include "app/utils.h"
+#include "convert/GsProcess.h"
 #include "convert/GsCommand.h"
 #include "convert/PdfCheck.h"
 #include "platform/SystemNames.h"
@@ -17,7 +17,7 @@ FigurePdf ConvertAlone(const ConversionSettings& settings, const std::string& wo
 {
     const platform::LaunchOptions launch =
         gscommand::LaunchIn(workDir, gscommand::ConversionArguments(settings, outputPath, inputPath));
-    if (RunAndWait(launch, 0, stop) != 0)
+    if (RunAndWait(launch, stop) != 0)
         return {};
     platform::File pdf = platform::OpenRegularFile(outputPath);
     if (!pdf.IsOpen() || !pdfcheck::IsComplete(pdf))
@@ -40,14 +40,8 @@ bool FailedOnItself(BatchEngine::Reason reason)
 
 }  // namespace
 
-GhostscriptRun::GhostscriptRun(const platform::WorkFolder& folder, int fileTotal)
-    : GhostscriptRun(folder, fileTotal, gscommand::RunSettings())
-{
-}
-
 GhostscriptRun::GhostscriptRun(const platform::WorkFolder& folder, int fileTotal, ConversionSettings settings)
-    : folder_(folder)
-    , settings_(std::move(settings))
+    : folder_(folder), settings_(std::move(settings))
 {
     if (platform::kOneGhostscriptForARun && settings_.engine == ConversionEngine::Batch &&
         fileTotal >= kFilesForOneProcess && folder.IsOpen())

@@ -23,9 +23,7 @@ public:
     // the settings or the Ghostscript make it fail every time, and every try costs a start.
     static constexpr int kFailuresBeforeGivingUp = 3;
 
-    // folder: the run's private folder; fileTotal: how many files the run has; settings: the
-    // run's engine, program and parameters (without: the program's settings now).
-    GhostscriptRun(const platform::WorkFolder& folder, int fileTotal);
+    // folder: the run's private folder; fileTotal: how many files the run has; settings: the run's.
     GhostscriptRun(const platform::WorkFolder& folder, int fileTotal, ConversionSettings settings);
 
     // Whether the next figure goes to the one process for the run.

@@ -1,30 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/GsCommand.h"
 
-#include "app/utils.h"
-#include "platform/SystemNames.h"
-
 namespace gscommand {
-
-std::string Program()
-{
-    return Settings.GsOnPath ? std::string(platform::kGsExecutableName) : Settings.GsExecutable;
-}
-
-bool ProgramStarts()
-{
-    return Settings.GsOnPath || ProbeGsExecutable(Settings.GsExecutable);
-}
-
-ConversionSettings RunSettings()
-{
-    ConversionSettings settings;
-    settings.program = Program();
-    settings.parameters = Settings.GsParameters;
-    settings.preserveAttributes = Settings.PreserveAttributes;
-    settings.engine = Settings.Engine;
-    return settings;
-}
 
 namespace {
 
@@ -68,11 +45,6 @@ std::vector<std::string> ConversionArguments(const ConversionSettings& settings,
     return WordsFor(settings, outputPath, inputPath, {});
 }
 
-std::vector<std::string> ConversionArguments(const std::string& outputPath, const std::string& inputPath)
-{
-    return ConversionArguments(RunSettings(), outputPath, inputPath);
-}
-
 std::vector<std::string> BatchArguments(const ConversionSettings& settings, const std::string& parkPath,
                                         const std::string& driverPath)
 {
@@ -80,10 +52,11 @@ std::vector<std::string> BatchArguments(const ConversionSettings& settings, cons
     return WordsFor(settings, parkPath, driverPath, {"-dNOPAUSE"});
 }
 
-std::string ConversionCommandLine(const std::string& outputPath, const std::string& inputPath)
+std::string ConversionCommandLine(const ConversionSettings& settings, const std::string& outputPath,
+                                  const std::string& inputPath)
 {
     std::string line;
-    for (const std::string& w : ConversionArguments(outputPath, inputPath))
+    for (const std::string& w : ConversionArguments(settings, outputPath, inputPath))
         line += (line.empty() ? "" : " ") + platform::QuoteArgument(w);
     return line;
 }

@@ -11,24 +11,16 @@
 
 namespace gscommand {
 
-// The program word: the bare name when Ghostscript starts by it, else the configured executable.
-std::string Program();
-// Whether that program starts: the bare name did at start-up, or the executable does now.
-bool ProgramStarts();
-// What a run takes of the program's settings now: the program word, the parameters, the
-// attributes rule and the engine.
-ConversionSettings RunSettings();
-// Every word Ghostscript is started with to turn inputPath into outputPath, with the program and
-// parameters of settings (without: of the program's settings now).
+// Every word Ghostscript is started with, for the run's settings, to turn inputPath into outputPath.
 std::vector<std::string> ConversionArguments(const ConversionSettings& settings, const std::string& outputPath,
                                              const std::string& inputPath);
-std::vector<std::string> ConversionArguments(const std::string& outputPath, const std::string& inputPath);
 // The words that start one Ghostscript for a whole run of figures: it runs the driver at
 // driverPath, which reads the figures from standard input, and writes parkPath between figures.
 std::vector<std::string> BatchArguments(const ConversionSettings& settings, const std::string& parkPath,
                                         const std::string& driverPath);
 // The same words as one command line, for people to read.
-std::string ConversionCommandLine(const std::string& outputPath, const std::string& inputPath);
+std::string ConversionCommandLine(const ConversionSettings& settings, const std::string& outputPath,
+                                  const std::string& inputPath);
 // Starts Ghostscript with these words; its temporary files go to workFolder, and no option is
 // taken from the environment.
 platform::LaunchOptions LaunchIn(const std::string& workFolder, std::vector<std::string> arguments);

@@ -2,7 +2,7 @@
 // vellora --convert as a build tool runs it: a folder of 100 small figures against a shell loop
 // of epstopdf over copies of them, and the program's own start cost on one figure over what
 // Ghostscript alone takes for it.
-#include "app/utils.h"
+#include "config/Settings.h"
 #include "bench/batch/RealLookingFigures.h"
 
 #include <sys/wait.h>

@@ -3,7 +3,8 @@
 // the window's name order, errors one line each, --outfile under the commit rules, --newer, the
 // configuration, and the exit status.
 #include "app/ConvertCommand.h"
-#include "app/utils.h"
+#include "config/Settings.h"
+#include "platform/Platform.h"
 #include "tests/support/OnEachEngine.h"
 #include "tests/support/TempDir.h"
 
@@ -49,11 +50,18 @@ protected:
                                                 "\r\nghostscript=" + testutil::RealGs() + "\r\n");
     }
     void TearDown() override { Settings = saved_; }
+    // The engine as the command line chooses it, for every later run of the test.
+    void UseEngine(ConversionEngine engine)
+    {
+        engineOption_ = engine == ConversionEngine::Single ? "--engine=single" : "--engine=default";
+    }
 
     // Runs vellora --convert with the test's configuration and these words; what it wrote is in out_.
     int Convert(std::vector<std::string> words, bool terminal = false)
     {
         words.insert(words.begin(), "--config=" + config_);
+        if (!engineOption_.empty())
+            words.insert(words.begin(), engineOption_);
         const ConvertOptionsParse parsed = ParseConvertOptions(words);
         EXPECT_EQ(ConvertOptionsParse::Outcome::Run, parsed.outcome) << parsed.error;
         out_.str("");
@@ -66,15 +74,10 @@ protected:
 
 private:
     SettingsRecord saved_;
+    std::string engineOption_;
 };
 
-class ConvertCommandRuns : public testutil::OnEachEngine<ConvertCommandTest> {
-protected:
-    std::string EngineOption() const
-    {
-        return GetParam() == ConversionEngine::Single ? "--engine=single" : "--engine=default";
-    }
-};
+using ConvertCommandRuns = testutil::OnEachEngine<ConvertCommandTest>;
 
 }  // namespace
 
@@ -95,7 +98,7 @@ TEST_P(ConvertCommandRuns, AFolderIsSearchedInTheWindowsNameOrderItsSubFoldersOn
     for (const Case& c : cases) {
         SCOPED_TRACE(c.recursive);
         // b named twice: converted once
-        std::vector<std::string> words = {EngineOption(), figs, testutil::PathIn(figs, "b.eps")};
+        std::vector<std::string> words = {figs, testutil::PathIn(figs, "b.eps")};
         if (c.recursive)
             words.insert(words.begin(), "--recursive");
         ASSERT_EQ(convertcommand::kAllConverted, Convert(words, true));
@@ -122,7 +125,7 @@ TEST_P(ConvertCommandRuns, EachErrorIsOneLineNamingTheFigureAndItsCauseAndTheSta
     const std::string notes = dir_.Write("notes.txt", "x");
     const std::string missing = dir_ / "missing.eps";
     const std::string twin = dir_.Write("good.ps", Fixture("halfred.eps"));   // its PDF is good.pdf too
-    EXPECT_EQ(convertcommand::kSomeFailed, Convert({EngineOption(), good, broken, missing, nobox, notes, twin}));
+    EXPECT_EQ(convertcommand::kSomeFailed, Convert({good, broken, missing, nobox, notes, twin}));
     const std::vector<std::string> expected = {
         "vellora: " + missing + ": no such file or folder",
         "vellora: " + notes + ": not named as a figure (.eps, .epsi, .epsf, .ps)",
@@ -196,11 +199,15 @@ TEST_F(ConvertCommandTest, NewerSkipsOnlyTheFiguresWhosePdfIsNewer)
 }
 
 // The configuration named is read, or nothing is converted; its parameters reach Ghostscript,
-// and the safe mode stays on whatever they say.
+// and the safe mode stays on whatever they say. A value the system would cut is said, and the
+// built-in one used, as the window does.
 TEST_F(ConvertCommandTest, TheConfigurationNamedIsReadAndItsParametersChecked)
 {
+    using namespace std::string_literals;
     const std::string fig = dir_.Write("fig.eps", Fixture("halfred.eps"));
     const std::string missing = dir_ / "none.config";
+    const std::string cut = dir_.Write("cut.config", "[vellora]\r\nparameters=-q -dDELAYSAFER\0x\r\nghostscript="s +
+                                                         testutil::RealGs() + "\r\n");
     struct Case {
         std::string config;
         int status;
@@ -214,6 +221,10 @@ TEST_F(ConvertCommandTest, TheConfigurationNamedIsReadAndItsParametersChecked)
          false},
         {dir_.Write("plain.config", "[vellora]\r\nparameters=-q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite\r\nghostscript=" + testutil::RealGs() + "\r\n"),
          convertcommand::kAllConverted, "", true},
+        {cut, convertcommand::kAllConverted,
+         "vellora: " + cut + ": The value of \"parameters\" in the configuration file \"" + cut +
+             "\" holds a byte that cannot be passed to Ghostscript; the built-in value is used instead.",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.config);

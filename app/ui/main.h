@@ -36,7 +36,8 @@ public:
 
     void Files1Click();
     void RemoveSelectedFile();
-    void RemoveCheckedFiles();
+    void RemoveCheckedFiles();   // asks first when confirmations are on
+    void RemoveCheckedFiles(bool confirm);
     void ClearFileList();
     void ConvertAll();
     void FinishConvert();   // after a run: the converted files leave the list

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "convert/Convert.h"
+#include "convert/ui/Convert.h"
 #include "convert/CnvThread.h"
-#include "convert/GsCommand.h"
 #include "toolkit/Thread.h"
 #include "toolkit/Desktop.h"
 #include "toolkit/Dialogs.h"
@@ -197,6 +196,16 @@ void TCnvForm::EndRun()
     RunEnded();
 }
 
+int TCnvForm::Run(std::vector<std::string> files, ConversionSettings settings)
+{
+    // The worker of a run still finishing reads the list until its end step.
+    if (!Running) {
+        FileList = std::move(files);
+        settings_ = std::move(settings);
+    }
+    return ShowModal();
+}
+
 void TCnvForm::CancelRun()
 {
     Cancelled = true;
@@ -246,7 +255,7 @@ void TCnvForm::FormShow()
     setFixedSize(Button1->x() + Button1->width() + 8, kClientHeight);
     Button1->setFocus();
     toolkit::SetScreenCursor(toolkit::Cursor::AppStart);
-    Worker = new TCnvThread(this, gscommand::RunSettings());
+    Worker = new TCnvThread(this, settings_);
     Cancelled = false;
     Running = true;
     Worker->Start();
