@@ -144,8 +144,9 @@ TEST(Install, DebianPackageHoldsTheInstallAndItsDependencies)
         EXPECT_EQ(0u, path.rfind("./usr/", 0)) << path;
         if (line[0] != 'd')
             files.insert(path.substr(std::string("./usr/").size()));
-        if (path == "./usr/bin/vellora")
+        if (path == "./usr/bin/vellora") {
             EXPECT_EQ(0u, line.rfind("-rwxr-xr-x root/root", 0)) << line;
+        }
     }
     EXPECT_EQ(ExpectedFiles(), files);
     const std::string copyright = RunCommand("dpkg-deb --fsys-tarfile '" + deb + "' | tar -xOf - ./usr/share/doc/vellora/copyright", status);
