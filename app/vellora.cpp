@@ -3,6 +3,7 @@
 // the event loop.
 #include "app/ui/About.h"
 #include "app/Arguments.h"
+#include "app/ConvertCommand.h"
 #include "app/ui/main.h"
 #include "config/Settings.h"
 #include "config/ui/Configuration.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,10 +68,17 @@ private:
     int count_ = 0;
 };
 
-// Prints what an option asked for, or what is wrong; -1 when the program is to run.
+// Prints what an option asked for, or what is wrong, or converts without the window; -1 when the
+// window is to open.
 int AnswerOptions(const ProgramArguments& arguments, const std::string& program)
 {
+    if (arguments.action != ProgramArguments::Action::Run)
+        platform::UseParentConsole();
     switch (arguments.action) {
+    case ProgramArguments::Action::Convert:
+        platform::CatchInterrupts();
+        return RunConvertCommand(arguments.convert, {std::cerr, platform::IsTerminal(platform::StandardStream::Error),
+                                                     platform::TerminalColumns(platform::StandardStream::Error)});
     case ProgramArguments::Action::Help:
         std::fputs(HelpText(program).c_str(), stdout);
         return 0;
@@ -81,6 +90,12 @@ int AnswerOptions(const ProgramArguments& arguments, const std::string& program)
         return 2;
     case ProgramArguments::Action::Run:
         break;
+    }
+    // Qt would abort without a display to connect to.
+    if (!ChoosesQtPlatform(arguments.qtArguments) && !platform::DisplayNamed()) {
+        platform::UseParentConsole();
+        std::fputs(NoDisplayText(program).c_str(), stderr);
+        return 2;
     }
     return -1;
 }

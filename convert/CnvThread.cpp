@@ -16,7 +16,6 @@ namespace {
 const char* const kTempEpsName = "vellora.tmp-of-eps";
 // What Ghostscript writes, in the run's folder; the PDF beside the EPS is the program's copy.
 const char* const kGsOutputName = "vellora.tmp-of-pdf";
-const char* const kPdfExt = ".pdf";
 const char* const kWorkFolderPrefix = "vellora-";
 
 // The length of one side of a box, whichever way round its corners are given.
@@ -108,7 +107,7 @@ void TCnvThread::Execute()
 
 void TCnvThread::WorkOutNames()
 {
-    PdfPath = platform::ChangeFileExt(EpsPath, kPdfExt);
+    PdfPath = Dialog->PdfPathFor(static_cast<size_t>(FileIndex - 1));
     const std::string dir = WorkDir.empty() ? platform::TempDirectory() : WorkDir;
     TempEpsPath = dir + platform::PathDelim + kTempEpsName;
     WorkPdfPath = dir + platform::PathDelim + kGsOutputName;

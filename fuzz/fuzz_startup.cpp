@@ -3,9 +3,10 @@
 // bytes typed as the parameters) through the check of the parameters to the words Ghostscript is
 // started with. Whatever the check accepts reaches the system whole, and no word of it, cut at
 // its first NUL as execve cuts it, is a word the check refuses.
-#include "app/GsOptions.h"
-#include "app/utils.h"
+#include "config/Settings.h"
+#include "config/SettingsFile.h"
 #include "convert/GsCommand.h"
+#include "convert/GsOptions.h"
 #include "platform/Platform.h"
 
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,7 +54,7 @@ std::string AsPassed(const std::string& word)
 // The words Ghostscript is started with for one figure.
 std::vector<std::string> ConversionWords()
 {
-    return gscommand::ConversionArguments("/work/out.pdf", "/work/in.eps");
+    return gscommand::ConversionArguments(config::ConversionSettingsOf(Settings), "/work/out.pdf", "/work/in.eps");
 }
 
 // The words the program adds of its own, which the user's parameters are judged without.
@@ -75,7 +77,7 @@ void CheckWhatGhostscriptReceives()
             Fail("a refused word without a message", refused);
         return;
     }
-    if (RefusedGsProgram(gscommand::Program()))
+    if (RefusedGsProgram(config::ProgramToRun(Settings)))
         return;
     std::vector<std::string> own = OwnWords();
     for (const std::string& word : ConversionWords()) {
@@ -106,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ResetSettings();
     WriteFile(bytes);
     std::vector<std::string> refusedKeys;
-    if (LoadConfig(FilePath(), &refusedKeys)) {
+    if (const std::optional<StoredSettings> loaded = LoadConfig(FilePath(), &refusedKeys)) {
+        Settings.Take(*loaded);
         for (const std::string& key : refusedKeys) {
             if (key != "parameters" && key != "ghostscript")
                 Fail("an unknown key refused", key);

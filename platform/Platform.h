@@ -136,6 +136,9 @@ bool CreateFileExclusive(const std::string& path);
 // Renames from over to in one step: to is always either the old or the new file.
 bool RenameReplacing(const std::string& from, const std::string& to);
 std::string ExecutablePath();                           // the running program file
+// When the file or folder at path was last written, in nanoseconds since 1970 (links followed);
+// -1 when there is none.
+int64_t ModificationTime(const std::string& path);
 // The form of a path under which two paths name the same file: the path itself where names are
 // case-sensitive, folded to one letter case where the system ignores case.
 std::string FileIdentityKey(const std::string& path);
@@ -361,10 +364,33 @@ private:
     int exitCode_ = -1;
 };
 
+// The program file that Process::Start runs for the word: a path as it stands, a bare name looked
+// up in the search path; empty when there is none.
+std::string FindProgram(const std::string& word);
+
 // Starts a command line without a shell, input from the null device, output discarded, the child
 // ended when this program dies; waits for it and returns its exit code, -1 when it cannot start.
 // With a time limit (milliseconds, -1 for none), a program still running then is ended as
 // Process::End does, and counts as started.
 int RunProcess(const std::vector<std::string>& arguments, int timeLimitMs = -1);
+
+// ---- The console and the display ------------------------------------------------------------
+enum class StandardStream { Output, Error };
+// Whether the stream goes to a terminal (a console window) rather than a file or a pipe.
+bool IsTerminal(StandardStream stream);
+// The width of that terminal in characters; 0 when it is none or does not say.
+int TerminalColumns(StandardStream stream);
+// Standard output and error reach the console this program was started from, where the system
+// gives a windowed program none (Windows): a stream that was redirected stays so.
+void UseParentConsole();
+// From now on an interrupt (Ctrl+C, a request to end the program) is noted for Interrupted to
+// tell, so that the program can end its work properly; a second one ends the program at once.
+// An interrupt the program was started to ignore stays ignored.
+void CatchInterrupts();
+// Whether an interrupt came since CatchInterrupts.
+bool Interrupted();
+// Whether windows can be shown: the environment names a display or a Qt platform (on Linux:
+// DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM); where the system shows windows itself, always.
+bool DisplayNamed();
 
 }  // namespace platform

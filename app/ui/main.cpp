@@ -4,6 +4,7 @@
 #include "app/ui/main.h"
 
 #include "app/EpsList.h"
+#include "app/FigureNames.h"
 #include "app/ProgramIcon.h"
 #include "config/ConfigPlace.h"
 #include "config/Settings.h"
@@ -84,9 +85,9 @@ void EncloseChildren(QGroupBox* box)
     box->resize(right, box->height());
 }
 
-bool IsEpsFile(const std::string& path)
+bool IsFigureFile(const std::string& path)
 {
-    return platform::MatchesMask(platform::ExtractFileName(path), "*.eps") && platform::FileExists(path);
+    return HasFigureName(path) && platform::FileExists(path);
 }
 
 }  // namespace
@@ -434,7 +435,7 @@ std::vector<std::string> DroppedPaths(const QMimeData* mime)
             continue;
         const std::string path = toolkit::NativePathFromQt(url.toLocalFile());
         // What the list can take: figures, and folders to search. Anything else is passed over.
-        if (IsEpsFile(path) || platform::DirectoryExists(path))
+        if (IsFigureFile(path) || platform::DirectoryExists(path))
             paths.push_back(path);
     }
     return paths;

@@ -148,6 +148,11 @@ struct ChildSetup {
 
 }  // namespace
 
+std::string FindProgram(const std::string& word)
+{
+    return ResolveProgram(word);
+}
+
 struct Process::Impl {
     pid_t pid = -1;
     int pidfd = -1;      // wakes a wait the moment the child ends, where the system has it

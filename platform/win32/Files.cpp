@@ -117,6 +117,18 @@ int64_t FileSize(const std::string& path)
     return static_cast<int64_t>((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
 }
 
+int64_t ModificationTime(const std::string& path)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (path.empty() || win::IsDeviceName(path) || !TargetInfo(path, info))
+        return -1;
+    // FILETIME counts 100 ns steps from 1601; 1970 is this many of them later.
+    constexpr int64_t kUnixEpoch = 116444736000000000LL;
+    const int64_t ticks = static_cast<int64_t>((uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                               info.ftLastWriteTime.dwLowDateTime);
+    return (ticks - kUnixEpoch) * 100;
+}
+
 bool FileExists(const std::string& path)
 {
     const DWORD attributes = TargetAttributes(path);

@@ -203,6 +203,11 @@ win::Handle KillOnCloseJob()
 
 }  // namespace
 
+std::string FindProgram(const std::string& word)
+{
+    return ResolveProgram(word);
+}
+
 bool IsPassableArgument(const std::string& text)
 {
     return text.find('\0') == std::string::npos && win::Utf8(win::Wide(text)) == text;

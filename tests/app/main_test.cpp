@@ -160,7 +160,8 @@ TEST_F(MainFormTest, ListKeepsTheRawBytesOfANameThatIsNotUtf8)
 TEST_F(MainFormTest, FilesCommandAddsFullPathsCountsRepeatsAndReports)
 {
     testutil::TempDir dir;
-    const std::string a = dir.Write("a.eps", "x"), b = dir.Write("b.eps", "x");
+    // b's name was typed into the dialog: the filter shows only .eps files.
+    const std::string a = dir.Write("a.eps", "x"), b = dir.Write("b.PS", "x");
     form->chkFound->setChecked(true);
     ScriptedDialogs dialogs;
     dialogs.ExpectFileDialog({a, b, a})
@@ -555,16 +556,19 @@ TEST_F(MainFormTest, DroppedEpsFilesAreAddedAsTheFilesCommandAddsThem)
 {
     testutil::TempDir dir;
     const std::string a = dir.Write("a.eps", "x"), b = dir.Write("B.EPS", "x");
+    // Every name a figure goes by, in any letter case.
+    const std::string c = dir.Write("c.ps", "x"), d = dir.Write("d.Epsi", "x"), e = dir.Write("e.EPSF", "x");
     const std::string text = dir.Write("notes.txt", "x");
     form->chkFound->setChecked(true);
     ScriptedDialogs dialogs;
-    dialogs.ExpectMessage(MsgKind::Information, "Number of files gathered at this step: 3", MsgResult::Ok);
+    dialogs.ExpectMessage(MsgKind::Information, "Number of files gathered at this step: 6", MsgResult::Ok);
     EXPECT_FALSE(Drop({text}));   // nothing for the list: refused, no message
-    EXPECT_TRUE(Drop({a, text, b, a}));
-    EXPECT_EQ(form->EntryCount(), 2);
-    EXPECT_EQ(form->EntryPath(0), a);
-    EXPECT_EQ(form->EntryPath(1), b);
-    EXPECT_EQ(Found(), "2");
+    EXPECT_TRUE(Drop({a, text, b, c, d, e, a}));
+    EXPECT_EQ(form->EntryCount(), 5);
+    const std::vector<std::string> listed = {a, b, c, d, e};
+    for (int i = 0; i < form->EntryCount(); ++i)
+        EXPECT_EQ(form->EntryPath(i), listed[static_cast<size_t>(i)]);
+    EXPECT_EQ(Found(), "5");
 }
 
 TEST_F(MainFormTest, HelpShowsTheNoHelpMessage)

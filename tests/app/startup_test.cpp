@@ -359,6 +359,7 @@ TEST_F(StartupTest, FiguresAndFoldersOnTheCommandLineAreAddedAfterTheConfigurati
     const std::string a = figures.Write("a.eps", "x"), b = figures.Write("B.EPS", "x");
     const std::string x = figures.Write("dir/x.eps", "x"), y = figures.Write("dir/sub/y.eps", "x");
     const std::string z = figures.Write("dir2/z.eps", "x");
+    const std::string ps = figures.Write("page.PS", "x"), epsi = figures.Write("i.epsi", "x"), epsf = figures.Write("f.Epsf", "x");
     figures.Write("notes.txt", "x");
     std::filesystem::current_path(figures.Path());   // relative paths are the working folder's
     struct Case {
@@ -369,7 +370,9 @@ TEST_F(StartupTest, FiguresAndFoldersOnTheCommandLineAreAddedAfterTheConfigurati
         {{"a.eps", figures / "B.EPS", "a.eps"}, {a, b}, ""},
         {{"dir/"}, {x, y}, ""},
         {{"missing.eps", "notes.txt", "a.eps"}, {a},
-         "vellora: skipped, no such file or folder: missing.eps\nvellora: skipped, not an .eps file: notes.txt\n"},
+         "vellora: skipped, no such file or folder: missing.eps\n"
+         "vellora: skipped, not a figure (.eps, .epsi, .epsf, .ps): notes.txt\n"},
+        {{"page.PS", "i.epsi", "f.Epsf"}, {ps, epsi, epsf}, ""},
         {{"a.eps", "dir", "B.EPS", "--", "dir2"}, {a, x, y, b, z}, ""},
         {{"-platform", "offscreen", figures / "nothing-here"}, {},
          "vellora: skipped, no such file or folder: " + figures / "nothing-here" + "\n"},

@@ -24,6 +24,7 @@ std::set<std::string> ExpectedFiles()
 {
     std::set<std::string> files = {
         "bin/vellora",
+        "share/man/man1/vellora.1.gz",
         "share/applications/vellora.desktop",
         "share/metainfo/org.example.vellora.metainfo.xml",
         "share/icons/hicolor/scalable/apps/vellora.svg",
@@ -91,6 +92,27 @@ TEST(Install, PutsTheProgramItsMenuEntryIconsAndMetainfoUnderThePrefix)
     EXPECT_EQ(124, status) << "ended before it was stopped: " << started;
 }
 
+// The manual page reads without a warning and tells of every option of a conversion without the
+// window, as --help does.
+TEST(Install, TheManualPageDescribesTheConversionWithoutTheWindow)
+{
+    testutil::TempDir temp;
+    const std::string prefix = temp / "prefix";
+    int status = -1;
+    const std::string log = RunCommand("cmake --install '" + kBuild + "' --prefix '" + prefix + "'", status);
+    ASSERT_EQ(0, status) << log;
+    const std::string page = prefix + "/share/man/man1/vellora.1.gz";
+    const std::string warnings =
+        RunCommand("zcat '" + page + "' | LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8", status);
+    EXPECT_EQ(0, status);
+    EXPECT_EQ("", warnings);
+    const std::string text = RunCommand("LC_ALL=C.UTF-8 MANWIDTH=100 man -l '" + page + "' | col -b", status);
+    EXPECT_EQ(0, status) << text;
+    for (const char* option : {"--convert", "--outfile=FILE", "--recursive", "--newer", "--jobs=N", "--engine=single",
+                               "--config=FILE", "--quiet", "EXIT STATUS", "%.pdf: %.eps", "program@epstopdf"})
+        EXPECT_NE(std::string::npos, text.find(option)) << option;
+}
+
 TEST(Install, DebianPackageHoldsTheInstallAndItsDependencies)
 {
     testutil::TempDir temp;
@@ -122,11 +144,18 @@ TEST(Install, DebianPackageHoldsTheInstallAndItsDependencies)
         EXPECT_EQ(0u, path.rfind("./usr/", 0)) << path;
         if (line[0] != 'd')
             files.insert(path.substr(std::string("./usr/").size()));
-        if (path == "./usr/bin/vellora")
+        if (path == "./usr/bin/vellora") {
             EXPECT_EQ(0u, line.rfind("-rwxr-xr-x root/root", 0)) << line;
+        }
     }
     EXPECT_EQ(ExpectedFiles(), files);
     const std::string copyright = RunCommand("dpkg-deb --fsys-tarfile '" + deb + "' | tar -xOf - ./usr/share/doc/vellora/copyright", status);
     EXPECT_NE(std::string::npos, copyright.find("License: GPL-3.0-or-later"));
     EXPECT_NE(std::string::npos, copyright.find("/usr/share/common-licenses/GPL-3"));
+    // The manual page is there and reads as Debian's checker wants it.
+    const std::string manual = testutil::Shell(
+        "lintian --tags no-manual-page,manpage-not-compressed,manpage-has-errors-from-man,manpage-has-bad-whatis-entry "
+        "'" + deb + "' 2>/dev/null", &status);
+    EXPECT_EQ(0, status);
+    EXPECT_EQ("", manual);
 }
