@@ -69,6 +69,14 @@ void ConsoleReport::Error(const std::string& what, const std::string& cause)
     Draw(progress);
 }
 
+void ConsoleReport::Warning(const std::string& line)
+{
+    const std::string progress = drawn_;
+    ClearLine();
+    stream_.out << kProgram << line << '\n';
+    Draw(progress);
+}
+
 void ConsoleReport::Progress(int done, int total, const std::string& shown)
 {
     const int percent = total > 0 ? done * 100 / total : 100;

@@ -20,6 +20,8 @@ public:
 
     // A line of its own naming what failed and why; the progress line is drawn again below it.
     void Error(const std::string& what, const std::string& cause);
+    // A warning that is a whole line already, shown as an error is.
+    void Warning(const std::string& line);
     // done of total figures are through; the one named shown is the one being converted.
     void Progress(int done, int total, const std::string& shown);
     void Summary(int converted, int upToDate, int failed);

@@ -12,6 +12,7 @@
 #include "convert/GsOptions.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
+#include "preview/BoxCheck.h"
 #include "toolkit/Thread.h"
 
 #include <QCoreApplication>
@@ -191,6 +192,19 @@ void ConvertOnWorker(ConsoleView& view, const ConversionSettings& settings)
     toolkit::Thread::ServeUntil([&] { return view.Ended() && toolkit::Thread::LiveCount() == before; });
 }
 
+// The box check of the run's figures: a warning for each whose drawing is not inside its box. The
+// conversion and the exit status are not touched.
+void WarnOfBoxes(const std::vector<Figure>& figures, const std::string& program, ConsoleReport& report)
+{
+    std::vector<std::string> names, paths;
+    for (const Figure& figure : figures) {
+        names.push_back(figure.shown);
+        paths.push_back(figure.path);
+    }
+    for (const std::string& line : preview::BoxCheckLines(names, paths, program, [] { return platform::Interrupted(); }))
+        report.Warning(line);
+}
+
 }  // namespace
 
 int RunConvertCommand(const ConvertOptions& options, const ConsoleStream& stream)
@@ -212,8 +226,11 @@ int RunConvertCommand(const ConvertOptions& options, const ConsoleStream& stream
     if (!gathered.figures.empty()) {
         if (!GhostscriptUsable(settings, report))
             return kSomeFailed;
+        const std::vector<Figure> checked = options.checkBox ? gathered.figures : std::vector<Figure>();
         ConsoleView view(std::move(gathered.figures), report, upToDate + failed, total);
         ConvertOnWorker(view, settings);
+        if (options.checkBox && !platform::Interrupted())
+            WarnOfBoxes(checked, settings.program, report);
         converted = view.Converted();
         failed += view.Failed();
         if (platform::Interrupted())

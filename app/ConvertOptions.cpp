@@ -58,6 +58,8 @@ private:
             result_.options.newer = true;
         else if (word == "-q" || word == "--quiet")
             result_.options.quiet = true;
+        else if (word == "--check-box")
+            result_.options.checkBox = true;
         else if (!ReadValued(word))
             Fail("unknown option '" + word + "'");
     }
@@ -160,6 +162,8 @@ std::string ConvertHelpText(const std::string& program)
            "      --engine=single    start one Ghostscript per figure, one after another\n"
            "      --config=FILE      read the configuration from FILE instead of the usual one\n"
            "  -q, --quiet            no progress line and no summary, only errors\n"
+           "      --check-box        warn of each figure that draws past its bounding box, or\n"
+           "                         draws nothing (one line each; the PDFs stay as they are)\n"
            "\n"
            "Exit status: 0 when every figure was converted or was up to date, 1 when any figure\n"
            "failed, 2 for a wrong command line or configuration. Example:\n"
