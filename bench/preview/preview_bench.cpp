@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The preview and the box check with the real Ghostscript: from the selection of a small figure
-// in the main window to both sides drawn, and the box check of 100 small real-looking figures
-// against the conversion of the same 100 figures.
+// in the main window to both sides drawn, and what --check-box adds to vellora --convert of 100
+// small real-looking figures.
+#include "app/ConvertCommand.h"
 #include "app/EpsList.h"
 #include "app/ui/main.h"
 #include "bench/batch/RealLookingFigures.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -125,14 +127,39 @@ void BenchPreview(const fs::path& folder)
     MainForm = nullptr;
 }
 
+// vellora --convert over the figures, their PDFs removed first, in this process.
+double CommandSeconds(const std::vector<std::string>& files, const std::string& config, bool checkBox)
+{
+    for (const std::string& eps : files)
+        platform::DeleteFile(platform::ChangeFileExt(eps, ".pdf"));
+    std::vector<std::string> words = {"--quiet", "--config=" + config};
+    if (checkBox)
+        words.push_back("--check-box");
+    words.insert(words.end(), files.begin(), files.end());
+    std::ostringstream out;
+    const auto start = Clock::now();
+    RunConvertCommand(ParseConvertOptions(words).options, {out, false, 0});
+    const double seconds = Seconds(Clock::now() - start);
+    if (!out.str().empty())
+        std::fprintf(stderr, "%s", out.str().c_str());
+    return seconds;
+}
+
+// The time --check-box adds to vellora --convert of 100 small figures, against the conversion's
+// own; and the check alone.
 void BenchCheck(const fs::path& folder)
 {
     const std::vector<std::string> files = WriteFigures(folder / "check", 100);
+    const std::string config = (folder / "bench.config").string();
+    std::ofstream(config, std::ios::binary) << "[vellora]\r\nparameters=" << kDefaultGsParameters
+                                            << "\r\nghostscript=/usr/bin/gs\r\n";
     std::vector<double> ratios, converts, checks;
     for (int round = 0; round < 3; ++round) {
-        converts.push_back(ConvertSeconds(files));
+        const double plain = CommandSeconds(files, config, false);
+        const double checked = CommandSeconds(files, config, true);
+        converts.push_back(plain);
+        ratios.push_back((checked - plain) / plain);
         checks.push_back(CheckSeconds(files));
-        ratios.push_back(checks.back() / converts.back());
     }
     benchfig::Print("convert_100_small_s", Median(converts), "s");
     benchfig::Print("checkbox_100_small_s", Median(checks), "s");
