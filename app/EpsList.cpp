@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/EpsList.h"
 
+#include "convert/RunRecord.h"
 #include "platform/Platform.h"
 #include "toolkit/Text.h"
 
@@ -49,11 +50,9 @@ void EpsList::SetCheckedFromFirst(int n, const std::function<bool(const std::str
     emit dataChanged(index(0), index(n - 1), {Qt::CheckStateRole});
 }
 
-void EpsList::TickConvertedAmongFirst(int n)
+void EpsList::TickDoneAmongFirst(int n, const RunRecord& run)
 {
-    SetCheckedFromFirst(n, [](const std::string& path) {
-        return platform::FileExists(platform::ChangeFileExt(path, ".pdf"));
-    });
+    SetCheckedFromFirst(n, [&run](const std::string& path) { return run.Done(path); });
 }
 
 void EpsList::RemoveAt(int i)

@@ -400,11 +400,11 @@ void TMainForm::ClearFileList()
     RefreshListInfo();
 }
 
-void TMainForm::DropConvertedFiles()
+void TMainForm::DropConvertedFiles(const RunRecord& run)
 {
     StatusBar->showMessage("Checking for the converted files!");
     StatusBar->repaint();   // a long list takes a moment; the user sees what is going on
-    files_->TickConvertedAmongFirst(FileCount);
+    files_->TickDoneAmongFirst(FileCount, run);
     const bool ask = Settings.AskConfirmations;
     Settings.AskConfirmations = false;
     RemoveCheckedFiles();
@@ -465,7 +465,7 @@ void TMainForm::FinishConvert()
 {
     if (Closing)
         return;
-    DropConvertedFiles();
+    DropConvertedFiles(CnvForm->LastRun);
     if (Settings.BeepWhenDone)
         toolkit::Beep();
     if (Settings.ExitWhenDone)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/OpenQueue.h"
+#include "convert/RunRecord.h"
 #include "search/SearchView.h"
 #include "toolkit/Dialogs.h"
 
@@ -39,10 +40,11 @@ public:
     void RemoveCheckedFiles();
     void ClearFileList();
     void ConvertAll();
-    void FinishConvert();   // after a run: the converted files leave the list
+    void FinishConvert();   // after a run: the files it is done with leave the list
     // The message of a Convert whose Ghostscript cannot be started.
     static std::string GsStartErrorText();
-    void DropConvertedFiles();
+    // The entries the run is done with leave the list; without a run, those with a PDF.
+    void DropConvertedFiles(const RunRecord& run = RunRecord());
     void Directories1Click();
     // Searches dir as the Directory command does once its folder is chosen. False when the
     // confirmation was answered No.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "convert/ConversionView.h"
+#include "convert/RunRecord.h"
 #include "toolkit/Form.h"
 
 #include <atomic>
@@ -27,6 +28,7 @@ public:
     std::atomic<bool> Cancelled{false};
     TCnvThread* Worker = nullptr;          // meaningful only while Running
     std::vector<std::string> FileList;     // filled before ShowModal(); not changed while Running
+    RunRecord LastRun;                     // what the current or last run began and converted
 
     void ResetDialog();
     void ShowProgress(int percent);        // the gauge's value, painted with the step's other changes
@@ -46,6 +48,7 @@ public:
     void EndStep(Step step) override;
     void EndFile(int percent, int converted, int total) override;
     void ShowError(const std::string& message) override;
+    void FileConverted(const std::string& path) override;
     void EndRun() override;
 
     QLabel* Label1;

@@ -889,6 +889,67 @@ TEST_F(ConvertCommandTest, ExitWhenDoneClosesTheWindowWithoutAQuestion)
     EXPECT_EQ(beeps, 0);
 }
 
+// A pattern that matches text exactly, for a message that may say more after it.
+std::string Literally(const std::string& text)
+{
+    std::string pattern;
+    for (char c : text) {
+        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
+// What stays in the list is what still needs converting: a figure whose conversion failed stays,
+// whatever PDF an earlier run left beside it (kept as it was).
+TEST_P(ConvertCommandOnEachEngine, AFailedFigureStaysInTheListBesideItsOlderPdf)
+{
+    Settings.GsOnPath = true;
+    const std::string a = Figure("a.eps"), locked = Figure("locked.eps");
+    const std::string broken =
+        dir.Write("broken.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nnosuchoperator\n");
+    dir.Write("broken.pdf", "older");
+    const std::string lockedPdf = dir.Write("locked.pdf", "older");
+    ASSERT_TRUE(platform::SetFileAttributes(lockedPdf, platform::faReadOnly));
+    List({a, broken, locked});
+    ScriptedDialogs dialogs;
+    dialogs
+        .ExpectMessageMatching(MsgKind::Error, Literally("Ghostscript could not convert the file:\r\r" + broken) + "[\\s\\S]*",
+                               MsgResult::Ok)
+        .ExpectMessageMatching(MsgKind::Error, Literally("Cannot write the file:\r\r" + lockedPdf) + "[\\s\\S]*",
+                               MsgResult::Ok);
+    form->ConvertAll();
+    ASSERT_EQ(form->EntryCount(), 2);
+    EXPECT_EQ(form->EntryPath(0), broken);
+    EXPECT_EQ(form->EntryPath(1), locked);
+    EXPECT_EQ(testutil::ReadFile(dir / "broken.pdf"), "older");
+    EXPECT_EQ(testutil::ReadFile(lockedPdf), "older");
+    EXPECT_EQ(testutil::ReadFile(dir / "a.pdf").substr(0, 5), "%PDF-");
+    platform::SetFileAttributes(lockedPdf, platform::faNormal);
+}
+
+// After a cancel, the figure being converted stays even with an older PDF; one the run never
+// reached leaves when its PDF is there, as before any run.
+TEST_F(ConvertCommandTest, AfterACancelTheFigureBegunStaysAndOneNotReachedWithItsPdfLeaves)
+{
+    testutil::GsGate gate;
+    Settings.GsOnPath = false;
+    Settings.GsExecutable = gate.Executable();
+    Settings.Engine = ConversionEngine::Single;
+    const std::string a = Figure("a.eps"), b = Figure("b.eps"), c = Figure("c.eps");
+    dir.Write("a.pdf", "older");
+    dir.Write("b.pdf", "older");
+    List({a, b, c});
+    const auto timer = gate.WhenStarted([] { CnvForm->Button1->click(); });
+    form->ConvertAll();
+    CnvForm->WaitForRun();
+    ASSERT_EQ(form->EntryCount(), 2);
+    EXPECT_EQ(form->EntryPath(0), a);
+    EXPECT_EQ(form->EntryPath(1), c);
+    EXPECT_EQ(testutil::ReadFile(dir / "a.pdf"), "older");
+}
+
 // Cancels the run as soon as the progress dialog is up.
 void CancelWhenShown()
 {
