@@ -9,7 +9,6 @@
 #include "app/utils.h"
 #include "config/Configuration.h"
 #include "convert/Convert.h"
-#include "convert/GsCommand.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
 #include "search/FindIt.h"
@@ -442,15 +441,15 @@ void TMainForm::ConvertAll()
         toolkit::MessageDlg(toolkit::MsgKind::Error, RefusedGsOptionText(refused));
         return;
     }
-    if (!gscommand::ProgramStarts()) {
-        toolkit::MessageDlg(toolkit::MsgKind::Error, GsStartErrorText());
-        return;
-    }
-    // A cancelled run may still be finishing its file and reading the dialog's list; what
-    // follows it (the list pruned) comes first.
+    // A cancelled run may still be finishing its file and reading the dialog's list and the
+    // program it runs; what follows it (the list pruned) comes first.
     CnvForm->WaitForRun();
     if (Closing || FileCount <= 0)
         return;
+    if (!ChooseGsProgram()) {
+        toolkit::MessageDlg(toolkit::MsgKind::Error, GsStartErrorText());
+        return;
+    }
     CnvForm->FileList.clear();
     CnvForm->FileList.reserve(static_cast<size_t>(FileCount));
     for (int i = 0; i < FileCount; ++i)

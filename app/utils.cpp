@@ -183,6 +183,22 @@ bool ProbeGsExecutable(const std::string& path)
     return ProbeStarts(path);   // the path is one word, whatever it holds
 }
 
+bool ChooseGsProgram()
+{
+    Settings.GsProgramFor = Settings.GsExecutable;
+    if (ProbeGsExecutable(Settings.GsExecutable))
+        Settings.GsProgram = Settings.GsExecutable;
+    else
+        Settings.GsProgram = Settings.GsOnPath ? platform::kGsExecutableName : "";
+    return !Settings.GsProgram.empty();
+}
+
+std::string GsProgramInUse()
+{
+    const bool chosen = Settings.GsProgramFor == Settings.GsExecutable && !Settings.GsProgram.empty();
+    return chosen ? Settings.GsProgram : Settings.GsExecutable;
+}
+
 bool TryParseInt(const std::string& text, int32_t& value)
 {
     value = 0;

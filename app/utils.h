@@ -25,6 +25,9 @@ struct SettingsRecord {
     std::string ConfigPath = "vellora.config";
     std::string GsParameters = kDefaultGsParameters;
     std::string GsExecutable;    // the system's default executable path
+    // What conversions run (ChooseGsProgram), and the configured executable it was chosen for.
+    std::string GsProgram;
+    std::string GsProgramFor;
     std::string AppDir;          // directory of the running program, with its trailing delimiter
     ConversionEngine Engine = ConversionEngine::Batch;   // a configuration-file key only; no dialog shows it
 
@@ -44,6 +47,12 @@ int RunAndWait(const platform::LaunchOptions& launch, unsigned showWindow, const
 bool ProbeGsOnPath();
 // True when the executable at path starts.
 bool ProbeGsExecutable(const std::string& path);
+// Chooses the Ghostscript conversions run: the configured executable when it starts, else the
+// bare name when Ghostscript started by it at start-up (GsOnPath). False when neither starts.
+bool ChooseGsProgram();
+// The program word conversions start Ghostscript with: the choice made for the configured
+// executable, or that executable itself while no choice was made for it.
+std::string GsProgramInUse();
 
 // Reads GsParameters, GsExecutable and Engine from the configuration file at path; a missing key,
 // section or file gives the built-in value. False when reading the file failed.

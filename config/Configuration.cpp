@@ -250,6 +250,8 @@ void TConfigForm::FormShow()
     SavedEngine = Settings.Engine;
     SetEditText(Edit1, toolkit::ToQt(Settings.GsParameters));
     SetEditText(Edit2, toolkit::PathToQt(Settings.GsExecutable));
+    if (NewMode)
+        OfferGsOnSearchPath();
     Accepted = false;
     FormResize();   // the layout before the dialog is first seen
     SetClientHeight(ButtonClose->y() + ButtonClose->height() + kMargin);
@@ -383,6 +385,18 @@ void TConfigForm::FindExecutable()
         SetEditText(Edit2, toolkit::PathToQt(FindItForm->GsPath));
         Settings.GsExecutable = FindItForm->GsPath;
     }
+}
+
+// A new configuration whose executable does not start (the built-in path, on a first start)
+// shows the full path of the Ghostscript on the search path instead, so that it can be saved as
+// it stands.
+void TConfigForm::OfferGsOnSearchPath()
+{
+    if (ProbeGsExecutable(EditExecutable()))
+        return;
+    const std::string onPath = platform::ProgramOnSearchPath(platform::kGsExecutableName);
+    if (!onPath.empty())
+        SetEditText(Edit2, toolkit::PathToQt(onPath));
 }
 
 void TConfigForm::OpenConfigFile()

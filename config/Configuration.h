@@ -106,6 +106,7 @@ private:
     void SaveConfigFileWithPrompt(bool overwritePrompt);
     void BrowseExecutable();
     void FindExecutable();
+    void OfferGsOnSearchPath();
 
     std::string EditParameters() const;
     std::string EditExecutable() const;

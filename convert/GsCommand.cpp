@@ -8,7 +8,7 @@ namespace gscommand {
 
 std::string Program()
 {
-    return Settings.GsOnPath ? std::string(platform::kGsExecutableName) : Settings.GsExecutable;
+    return GsProgramInUse();
 }
 
 bool ProgramStarts()

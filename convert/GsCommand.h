@@ -10,7 +10,7 @@
 
 namespace gscommand {
 
-// The program word: the bare name when Ghostscript starts by it, else the configured executable.
+// The program word: the configured executable when it starts, else the bare name (GsProgramInUse).
 std::string Program();
 // Whether that program starts: the bare name did at start-up, or the executable does now.
 bool ProgramStarts();

@@ -353,6 +353,10 @@ private:
     int exitCode_ = -1;
 };
 
+// The full path of the program that a bare name starts, looked up in the search path as a start
+// looks it up; empty when no folder there holds it, or when name is a path.
+std::string ProgramOnSearchPath(const std::string& name);
+
 // Starts a command line without a shell, input from the null device, output discarded, the child
 // ended when this program dies; waits for it and returns its exit code, -1 when it cannot start.
 // With a time limit (milliseconds, -1 for none), a program still running then is ended as

@@ -831,6 +831,27 @@ TEST_F(ConvertCommandTest, AGhostscriptThatCannotStartStopsTheCommandWithItsMess
     EXPECT_EQ(beeps, 0);
 }
 
+// The configured Ghostscript is the one that runs, also while Ghostscript is on the search path;
+// the one there runs only when the configured one does not start.
+TEST_F(ConvertCommandTest, TheConfiguredGhostscriptRunsWhileOneIsOnTheSearchPath)
+{
+    ASSERT_TRUE(ProbeGsOnPath());
+    Settings.GsOnPath = true;
+    const std::string ran = dir / "wrapper-ran";
+    Settings.GsExecutable = dir.WriteStandIn("wrapper", "!-dNODISPLAY touch " + ran + "\nrun-gs\n");
+    List({Figure("a.eps")});
+    form->ConvertAll();
+    EXPECT_TRUE(platform::FileExists(ran)) << "the wrapper converted";
+    EXPECT_EQ(testutil::ReadFile(dir / "a.pdf").substr(0, 5), "%PDF-");
+    EXPECT_EQ(form->EntryCount(), 0);
+
+    Settings.GsExecutable = dir / "no-such-gs";
+    List({Figure("b.eps")});
+    form->ConvertAll();
+    EXPECT_EQ(testutil::ReadFile(dir / "b.pdf").substr(0, 5), "%PDF-") << "the one on the path converted";
+    EXPECT_EQ(form->EntryCount(), 0);
+}
+
 TEST_F(ConvertCommandTest, ParametersThatOpenSafeModeStopTheCommandWithOneBoxNamingThem)
 {
     Settings.GsOnPath = true;
@@ -862,11 +883,12 @@ TEST_P(ConvertCommandOnEachEngine, RunLeavesExactlyTheEntriesWithoutAPdfAndBeeps
     dialogs.ExpectMessage(MsgKind::Error, "Cannot open the file:\r\r" + missing, MsgResult::Ok)
         .ExpectMessage(MsgKind::Error, "Cannot find bounding box in the file:\r\r" + nobox, MsgResult::Ok);
     form->ConvertAll();
-    ASSERT_EQ(form->EntryCount(), 1);
+    ASSERT_EQ(form->EntryCount(), 2) << "a failed figure stays, also beside an older PDF";
     EXPECT_EQ(form->EntryPath(0), missing);
+    EXPECT_EQ(form->EntryPath(1), nobox);
     EXPECT_FALSE(form->EntryChecked(0));
     EXPECT_EQ(form->SelectedIndex(), 0);
-    EXPECT_EQ(Found(), "1");
+    EXPECT_EQ(Found(), "2");
     EXPECT_EQ(testutil::ReadFile(dir / "a.pdf").substr(0, 5), "%PDF-");
     EXPECT_EQ(testutil::ReadFile(dir / "b.pdf").substr(0, 5), "%PDF-");
     EXPECT_EQ(beeps, 1);

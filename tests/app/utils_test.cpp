@@ -69,6 +69,37 @@ TEST(Probes, TellWhetherGhostscriptStarts)
     EXPECT_TRUE(ProbeGsOnPath());
 }
 
+// The configured executable runs when it starts, whatever is on the search path; the bare name
+// only when it does not.
+TEST(Probes, ChooseGsProgramTakesTheConfiguredExecutableWhenItStarts)
+{
+    const SettingsRecord saved = Settings;
+    testutil::TempDir dir;
+    const std::string wrapper = dir.WriteStandIn("wrapper", "");
+    const std::string missing = dir / "missing" + platform::PathDelim + platform::kGsExecutableName;
+    const struct {
+        std::string configured;
+        bool onPath;
+        bool chosen;
+        std::string program;
+    } cases[] = {
+        {wrapper, true, true, wrapper},
+        {wrapper, false, true, wrapper},
+        {missing, true, true, platform::kGsExecutableName},
+        {missing, false, false, missing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configured + (c.onPath ? " with" : " without") + " Ghostscript on the path");
+        Settings.GsExecutable = c.configured;
+        Settings.GsOnPath = c.onPath;
+        EXPECT_EQ(c.chosen, ChooseGsProgram());
+        EXPECT_EQ(c.program, GsProgramInUse());
+        Settings.GsExecutable = dir / "another";
+        EXPECT_EQ(dir / "another", GsProgramInUse()) << "a choice holds for its executable only";
+    }
+    Settings = saved;
+}
+
 TEST(Probes, OpenNoDisplayAndSucceedWithTheRealGhostscript)
 {
     // A program that records the words it was started with.

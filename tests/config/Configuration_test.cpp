@@ -7,6 +7,7 @@
 #include "search/FindIt.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
+#include "toolkit/Text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -263,6 +264,50 @@ TEST_F(ConfigDialog, BrowsingToAGoodExecutableReplacesABadOne)
     EXPECT_EQ(kGoodGs, Settings.GsExecutable);
 }
 
+// A new configuration (the first start's) whose executable does not start shows the full path of
+// the Ghostscript on the search path, which Save as then takes at once.
+TEST_F(ConfigDialog, ANewConfigurationTakesTheGhostscriptOnTheSearchPathForOneThatDoesNotStart)
+{
+    const testutil::TempDir searchFolder;
+    const std::string onPath = searchFolder.WriteStandIn(platform::ChangeFileExt(platform::kGsExecutableName, ""), "");
+    const std::string missing = dir_ / "missing" + platform::PathDelim + platform::kGsExecutableName;
+    const testutil::TempDir empty;
+    const struct {
+        const char* name;
+        void (TConfigForm::*mode)(bool);
+        std::string configured, searchPath, shown;
+    } cases[] = {
+        {"missing, one on the path", &TConfigForm::SetNewMode, missing, searchFolder.Path(), onPath},
+        {"missing, none on the path", &TConfigForm::SetNewMode, missing, empty.Path(), missing},
+        {"one that starts", &TConfigForm::SetNewMode, kGoodGs, searchFolder.Path(), kGoodGs},
+        {"opening a configuration", &TConfigForm::SetOpenMode, missing, searchFolder.Path(), missing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testutil::ScopedEnvironment path("PATH", c.searchPath);
+        Settings.GsExecutable = c.configured;
+        ScriptedDialogs script;
+        (form_.*c.mode)(true);
+        RunModal([&] {
+            EXPECT_EQ(c.shown, toolkit::PathFromQt(form_.Edit2->text()));
+            form_.ButtonClose->click();
+        });
+        EXPECT_EQ(c.configured, Settings.GsExecutable) << "Cancel takes nothing";
+    }
+    const testutil::ScopedEnvironment path("PATH", searchFolder.Path());
+    Settings.GsExecutable = missing;
+    const std::string saved = dir_ / "first.config";
+    ScriptedDialogs script;
+    script.ExpectFileDialog({saved});
+    form_.SetNewMode(true);
+    RunModal([&] {
+        form_.mSaveAs->trigger();
+        form_.ButtonAccept->click();
+    });
+    EXPECT_EQ(onPath, Settings.GsExecutable);
+    EXPECT_NE(testutil::ReadFile(saved).find("ghostscript=" + onPath + "\r\n"), std::string::npos);
+}
+
 TEST_F(ConfigDialog, CancelAfterDefaultPutsTheParametersBack)
 {
     Settings.AskConfirmations = true;
@@ -444,6 +489,8 @@ TEST_F(ConfigDialog, AcceptAfterASuccessfulSearchChecksTheFoundExecutable)
     std::filesystem::copy_file(kGoodGs, found);
     Settings.GsExecutable = dir_ / "missing/gs";
     Settings.AskConfirmations = true;
+    const testutil::TempDir noGs;   // none on the search path for the new configuration to show
+    const testutil::ScopedEnvironment path("PATH", noGs.Path());
     TFindItForm locator;
     locator.ListFixedDrives = [&] { return std::vector<std::string>{dir_ / "drive"}; };
     FindItForm = &locator;

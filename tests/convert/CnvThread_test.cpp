@@ -222,7 +222,8 @@ TEST(GsCommandLine, SafeOptionsFirstAndEveryNameQuoted)
     EXPECT_EQ("'/opt/Ghost Script/gs' -dSAFER -dAutoRotatePages=/None -q -sDEVICE=pdfwrite -dAutoRotatePages=/All "
               "'-sOutputFile=/f/a 100%%d.pdf' -f /f/vellora.tmp-of-eps",
               TCnvThread::GsCommandLine("/f/a 100%d.pdf", "/f/vellora.tmp-of-eps"));
-    Settings.GsOnPath = true;
+    Settings.GsOnPath = true;   // the configured one does not start: the one on the path runs
+    ASSERT_TRUE(ChooseGsProgram());
     EXPECT_EQ("gs -dSAFER -dAutoRotatePages=/None -q -sDEVICE=pdfwrite -dAutoRotatePages=/All "
               "-sOutputFile=/f/plot-1.pdf -f /f/vellora.tmp-of-eps",
               TCnvThread::GsCommandLine("/f/plot-1.pdf", "/f/vellora.tmp-of-eps"));
@@ -232,6 +233,7 @@ TEST(GsCommandLine, SafeOptionsFirstAndEveryNameQuoted)
               "-dAutoRotatePages=/All \"-sOutputFile=C:\\f\\a 100%%d.pdf\" -f C:\\f\\vellora.tmp-of-eps",
               TCnvThread::GsCommandLine("C:\\f\\a 100%d.pdf", "C:\\f\\vellora.tmp-of-eps"));
     Settings.GsOnPath = true;
+    ASSERT_TRUE(ChooseGsProgram());
     EXPECT_EQ("gswin32c.exe -dSAFER -dAutoRotatePages=/None -q -sDEVICE=pdfwrite -dAutoRotatePages=/All "
               "-sOutputFile=C:\\f\\plot-1.pdf -f C:\\f\\vellora.tmp-of-eps",
               TCnvThread::GsCommandLine("C:\\f\\plot-1.pdf", "C:\\f\\vellora.tmp-of-eps"));

@@ -49,6 +49,7 @@ protected:
     {
         ConversionRun::SetUp();
         Settings.GsOnPath = ProbeGsOnPath();
+        ChooseGsProgram();   // as the Convert command chooses
     }
     void NeedMount()
     {

@@ -45,6 +45,7 @@ int main(int argc, char** argv)
     PrintedDialogs dialogs;
     toolkit::SetDialogProvider(&dialogs);
     Settings.GsOnPath = ProbeGsOnPath();
+    ChooseGsProgram();   // as the Convert command chooses
 
     TCnvForm form;
     CnvForm = &form;
