@@ -703,6 +703,28 @@ TEST(Process, StartedProgramReceivesEveryWordUnchanged)
 #endif
 }
 
+// The full path a bare name starts from the search path, the first folder holding it winning.
+TEST(Process, ProgramOnSearchPathGivesTheFullPathABareNameStarts)
+{
+    testutil::TempDir first, second, empty;
+    const std::string program = second.WriteStandIn("finder", "");
+    const std::string name = platform::ExtractFileName(program);
+    const std::string earlier = first.WriteStandIn("finder", "");
+#ifndef _WIN32
+    const char separator = ':';
+#else
+    const char separator = ';';
+#endif
+    {
+        const testutil::ScopedEnvironment path("PATH", empty.Path() + separator + second.Path());
+        EXPECT_EQ(platform::FullPathName(program), platform::ProgramOnSearchPath(name));
+        EXPECT_EQ("", platform::ProgramOnSearchPath(program)) << "a path is not looked up";
+        EXPECT_EQ("", platform::ProgramOnSearchPath("no-such-program"));
+    }
+    const testutil::ScopedEnvironment path("PATH", first.Path() + separator + second.Path());
+    EXPECT_EQ(platform::FullPathName(earlier), platform::ProgramOnSearchPath(name));
+}
+
 TEST(Process, ExitCodesAndFailuresToStart)
 {
     TempDir dir;
