@@ -661,10 +661,15 @@ void TMainForm::FormShow()
 void TMainForm::LoadStartConfiguration()
 {
     // The configuration dialog shows the loaded values itself, at every show.
-    if (platform::FileExists(Settings.ConfigPath) && LoadConfig(Settings.ConfigPath))
+    const std::string& path = Settings.ConfigPath;
+    const bool untrusted = !platform::UnderOwnControl(path);
+    if (!untrusted && platform::FileExists(path) && LoadConfig(path))
         return;
-    // No usable configuration: the user makes one before working.
+    // No usable configuration: the user makes one before working, told why when another user
+    // controls the place.
     ConfigForm->SetNewMode(true);
+    if (untrusted)
+        ConfigForm->UntrustedConfig = path;
     ConfigForm->ShowModal();
 }
 

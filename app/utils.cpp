@@ -90,6 +90,9 @@ SaveResult ReplaceWithConfig(const std::string& path)
     MakeUserConfigFolderFor(path);
     if (platform::ResolveSaveTarget(path, target) == platform::SaveTarget::Refused)
         return SaveResult::LinkRefused;
+    // Checked once the folders are made: what stands on the way then cannot be swapped by others.
+    if (!platform::UnderOwnControl(path))
+        return SaveResult::Untrusted;
     // A read-only file (a rename would ignore that) or a directory is not replaced.
     if (platform::IsWriteProtected(target) || platform::DirectoryExists(target))
         return SaveResult::Failed;
@@ -220,15 +223,23 @@ bool TryParseInt(const std::string& text, int32_t& value)
 
 bool LoadConfig(const std::string& path)
 {
+    return LoadConfigFrom(path) == LoadResult::Loaded;
+}
+
+LoadResult LoadConfigFrom(const std::string& path)
+{
+    // Another user's file would choose the program that runs.
+    if (!platform::UnderOwnControl(path))
+        return LoadResult::Untrusted;
     try {
         TCfgFile config(path);
         Settings.GsParameters = config.ReadValue(kConfigSection, "", kParametersKey, kDefaultGsParameters);
         Settings.GsExecutable =
             config.ReadValue(kConfigSection, "", kGhostscriptKey, platform::kDefaultGsExecutable);
         Settings.Engine = EngineNamed(config.ReadValue(kConfigSection, "", kEngineKey, ""));
-        return true;
+        return LoadResult::Loaded;
     } catch (...) {
-        return false;
+        return LoadResult::Failed;
     }
 }
 

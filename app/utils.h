@@ -54,11 +54,17 @@ bool ChooseGsProgram();
 // executable, or that executable itself while no choice was made for it.
 std::string GsProgramInUse();
 
+// How a load ended. A file another user controls, or the way to it, is told apart: it is not read.
+enum class LoadResult { Loaded, Failed, Untrusted };
 // Reads GsParameters, GsExecutable and Engine from the configuration file at path; a missing key,
-// section or file gives the built-in value. False when reading the file failed.
+// section or file gives the built-in value. Untrusted, with nothing read, unless the file and the
+// way to it are under the user's own control (platform::UnderOwnControl).
+LoadResult LoadConfigFrom(const std::string& path);
+// LoadConfigFrom, true when loaded.
 bool LoadConfig(const std::string& path);
-// How a save ended. A link that may not be followed is told apart: only the user can mend it.
-enum class SaveResult { Saved, Failed, LinkRefused };
+// How a save ended. A link that may not be followed, and a place another user controls, are told
+// apart: only the user can mend them.
+enum class SaveResult { Saved, Failed, LinkRefused, Untrusted };
 // Writes GsParameters and GsExecutable to the configuration file at path, and Engine when it is
 // not the default. The old file is replaced only by a completely written new one; otherwise the
 // old file stays as it was.

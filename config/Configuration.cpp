@@ -47,6 +47,17 @@ std::string LinkRefusedText(const std::string& path)
            "write to the link's folder.";
 }
 
+std::string UntrustedText(const std::string& path)
+{
+    return "The configuration file is neither read nor written:\r\r" + path +
+           "\r\rAnother user controls it, or a folder or link on the way to it.";
+}
+
+void ShowUntrusted(const std::string& path)
+{
+    toolkit::MessageDlg(toolkit::MsgKind::Error, UntrustedText(path));
+}
+
 // An error box with Abort and Retry; true when the user wants to try again.
 bool AnsweredRetry(const std::string& text)
 {
@@ -253,6 +264,11 @@ void TConfigForm::FormShow()
     if (NewMode)
         OfferGsOnSearchPath();
     Accepted = false;
+    if (!UntrustedConfig.empty()) {
+        // Over the dialog, once it is up.
+        QMetaObject::invokeMethod(this, [path = UntrustedConfig] { ShowUntrusted(path); }, Qt::QueuedConnection);
+        UntrustedConfig.clear();
+    }
     FormResize();   // the layout before the dialog is first seen
     SetClientHeight(ButtonClose->y() + ButtonClose->height() + kMargin);
     ApplyMinimumHeight();
@@ -442,7 +458,10 @@ bool TConfigForm::LoadIntoEdits(const std::string& path)
 {
     if (!platform::FileExists(path))
         return false;
-    const bool loaded = LoadConfig(path);
+    const LoadResult result = LoadConfigFrom(path);
+    if (result == LoadResult::Untrusted)
+        ShowUntrusted(path);
+    const bool loaded = result == LoadResult::Loaded;
     if (loaded) {
         SetEditText(Edit1, toolkit::ToQt(Settings.GsParameters));
         SetEditText(Edit2, toolkit::PathToQt(Settings.GsExecutable));
@@ -457,6 +476,8 @@ bool TConfigForm::StoreFromEdits(const std::string& path)
     const SaveResult result = SaveConfigTo(path);
     if (result == SaveResult::LinkRefused)
         toolkit::MessageDlg(toolkit::MsgKind::Error, LinkRefusedText(path));
+    if (result == SaveResult::Untrusted)
+        ShowUntrusted(path);
     return result == SaveResult::Saved;
 }
 

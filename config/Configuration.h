@@ -29,6 +29,9 @@ public:
     bool NewMode = false;
     bool OpenMode = false;
     bool ViewMode = false;
+    // Set before a show: the show begins by saying that this configuration file is neither read
+    // nor written, since another user controls it or the way to it.
+    std::string UntrustedConfig;
 
     // The client area: the dialog below its menu bar.
     QWidget* Client;

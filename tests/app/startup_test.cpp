@@ -26,7 +26,9 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <cstdlib>
@@ -295,6 +297,52 @@ TEST_F(StartupTest, AProgramFolderNobodyCanWriteKeepsTheConfigurationInTheUsersF
     EXPECT_EQ(config, Settings.ConfigPath);
     EXPECT_EQ("-dKeptForTheUser", Settings.GsParameters);
     EXPECT_EQ("-dKeptForTheUser", toolkit::FromQt(ConfigForm->Edit1->text()));
+}
+
+// With the configuration folder in a folder every user writes to, another user's "vellora" link
+// there leads to his configuration: it is neither loaded nor saved into, and the dialog says so.
+TEST_F(StartupTest, AConfigurationReachedThroughAnotherUsersLinkIsNeitherReadNorWritten)
+{
+    const std::string programDir = appDir.MakeDir("bin");
+    testutil::Tmpfs readOnly(programDir, "64k");
+    const struct passwd* nobody = getpwnam("nobody");
+    if (!readOnly.Mounted() || !nobody)
+        GTEST_SKIP() << "mounting a tmpfs and giving files to another user need root";
+    readOnly.MakeReadOnly();
+    Settings.AppDir = programDir + "/";
+    testutil::TempDir place;
+    const std::string shared = place.MakeDir("shared");
+    ASSERT_EQ(0, chmod(shared.c_str(), 01777));
+    const std::string his = place.MakeDir("his");
+    const std::string hisConfig =
+        place.Write("his/vellora.config", "[vellora]\r\nparameters=-dHis\r\nghostscript=/his/gs\r\n");
+    std::filesystem::create_symlink(his, shared + "/vellora");
+    for (const std::string& path : {his, hisConfig, shared + "/vellora"})
+        ASSERT_EQ(0, lchown(path.c_str(), nobody->pw_uid, nobody->pw_gid)) << path;
+    testutil::ScopedEnvironment xdg("XDG_CONFIG_HOME", shared);
+    const std::string config = shared + "/vellora/vellora.config";
+    const std::string refused = "The configuration file is neither read nor written:\r\r" + config +
+                                "\r\rAnother user controls it, or a folder or link on the way to it.";
+
+    testutil::ScriptedDialogs script;
+    script.ExpectMessage(toolkit::MsgKind::Error, refused, toolkit::MsgResult::Ok)
+        .ExpectFileDialog({config})
+        .ExpectMessage(toolkit::MsgKind::Error, refused, toolkit::MsgResult::Ok);
+    bool newMode = false;
+    WhenShown first(ConfigForm, [&] {
+        newMode = ConfigForm->NewMode;
+        ConfigForm->Edit1->setText("-dMine");
+        ConfigForm->mSaveAs->trigger();
+        ConfigForm->ButtonAccept->click();
+    });
+    Start();
+    EXPECT_EQ(first.shown, 1);
+    EXPECT_TRUE(newMode);
+    EXPECT_EQ(config, Settings.ConfigPath);
+    EXPECT_EQ("-dMine", Settings.GsParameters) << "his file was not read; Accept took the edits";
+    EXPECT_NE("/his/gs", Settings.GsExecutable);
+    EXPECT_EQ("[vellora]\r\nparameters=-dHis\r\nghostscript=/his/gs\r\n", testutil::ReadFile(hisConfig));
+    EXPECT_EQ("vellora.config\n", testutil::ListNames(his)) << "nothing written into his folder";
 }
 #endif
 
