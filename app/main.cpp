@@ -39,6 +39,7 @@
 #include <QStatusBar>
 #include <QUrl>
 
+#include <algorithm>
 #include <iostream>
 
 TMainForm* MainForm = nullptr;
@@ -497,8 +498,37 @@ void TMainForm::OpenPaths(const std::vector<std::string>& paths, bool report)
     for (const std::string& note : openQueue_.Add(paths)) {
         if (report)
             *SkippedReport << note << std::endl;
+        skipped_.push_back(note);
     }
     OpenNextStep();
+}
+
+namespace {
+
+// The notes of skipped paths as one status-bar line: "Skipped, not an .eps file: a.txt; ...".
+QString SkippedLine(const std::vector<std::string>& notes)
+{
+    const std::string prefix = "vellora: ";
+    std::string line;
+    for (const std::string& note : notes) {
+        const std::string text = note.rfind(prefix, 0) == 0 ? note.substr(prefix.size()) : note;
+        line += (line.empty() ? "" : "; ") + text;
+    }
+    if (!line.empty() && line[0] >= 'a' && line[0] <= 'z')
+        line[0] = static_cast<char>(line[0] - 'a' + 'A');
+    return toolkit::PathToQt(line);
+}
+
+}  // namespace
+
+void TMainForm::ShowSkipped()
+{
+    // Last, so that a search's folder in the status bar does not hide it. A start from the menu
+    // has no terminal: this is where the user learns of them.
+    if (skipped_.empty() || Closing)
+        return;
+    StatusBar->showMessage(SkippedLine(skipped_));
+    skipped_.clear();
 }
 
 void TMainForm::OpenNextStep()
@@ -516,6 +546,8 @@ void TMainForm::OpenNextStep()
         ReportGathered();
         RefreshListInfo();
     }
+    if (!SearchWorker && openQueue_.Empty())
+        ShowSkipped();
 }
 
 void TMainForm::ShowSearchedFolder(const std::string& dir)
@@ -552,7 +584,7 @@ void TMainForm::SearchEnded()
 {
     SearchWorker = nullptr;
     // After the worker's end step has returned, so that the next search starts from a quiet window.
-    if (!openQueue_.Empty())
+    if (!openQueue_.Empty() || !skipped_.empty())
         QMetaObject::invokeMethod(this, [this] { OpenNextStep(); }, Qt::QueuedConnection);
 }
 
@@ -770,20 +802,24 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 
 namespace {
 
+// The local files and folders dropped; a web address is no path and is passed over.
 std::vector<std::string> DroppedPaths(const QMimeData* mime)
 {
     std::vector<std::string> paths;
     if (!mime || !mime->hasUrls())
         return paths;
     for (const QUrl& url : mime->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        const std::string path = toolkit::NativePathFromQt(url.toLocalFile());
-        // What the list can take: figures, and folders to search. Anything else is passed over.
-        if (IsEpsFile(path) || platform::DirectoryExists(path))
-            paths.push_back(path);
+        if (url.isLocalFile())
+            paths.push_back(toolkit::NativePathFromQt(url.toLocalFile()));
     }
     return paths;
+}
+
+// What the list can take: figures, and folders to search.
+bool AnyForTheList(const std::vector<std::string>& paths)
+{
+    return std::any_of(paths.begin(), paths.end(),
+                       [](const std::string& path) { return IsEpsFile(path) || platform::DirectoryExists(path); });
 }
 
 }  // namespace
@@ -791,7 +827,7 @@ std::vector<std::string> DroppedPaths(const QMimeData* mime)
 void TMainForm::dragEnterEvent(QDragEnterEvent* event)
 {
     // Files come in only while the Select menu could bring them: not during a search.
-    if (!SearchWorker && Files1->isEnabled() && !DroppedPaths(event->mimeData()).empty())
+    if (!SearchWorker && Files1->isEnabled() && AnyForTheList(DroppedPaths(event->mimeData())))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -800,7 +836,7 @@ void TMainForm::dragEnterEvent(QDragEnterEvent* event)
 void TMainForm::dropEvent(QDropEvent* event)
 {
     const std::vector<std::string> paths = DroppedPaths(event->mimeData());
-    if (SearchWorker || !Files1->isEnabled() || paths.empty()) {
+    if (SearchWorker || !Files1->isEnabled() || !AnyForTheList(paths)) {
         event->ignore();
         return;
     }

@@ -50,7 +50,8 @@ public:
     // confirmation was answered No.
     bool SearchFolder(const std::string& dir);
     // The .eps files among paths are added as Select > Files adds them, each folder is searched
-    // in turn; skipped paths are noted on SkippedReport when report is set.
+    // in turn; skipped paths are shown in the status bar once the paths are opened, and noted on
+    // SkippedReport too when report is set.
     void OpenPaths(const std::vector<std::string>& paths, bool report);
     bool OpeningPending() const { return !openQueue_.Empty(); }
     // The search's end step has run: the next folder waiting to be opened may go.
@@ -158,12 +159,14 @@ private:
     void ReportGathered();
     void AddChosenFiles(const std::vector<std::string>& paths);
     void OpenNextStep();
+    void ShowSkipped();
     void SetLockableEnabled(bool enabled);
     void EndWorkers();
     bool IsMenuShortcut(const QKeyEvent* key) const;
 
     EpsList* files_;
     OpenQueue openQueue_;
+    std::vector<std::string> skipped_;   // the notes of paths skipped since the queue was last empty
     QWidget* client_;
     bool selecting_ = false;   // the selection is being changed by the program, not the user
 };

@@ -559,11 +559,14 @@ TEST_F(MainFormTest, DroppedEpsFilesAreAddedAsTheFilesCommandAddsThem)
     ScriptedDialogs dialogs;
     dialogs.ExpectMessage(MsgKind::Information, "Number of files gathered at this step: 3", MsgResult::Ok);
     EXPECT_FALSE(Drop({text}));   // nothing for the list: refused, no message
+    EXPECT_TRUE(form->StatusBar->currentMessage().isEmpty());
     EXPECT_TRUE(Drop({a, text, b, a}));
     EXPECT_EQ(form->EntryCount(), 2);
     EXPECT_EQ(form->EntryPath(0), a);
     EXPECT_EQ(form->EntryPath(1), b);
     EXPECT_EQ(Found(), "2");
+    EXPECT_EQ(toolkit::FromQt(form->StatusBar->currentMessage()), "Skipped, not an .eps file: " + text)
+        << "the window tells what it did not take";
 }
 
 TEST_F(MainFormTest, HelpShowsTheNoHelpMessage)
@@ -746,6 +749,10 @@ TEST_F(SearchCommandTest, DroppedFolderIsSearchedAsTheDirectoryCommandSearchesIt
         EXPECT_EQ(k.listed, listed);
         EXPECT_EQ(k.foundThisStep, form->FoundThisStep);
         EXPECT_TRUE(form->CnvButton->isEnabled());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->StatusBar->currentMessage().isEmpty(); }, 5000));
+        EXPECT_EQ(toolkit::FromQt(form->StatusBar->currentMessage()),
+                  "Skipped, not an .eps file: " + tree / "sub/notes.txt")
+            << "shown once the search has ended";
     }
 }
 

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -361,14 +362,17 @@ TEST_F(StartupTest, FiguresAndFoldersOnTheCommandLineAreAddedAfterTheConfigurati
         std::vector<std::string> args;
         std::vector<std::string> listed;
         std::string report;   // what standard error gets
+        std::string status;   // what the status bar shows
     } cases[] = {
-        {{"a.eps", figures / "B.EPS", "a.eps"}, {a, b}, ""},
-        {{"dir/"}, {x, y}, ""},
+        {{"a.eps", figures / "B.EPS", "a.eps"}, {a, b}, "", ""},
+        {{"dir/"}, {x, y}, "", ""},
         {{"missing.eps", "notes.txt", "a.eps"}, {a},
-         "vellora: skipped, no such file or folder: missing.eps\nvellora: skipped, not an .eps file: notes.txt\n"},
-        {{"a.eps", "dir", "B.EPS", "--", "dir2"}, {a, x, y, b, z}, ""},
+         "vellora: skipped, no such file or folder: missing.eps\nvellora: skipped, not an .eps file: notes.txt\n",
+         "Skipped, no such file or folder: missing.eps; skipped, not an .eps file: notes.txt"},
+        {{"a.eps", "dir", "B.EPS", "--", "dir2"}, {a, x, y, b, z}, "", ""},
         {{"-platform", "offscreen", figures / "nothing-here"}, {},
-         "vellora: skipped, no such file or folder: " + figures / "nothing-here" + "\n"},
+         "vellora: skipped, no such file or folder: " + figures / "nothing-here" + "\n",
+         "Skipped, no such file or folder: " + figures / "nothing-here"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"vellora"};
@@ -388,6 +392,7 @@ TEST_F(StartupTest, FiguresAndFoldersOnTheCommandLineAreAddedAfterTheConfigurati
         EXPECT_EQ(listedWhileConfiguring, 0);
         EXPECT_EQ(c.listed, Entries());
         EXPECT_EQ(c.report, skipped.str());
+        EXPECT_EQ(c.status, toolkit::FromQt(form->StatusBar->currentMessage()));
         EXPECT_EQ(std::to_string(c.listed.size()), toolkit::FromQt(form->FoundLabel->text()));
         EXPECT_TRUE(form->CnvButton->isEnabled());
         form.reset();
