@@ -29,9 +29,12 @@ const char* const kConfigInitialFile = "*.config";
 // The margin to the client area's right edge, and the gap between neighbours.
 constexpr int kMargin = 8;
 constexpr int kGap = 16;
-// The designed minimum size counts the window's title bar and frame in.
+// The designed place, width and minimum width of the dialog; its height is what the controls
+// need, whatever frame a window manager adds.
+constexpr int kDesignedLeft = 62;
+constexpr int kDesignedTop = 62;
+constexpr int kDesignedWidth = 564;
 constexpr int kDesignedMinimumWidth = 450;
-constexpr int kDesignedMinimumOuterHeight = 210;
 
 std::string ExecutableNotFoundText()
 {
@@ -124,7 +127,7 @@ TConfigForm::TConfigForm(QWidget* parent)
     SetTabOrder();
     SetCancelButton(ButtonClose);
     setMinimumSize(MinimumWidth(), ContentHeight());
-    setGeometry(62, 62, 564, kDesignedMinimumOuterHeight);
+    setGeometry(kDesignedLeft, kDesignedTop, kDesignedWidth, ContentHeight());
     SetUpFileDialogs();
 }
 
@@ -274,13 +277,6 @@ void TConfigForm::FormShow()
     ApplyMinimumHeight();
 }
 
-int TConfigForm::MinimumHeightFor(int frameHeight, int contentHeight)
-{
-    // Where no frame is drawn, the designed outer height would leave an empty band under the
-    // buttons: the controls decide alone.
-    return frameHeight > 0 ? kDesignedMinimumOuterHeight - frameHeight : contentHeight;
-}
-
 int TConfigForm::ContentHeight() const
 {
     return MainMenu1->sizeHint().height() + ButtonClose->y() + ButtonClose->height() + kMargin;
@@ -288,15 +284,11 @@ int TConfigForm::ContentHeight() const
 
 void TConfigForm::ApplyMinimumHeight()
 {
-    setMinimumHeight(MinimumHeightFor(frameGeometry().height() - geometry().height(), ContentHeight()));
-}
-
-void TConfigForm::moveEvent(QMoveEvent* event)
-{
-    Form::moveEvent(event);
-    // A window manager places a window when it frames it: only then is the frame known.
-    if (isVisible())
-        ApplyMinimumHeight();
+    // The controls' need alone, known before the window is mapped. A height from the window
+    // manager's frame is known only once it has framed the window, sooner or later: changing the
+    // size then made the height differ between starts, and a resize in the middle of the
+    // framing could send the window to the screen's corner.
+    setMinimumHeight(ContentHeight());
 }
 
 int TConfigForm::MinimumWidth() const

@@ -61,10 +61,6 @@ public:
     toolkit::FileDialog SaveDialogConfig;
     toolkit::FileDialog OpenDialogExe;
 
-    // The least height the dialog may have, given the height that the window manager's frame
-    // adds (0 where there is none) and the height its controls need.
-    static int MinimumHeightFor(int frameHeight, int contentHeight);
-
     // Event handlers.
     void ButtonAcceptClick();
     void ButtonCloseClick();
@@ -81,7 +77,6 @@ protected:
     void FormShow() override;
     void FormResize() override;
     bool FormClose() override;
-    void moveEvent(QMoveEvent* event) override;
 
 private:
     void CreateMenu();

@@ -547,44 +547,32 @@ bool CaptionFits(const QPushButton* b)
     return b->fontMetrics().horizontalAdvance(b->text()) <= contents.width();
 }
 
-TEST(ConfigDialogHeight, TheDesignedOuterHeightCountsTheFrameIn)
+// The same place and size at every show, framed or not: the height is the controls' need, never
+// a frame's, which a window manager makes known only once it has framed the window. Moves while
+// the dialog is up (as a window manager's placing) change nothing.
+TEST_F(ConfigDialog, EveryShowHasTheSamePlaceAndSizeFramedOrNot)
 {
-    struct Case {
-        int frame, content, minimum;
-    } cases[] = {
-        {0, 182, 182},    // no frame: the controls alone
-        {0, 230, 230},
-        {30, 182, 180},   // title bar and borders: 210 in all
-        {4, 182, 206},    // a thin border and no title bar still makes 210 in all
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.minimum, TConfigForm::MinimumHeightFor(c.frame, c.content)) << c.frame << " " << c.content;
-}
-
-// Without a frame (as under a display with no window manager) the dialog ends 8 pixels below
-// Cancel in every mode; with one, the frame counts into the designed 210.
-TEST_F(ConfigDialog, NoEmptyBandBelowTheButtonsInAnyMode)
-{
+    const int content = form_.MainMenu1->sizeHint().height() + form_.ButtonClose->y() + form_.ButtonClose->height() + 8;
     for (bool frameless : {true, false}) {
         form_.setWindowFlag(Qt::FramelessWindowHint, frameless);
         for (const ModeCase& m : kModes) {
             SCOPED_TRACE(std::string(m.name) + (frameless ? ", no frame" : ", framed"));
-            (form_.*m.call)(true);
-            form_.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
-            const int frame = form_.frameGeometry().height() - form_.height();
-            const int cancelBottom = form_.ButtonClose->y() + form_.ButtonClose->height();
-            if (frameless) {
-                EXPECT_EQ(0, frame);
-                EXPECT_EQ(cancelBottom + 8, form_.Client->height());
-                EXPECT_EQ(form_.height(), form_.minimumHeight()) << "no smaller than the controls need";
-            } else {
-                ASSERT_GT(frame, 0);
-                EXPECT_EQ(210, form_.minimumHeight() + frame);
-                EXPECT_EQ(std::max(210, form_.MainMenu1->height() + cancelBottom + 8 + frame),
-                          form_.frameGeometry().height());
+            TConfigForm fresh;   // as at a start
+            for (TConfigForm* dialog : {&fresh, &form_}) {
+                dialog->setWindowFlag(Qt::FramelessWindowHint, frameless);
+                (dialog->*m.call)(true);
+                dialog->show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+                EXPECT_EQ(QSize(564, content), dialog->size());
+                EXPECT_EQ(content, dialog->minimumHeight()) << "no smaller than the controls need";
+                EXPECT_EQ(dialog->ButtonClose->y() + dialog->ButtonClose->height() + 8, dialog->Client->height());
+                dialog->move(dialog->pos() + QPoint(3, 5));
+                QApplication::processEvents();
+                EXPECT_EQ(QSize(564, content), dialog->size());
+                EXPECT_EQ(content, dialog->minimumHeight());
+                dialog->ButtonClose->click();
             }
-            form_.ButtonClose->click();
+            EXPECT_EQ(QPoint(62, 62), fresh.geometry().topLeft() - QPoint(3, 5)) << "the designed place";
         }
     }
     form_.setWindowFlag(Qt::FramelessWindowHint, false);
