@@ -14,11 +14,13 @@ EpsList::EpsList(QObject* parent)
 
 bool EpsList::Contains(const std::string& path) const
 {
-    return keys_.count(platform::FileIdentityKey(path)) != 0;
+    return keys_.count(platform::FileIdentityKey(platform::LongPathName(path))) != 0;
 }
 
-bool EpsList::Add(const std::string& path)
+bool EpsList::Add(const std::string& given)
 {
+    // By its long name, whichever name it came by: one entry, and its PDF takes the long name.
+    const std::string path = platform::LongPathName(given);
     if (!keys_.insert(platform::FileIdentityKey(path)).second)
         return false;
     const int row = Count();

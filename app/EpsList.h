@@ -20,7 +20,8 @@ public:
 
     int Count() const { return static_cast<int>(entries_.size()); }
     bool Contains(const std::string& path) const;
-    // Appends the path unticked unless the list already holds it. True when it was appended.
+    // Appends the path unticked, by its long name (LongPathName), unless the list already holds
+    // it. True when it was appended.
     bool Add(const std::string& path);
 
     const std::string& Path(int i) const { return entries_[static_cast<size_t>(i)].path; }

@@ -123,6 +123,9 @@ std::string IncludeTrailingPathDelimiter(const std::string& path);
 std::string ExcludeTrailingPathDelimiter(const std::string& path);
 
 std::string ShortPathName(const std::string& path);     // empty when the path does not exist
+// The path with each short (8.3) name in it made the long name it stands for, where the system
+// has short names and the file exists; otherwise the path as it is.
+std::string LongPathName(const std::string& path);
 std::string FullPathName(const std::string& path);      // absolute against the current directory
 std::string CurrentDirectory();
 int64_t FileSize(const std::string& path);              // -1 when nothing matches
@@ -284,6 +287,9 @@ std::vector<std::string> Drives();
 // Of those, the ones on local fixed disks.
 std::vector<std::string> FixedDrives();
 DriveType GetDriveType(const std::string& root);
+// How a list of drives names the drive at root: where drives have letters, its letter alone in
+// lower case (c for C:\); elsewhere its root.
+std::string DriveCaption(const std::string& root);
 // The drive a path lies on (its root), or empty.
 std::string DriveOf(const std::string& path);
 // The file system a path lives on, as FindEntry::Volume names it; 0 when it cannot be read.

@@ -172,4 +172,21 @@ TEST(EpsList, TickDoneAmongFirstTakesWhatTheRunDid)
         EXPECT_EQ(cases[i].pdfThere, list.Checked(i)) << "a cleared record began nothing: " << cases[i].eps;
 }
 
+// A figure given by its short (8.3) name and by its long one is one entry, under its long name,
+// so that its PDF takes the long name too.
+TEST(EpsList, AShortNameAndItsLongNameAreOneEntryUnderTheLongName)
+{
+    testutil::TempDir dir;
+    const std::string figure = dir.Write("Figure with a long name.eps", "x");
+    const std::string shortName = platform::ShortPathName(figure);
+    ASSERT_FALSE(shortName.empty());
+    EpsList list;
+    EXPECT_TRUE(list.Add(shortName));
+    EXPECT_FALSE(list.Add(figure));
+    EXPECT_TRUE(list.Contains(shortName));
+    ASSERT_EQ(1, list.Count());
+    EXPECT_EQ(figure, list.Path(0));
+    EXPECT_EQ(dir / "Figure with a long name.pdf", platform::ChangeFileExt(list.Path(0), ".pdf"));
+}
+
 }  // namespace

@@ -726,6 +726,35 @@ TEST(Process, ProgramOnSearchPathGivesTheFullPathABareNameStarts)
     EXPECT_EQ(platform::FullPathName(earlier), platform::ProgramOnSearchPath(name));
 }
 
+// A list of drives names each by its letter alone, in lower case, where drives have letters.
+TEST(Drives, CaptionIsTheLetterAloneWhereDrivesHaveLetters)
+{
+#ifndef _WIN32
+    for (const std::string root : {"/", "/home", "/media/usb stick"})
+        EXPECT_EQ(root, DriveCaption(root));
+#else
+    EXPECT_EQ("c", DriveCaption("C:\\"));
+    EXPECT_EQ("d", DriveCaption("d:"));
+    EXPECT_EQ("z", DriveCaption("Z:/"));
+    EXPECT_EQ("C:\\Temp\\drive", DriveCaption("C:\\Temp\\drive")) << "a folder keeps its path";
+#endif
+}
+
+// A file reached by its short (8.3) name has one long name; elsewhere a path is its long name.
+TEST(Files, LongPathNameGivesTheLongNameOfAShortOne)
+{
+    TempDir dir;
+    const std::string figure = dir.Write("Figure with a long name.eps", "x");
+    const std::string shortName = ShortPathName(figure);
+    ASSERT_FALSE(shortName.empty());
+    EXPECT_EQ(figure, LongPathName(shortName));
+    EXPECT_EQ(figure, LongPathName(figure));
+    EXPECT_EQ(dir / "missing~1.eps", LongPathName(dir / "missing~1.eps")) << "nothing to look up: as given";
+#ifdef _WIN32
+    EXPECT_NE(figure, shortName) << "the system made a short name";
+#endif
+}
+
 TEST(Process, ExitCodesAndFailuresToStart)
 {
     TempDir dir;
