@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program entry: the command line, settings, the application object and its windows, then
 // the event loop.
-#include "app/About.h"
+#include "app/ui/About.h"
 #include "app/Arguments.h"
-#include "app/main.h"
-#include "app/utils.h"
-#include "config/Configuration.h"
-#include "convert/Convert.h"
+#include "app/ui/main.h"
+#include "config/Settings.h"
+#include "config/ui/Configuration.h"
+#include "convert/ui/Convert.h"
 #include "platform/Platform.h"
-#include "search/FindIt.h"
-#include "search/selectdir.h"
+#include "search/ui/FindIt.h"
+#include "search/ui/selectdir.h"
 #include "toolkit/AltKeys.h"
 #include "toolkit/Form.h"
 #include "toolkit/Thread.h"

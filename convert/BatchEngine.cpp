@@ -39,8 +39,10 @@ int MillisecondsSince(std::chrono::steady_clock::time_point start)
 
 }  // namespace
 
-BatchEngine::BatchEngine(const platform::WorkFolder& folder, int figureTimeLimitMs, int figuresPerProcess)
+BatchEngine::BatchEngine(const platform::WorkFolder& folder, ConversionSettings settings, int figureTimeLimitMs,
+                         int figuresPerProcess)
     : folder_(folder),
+      settings_(std::move(settings)),
       timeLimitMs_(figureTimeLimitMs),
       figuresPerProcess_(figuresPerProcess),
       nonce_(platform::RandomName(kNonceLength))
@@ -148,7 +150,7 @@ bool BatchEngine::Start(const std::function<bool()>& stop, Wait& outcome)
         return false;
     }
     platform::LaunchOptions launch =
-        gscommand::LaunchIn(folder_.Path(), gscommand::BatchArguments(InFolder(kParkName), InFolder(kDriverName)));
+        gscommand::LaunchIn(folder_.Path(), gscommand::BatchArguments(settings_, InFolder(kParkName), InFolder(kDriverName)));
     launch.pipeInput = launch.pipeOutput = true;
     process_ = std::make_unique<platform::Process>();
     std::vector<std::string> none;

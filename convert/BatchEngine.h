@@ -4,6 +4,7 @@
 #pragma once
 
 #include "convert/BatchDriver.h"
+#include "convert/ConversionSettings.h"
 #include "convert/FigurePdf.h"
 #include "platform/Platform.h"
 
@@ -41,8 +42,8 @@ public:
 
     // Ghostscript works in the run's private folder, the only folder it may read and write, and
     // its temporary files go there too. A figure that runs longer than figureTimeLimitMs ends it.
-    explicit BatchEngine(const platform::WorkFolder& folder, int figureTimeLimitMs = kFigureTimeLimitMs,
-                          int figuresPerProcess = kFiguresPerProcess);
+    BatchEngine(const platform::WorkFolder& folder, ConversionSettings settings,
+                int figureTimeLimitMs = kFigureTimeLimitMs, int figuresPerProcess = kFiguresPerProcess);
     ~BatchEngine();
     BatchEngine(const BatchEngine&) = delete;
     BatchEngine& operator=(const BatchEngine&) = delete;
@@ -76,6 +77,7 @@ private:
     std::string InFolder(const char* name) const;
 
     const platform::WorkFolder& folder_;
+    const ConversionSettings settings_;
     const int timeLimitMs_;
     const int figuresPerProcess_;
     const std::string nonce_;

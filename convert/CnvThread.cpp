@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/CnvThread.h"
 
-#include "app/utils.h"
 #include "convert/EpsRewrite.h"
 #include "convert/GhostscriptRun.h"
-#include "convert/GsCommand.h"
 #include "convert/PdfCommit.h"
 #include "platform/Platform.h"
 
@@ -39,16 +37,6 @@ std::function<void()> HandOverBetweenReads()
 
 }  // namespace
 
-std::string SpacesToDashes(const std::string& name)
-{
-    std::string out = name;
-    for (char& c : out) {
-        if (c == ' ')
-            c = '-';
-    }
-    return out;
-}
-
 // Deletes a file this run created in its own folder when the file's steps are over.
 class TCnvThread::OwnedFile {
 public:
@@ -66,14 +54,9 @@ private:
     std::string path_;
 };
 
-TCnvThread::TCnvThread(ConversionView* dialog)
-    : Dialog(dialog)
+TCnvThread::TCnvThread(ConversionView* view, ConversionSettings settings)
+    : Dialog(view), settings_(std::move(settings))
 {
-}
-
-std::string TCnvThread::GsCommandLine(const std::string& workPdfPath, const std::string& tempEpsPath)
-{
-    return gscommand::ConversionCommandLine(workPdfPath, tempEpsPath);
 }
 
 std::string TCnvThread::ErrorMessage(int code) const
@@ -110,7 +93,7 @@ void TCnvThread::Execute()
     platform::RemoveAbandonedWorkFolders(kWorkFolderPrefix);
     const platform::WorkFolder folder(kWorkFolderPrefix);
     WorkDir = folder.Path();
-    GhostscriptRun ghostscript(folder, FileTotal);
+    GhostscriptRun ghostscript(folder, FileTotal, settings_);
     for (FileIndex = 1; FileIndex <= FileTotal; ++FileIndex) {
         EpsPath = Dialog->Files()[static_cast<size_t>(FileIndex - 1)];
         Synchronize([this] { ShowFileStart(); });
@@ -164,7 +147,7 @@ void TCnvThread::ConvertFile(GhostscriptRun& ghostscript)
 
 bool TCnvThread::RewriteEps(platform::File& eps, OwnedFile& temp)
 {
-    EpsSize = eps.IsOpen() ? eps.Size() : FileSizeOf(EpsPath);
+    EpsSize = eps.IsOpen() ? eps.Size() : platform::FileSize(EpsPath);
     if (!eps.IsOpen()) {
         // Only a regular file is read: a pipe or a device named like a figure could block for good.
         Report(EpsSize >= EpsRewrite::kSizeLimit ? cnv::kTooLarge : cnv::kCannotOpen);
@@ -198,7 +181,7 @@ void TCnvThread::CommitPdf(FigurePdf& pdf)
 {
     if (!pdf.IsOpen())
         return Report(cnv::kGsFailed);
-    const bool keep = Settings.PreserveAttributes && SavedAttributes != platform::faInvalid;
+    const bool keep = settings_.preserveAttributes && SavedAttributes != platform::faInvalid;
     if (!pdfcommit::Commit(pdf.File(), PdfPath, keep ? SavedAttributes : platform::faArchive, EpsIdentity))
         return Report(cnv::kCannotWritePdf);
     ++ConvertedCount;

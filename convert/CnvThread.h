@@ -2,6 +2,7 @@
 // The conversion worker: turns every EPS of the progress dialog's list into a PDF beside it.
 #pragma once
 
+#include "convert/ConversionSettings.h"
 #include "convert/ConversionView.h"
 #include "convert/FigurePdf.h"
 #include "platform/Platform.h"
@@ -12,15 +13,11 @@
 
 class GhostscriptRun;
 
-// A file name with every space replaced by a dash.
-std::string SpacesToDashes(const std::string& name);
-
 class TCnvThread : public toolkit::Thread {
 public:
-    explicit TCnvThread(ConversionView* dialog);
+    // settings: the run's own, read by nothing else from now on.
+    TCnvThread(ConversionView* view, ConversionSettings settings);
 
-    // The Ghostscript command line for one file, from the current settings.
-    static std::string GsCommandLine(const std::string& workPdfPath, const std::string& tempEpsPath);
     // The message shown for a code; empty for 0.
     std::string ErrorMessage(int code) const;
 
@@ -62,4 +59,6 @@ private:
     void FinishRun();
 
     bool Cancelled() const;
+
+    const ConversionSettings settings_;
 };

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/GhostscriptRun.h"
 
-#include "app/utils.h"
+#include "convert/GsProcess.h"
 #include "convert/GsCommand.h"
 #include "convert/PdfCheck.h"
 #include "platform/SystemNames.h"
@@ -12,12 +12,12 @@ namespace {
 constexpr int kFilesForOneProcess = 2;
 
 // The per-file path: a Ghostscript of its own; only a clean end and a complete PDF count.
-FigurePdf ConvertAlone(const std::string& workDir, const std::string& inputPath, const std::string& outputPath,
-                       const std::function<bool()>& stop)
+FigurePdf ConvertAlone(const ConversionSettings& settings, const std::string& workDir, const std::string& inputPath,
+                       const std::string& outputPath, const std::function<bool()>& stop)
 {
     const platform::LaunchOptions launch =
-        gscommand::LaunchIn(workDir, gscommand::ConversionArguments(outputPath, inputPath));
-    if (RunAndWait(launch, 0, stop) != 0)
+        gscommand::LaunchIn(workDir, gscommand::ConversionArguments(settings, outputPath, inputPath));
+    if (RunAndWait(launch, stop) != 0)
         return {};
     platform::File pdf = platform::OpenRegularFile(outputPath);
     if (!pdf.IsOpen() || !pdfcheck::IsComplete(pdf))
@@ -40,12 +40,12 @@ bool FailedOnItself(BatchEngine::Reason reason)
 
 }  // namespace
 
-GhostscriptRun::GhostscriptRun(const platform::WorkFolder& folder, int fileTotal)
-    : folder_(folder)
+GhostscriptRun::GhostscriptRun(const platform::WorkFolder& folder, int fileTotal, ConversionSettings settings)
+    : folder_(folder), settings_(std::move(settings))
 {
-    if (platform::kOneGhostscriptForARun && Settings.Engine == ConversionEngine::Batch &&
+    if (platform::kOneGhostscriptForARun && settings_.engine == ConversionEngine::Batch &&
         fileTotal >= kFilesForOneProcess && folder.IsOpen())
-        batch_ = std::make_unique<BatchEngine>(folder);
+        batch_ = std::make_unique<BatchEngine>(folder, settings_);
 }
 
 void GhostscriptRun::ClearFolder() const
@@ -63,7 +63,7 @@ FigurePdf GhostscriptRun::Convert(const std::string& inputPath, const std::strin
             return {};
         ClearForAlone(inputPath);
     }
-    return ConvertAlone(folder_.Path(), inputPath, outputPath, stop);
+    return ConvertAlone(settings_, folder_.Path(), inputPath, outputPath, stop);
 }
 
 std::optional<FigurePdf> GhostscriptRun::InOneProcess(const std::string& inputPath, int64_t width, int64_t height,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "convert/BatchEngine.h"
+#include "convert/ConversionSettings.h"
 #include "convert/FigurePdf.h"
 #include "platform/Platform.h"
 
@@ -22,8 +23,8 @@ public:
     // the settings or the Ghostscript make it fail every time, and every try costs a start.
     static constexpr int kFailuresBeforeGivingUp = 3;
 
-    // folder: the run's private folder; fileTotal: how many files the run has.
-    GhostscriptRun(const platform::WorkFolder& folder, int fileTotal);
+    // folder: the run's private folder; fileTotal: how many files the run has; settings: the run's.
+    GhostscriptRun(const platform::WorkFolder& folder, int fileTotal, ConversionSettings settings);
 
     // Whether the next figure goes to the one process for the run.
     bool Batched() const { return batch_ != nullptr; }
@@ -46,6 +47,7 @@ private:
     void CountHandBack(BatchEngine::Reason reason);
 
     const platform::WorkFolder& folder_;
+    const ConversionSettings settings_;
     std::unique_ptr<BatchEngine> batch_;
     int failuresInARow_ = 0;
 };

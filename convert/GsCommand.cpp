@@ -1,20 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/GsCommand.h"
 
-#include "app/utils.h"
-#include "platform/SystemNames.h"
-
 namespace gscommand {
-
-std::string Program()
-{
-    return GsProgramInUse();
-}
-
-bool ProgramStarts()
-{
-    return Settings.GsOnPath || ProbeGsExecutable(Settings.GsExecutable);
-}
 
 namespace {
 
@@ -36,12 +23,12 @@ std::string DoublePercents(const std::string& path)
 
 // The program, the fixed options and the user's parameters, then Ghostscript's output and what it
 // runs.
-std::vector<std::string> WordsFor(const std::string& outputPath, const std::string& inputPath,
-                                  std::initializer_list<const char*> ownOptions)
+std::vector<std::string> WordsFor(const ConversionSettings& settings, const std::string& outputPath,
+                                  const std::string& inputPath, std::initializer_list<const char*> ownOptions)
 {
-    std::vector<std::string> words = {Program()};
+    std::vector<std::string> words = {settings.program};
     words.insert(words.end(), std::begin(kFixedOptions), std::end(kFixedOptions));
-    for (std::string& w : platform::SplitCommandLine(Settings.GsParameters))
+    for (std::string& w : platform::SplitCommandLine(settings.parameters))
         words.push_back(std::move(w));
     words.insert(words.end(), ownOptions.begin(), ownOptions.end());
     words.push_back("-sOutputFile=" + DoublePercents(outputPath));
@@ -52,21 +39,24 @@ std::vector<std::string> WordsFor(const std::string& outputPath, const std::stri
 
 }  // namespace
 
-std::vector<std::string> ConversionArguments(const std::string& outputPath, const std::string& inputPath)
+std::vector<std::string> ConversionArguments(const ConversionSettings& settings, const std::string& outputPath,
+                                             const std::string& inputPath)
 {
-    return WordsFor(outputPath, inputPath, {});
+    return WordsFor(settings, outputPath, inputPath, {});
 }
 
-std::vector<std::string> BatchArguments(const std::string& parkPath, const std::string& driverPath)
+std::vector<std::string> BatchArguments(const ConversionSettings& settings, const std::string& parkPath,
+                                        const std::string& driverPath)
 {
     // A pause at a page would read its key press from the commands.
-    return WordsFor(parkPath, driverPath, {"-dNOPAUSE"});
+    return WordsFor(settings, parkPath, driverPath, {"-dNOPAUSE"});
 }
 
-std::string ConversionCommandLine(const std::string& outputPath, const std::string& inputPath)
+std::string ConversionCommandLine(const ConversionSettings& settings, const std::string& outputPath,
+                                  const std::string& inputPath)
 {
     std::string line;
-    for (const std::string& w : ConversionArguments(outputPath, inputPath))
+    for (const std::string& w : ConversionArguments(settings, outputPath, inputPath))
         line += (line.empty() ? "" : " ") + platform::QuoteArgument(w);
     return line;
 }

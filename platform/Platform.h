@@ -176,6 +176,8 @@ public:
     bool IsOpen() const { return handle_ != kNoHandle; }
     // Up to count bytes from the current position; 0 at the end, -1 on an error.
     int64_t Read(void* into, size_t count);
+    // count bytes from the current position, fewer only where the file ends; -1 on an error.
+    int64_t ReadFull(void* into, size_t count);
     // Every byte or false.
     bool Write(const void* bytes, size_t count);
     bool Seek(int64_t offset);
@@ -305,6 +307,10 @@ bool IsPseudoFileSystem(const std::string& dir);
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 // Quotes one word so that SplitCommandLine gives it back unchanged; plain words stay as they are.
 std::string QuoteArgument(const std::string& word);
+// True when the system hands text to a started program exactly as it stands, as an argument or
+// in the environment: no NUL byte, at which the system ends the argument (on Windows the whole
+// command line), and on Windows nothing that is no UTF-8, which would arrive replaced.
+bool IsPassableArgument(const std::string& text);
 // This program's own command line as UTF-8 words, its name first: main's arguments where the
 // system hands them over so, the system's own command line where main's would be in a narrower
 // code page.
@@ -334,7 +340,9 @@ public:
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
-    // False when the program cannot be started.
+    // False when the program cannot be started, and without starting anything when the system
+    // could not pass every argument, variable name and value as it stands (IsPassableArgument):
+    // the program would run with other words than asked for.
     bool Start(const LaunchOptions& options);
     // Waits for the child's end and returns its exit code (128 + the signal that ended it, on
     // systems with signals; 0xC000013A on Windows for a child ended by End). stop is asked about

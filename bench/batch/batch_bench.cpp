@@ -3,9 +3,9 @@
 // offscreen and its worker: rewrite, Ghostscript, check, commit beside each EPS), on the same
 // inputs, interleaved: 100 small real-looking figures, 10 large ones, a run of 1,000 with its
 // memory, and whether both give the same PDFs.
-#include "app/utils.h"
+#include "config/Settings.h"
 #include "bench/batch/RealLookingFigures.h"
-#include "convert/Convert.h"
+#include "convert/ui/Convert.h"
 #include "platform/Platform.h"
 #include "tests/support/Headless.h"
 #include "toolkit/Dialogs.h"
@@ -99,10 +99,11 @@ RunTimes WorkerRun(const std::vector<std::string>& files, ConversionEngine engin
     for (const std::string& eps : files)
         platform::DeleteFile(platform::ChangeFileExt(eps, ".pdf"));
     Settings.Engine = engine;
+    // The program is chosen before the clock starts, as the Convert command chooses it before the run.
+    const ConversionSettings settings = config::ConversionSettingsOf(Settings);
     TimedForm form;
-    form.FileList = files;
     const auto start = Clock::now();
-    form.ShowModal();
+    form.Run(files, settings);
     form.WaitForRun();
     const auto end = Clock::now();
     RunTimes times;

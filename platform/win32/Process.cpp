@@ -4,6 +4,7 @@
 // inherited, and a job object that ends the child and whatever it started when this program
 // ends or dies.
 #include "platform/Platform.h"
+#include "platform/Services.h"
 #include "platform/win32/WinApi.h"
 
 #include <algorithm>
@@ -202,6 +203,11 @@ win::Handle KillOnCloseJob()
 
 }  // namespace
 
+bool IsPassableArgument(const std::string& text)
+{
+    return text.find('\0') == std::string::npos && win::Utf8(win::Wide(text)) == text;
+}
+
 struct Process::Impl {
     win::Handle process;
     win::Handle job;
@@ -276,7 +282,7 @@ Process::~Process()
 
 bool Process::Start(const LaunchOptions& options)
 {
-    if (impl_->process.Valid() || options.arguments.empty())
+    if (impl_->process.Valid() || options.arguments.empty() || !PassesAsGiven(options))
         return false;
     const std::string program = ResolveProgram(options.arguments[0]);
     if (program.empty())

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The About box offscreen: its size when shown, the keys that close it, and its two links.
-#include "app/About.h"
+#include "app/ui/About.h"
 #include "toolkit/Desktop.h"
 #include "toolkit/Text.h"
 

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window offscreen: its list commands with their questions and messages, the layout,
 // the keys and shortcuts, dropping files, and the exit question.
-#include "app/About.h"
+#include "app/ui/About.h"
 #include "app/EpsList.h"
-#include "app/main.h"
-#include "app/utils.h"
+#include "app/ui/main.h"
+#include "config/Settings.h"
+#include "convert/GsProcess.h"
 #include "platform/Platform.h"
-#include "convert/Convert.h"
+#include "convert/ui/Convert.h"
 #include "convert/PdfCommit.h"
-#include "search/selectdir.h"
+#include "search/ui/selectdir.h"
 #include "tests/convert/GsGate.h"
 #include "tests/support/OnEachEngine.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -785,6 +786,8 @@ protected:
             form->AddFile(p);
         form->RefreshListInfo();
     }
+    // The main window hands the engine of its settings to every run.
+    void UseEngine(ConversionEngine engine) { Settings.Engine = engine; }
 
     testutil::TempDir dir;
     std::unique_ptr<TCnvForm> cnvForm;
@@ -1007,6 +1010,34 @@ TEST_P(ConvertCommandOnEachEngine, ConvertAfterACancelWaitsForTheFinishingRunThe
     EXPECT_FALSE(CnvForm->Running);
     for (const std::string& f : figures)
         EXPECT_TRUE(platform::FileExists(platform::ChangeFileExt(f, ".pdf"))) << f;
+}
+
+// A run keeps the settings it started with: settings changed while it goes on are the next
+// run's, however the run reaches Ghostscript.
+TEST_P(ConvertCommandOnEachEngine, ARunKeepsTheSettingsItStartedWith)
+{
+    testutil::GsGate gate;
+    Settings.GsOnPath = false;
+    Settings.GsExecutable = gate.Executable();
+    Settings.PreserveAttributes = true;
+    const std::string a = Figure("a.eps"), b = Figure("b.eps");
+    ASSERT_TRUE(platform::SetFileAttributes(b, platform::faReadOnly | platform::faArchive));
+    const uint32_t bAttributes = platform::GetFileAttributes(b);
+    List({a, b});
+    const auto timer = gate.WhenStarted([&] {
+        Settings.GsExecutable = dir / "no-such-gs";
+        Settings.GsParameters = "-dNOSAFER";
+        Settings.PreserveAttributes = false;
+        Settings.Engine = GetParam() == ConversionEngine::Batch ? ConversionEngine::Single : ConversionEngine::Batch;
+        gate.Open();
+    });
+    ScriptedDialogs dialogs;   // no message: both figures convert
+    form->ConvertAll();
+    CnvForm->WaitForRun();
+    EXPECT_TRUE(platform::FileExists(dir / "a.pdf"));
+    ASSERT_TRUE(platform::FileExists(dir / "b.pdf"));
+    EXPECT_EQ(bAttributes, platform::GetFileAttributes(dir / "b.pdf")) << "its EPS's attributes, as at the start";
+    EXPECT_EQ(0, form->EntryCount());
 }
 
 // The list is pruned only once the run has ended: after a cancel, the file being converted gets

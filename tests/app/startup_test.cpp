@@ -3,12 +3,12 @@
 // the first show's configuration check, the figures and folders given on the command line, and a
 // close that ends a running search first.
 #include "app/Arguments.h"
-#include "app/main.h"
-#include "app/utils.h"
-#include "config/Configuration.h"
-#include "convert/Convert.h"
+#include "app/ui/main.h"
+#include "config/Settings.h"
+#include "config/ui/Configuration.h"
+#include "convert/ui/Convert.h"
 #include "platform/Platform.h"
-#include "search/selectdir.h"
+#include "search/ui/selectdir.h"
 #include "tests/convert/Tmpfs.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
@@ -134,7 +134,7 @@ TEST_F(StartupTest, EmptyProgramFolderOpensTheNewConfigurationFirst)
     bool newMode = false, modal = false, boxesSetYet = true;
     Settings.ExitWhenDone = true;   // set before the boxes follow the settings
     WhenShown dialog(ConfigForm, [&] {
-        newMode = ConfigForm->NewMode;
+        newMode = ConfigForm->CurrentMode() == TConfigForm::Mode::New;
         modal = QApplication::activeModalWidget() == ConfigForm;
         boxesSetYet = form->chkExit->isChecked();
         ConfigForm->ButtonClose->click();
@@ -174,7 +174,7 @@ TEST_F(StartupTest, AConfigurationThatIsNoSmallRegularFileOpensTheNewConfigurati
         Settings.GsParameters = "-before";
         bool newMode = false;
         WhenShown dialog(ConfigForm, [&] {
-            newMode = ConfigForm->NewMode;
+            newMode = ConfigForm->CurrentMode() == TConfigForm::Mode::New;
             ConfigForm->ButtonClose->click();
         });
         Start();
@@ -248,6 +248,58 @@ TEST_F(StartupTest, AFileWithAParameterThatOpensSafeModeLoadsAndConvertNamesIt)
     EXPECT_FALSE(std::filesystem::exists(appDir / "a.pdf"));
 }
 
+// A NUL in a value would cut the word where the system passes it on, and Ghostscript would get
+// "-dDELAYSAFER": the start says so and takes the built-in value; a word with a NUL that reaches
+// the settings otherwise is refused at Convert, as the parameters or as the program.
+TEST_F(StartupTest, AFileWithAValueTheSystemWouldCutIsReportedAndConvertRefusesSuchWords)
+{
+    using namespace std::string_literals;
+    const std::string config =
+        appDir.Write("vellora.config", "[vellora]\r\nparameters=-q -dSAFER -dDELAYSAFER\0x\r\nghostscript=/usr/bin/gs\r\n"s);
+    {
+        testutil::ScriptedDialogs script;
+        script.ExpectMessage(toolkit::MsgKind::Error,
+                             "The value of \"parameters\" in the configuration file \"" + config +
+                                 "\" holds a byte that cannot be passed to Ghostscript; the built-in value is used instead.",
+                             toolkit::MsgResult::Ok);
+        WhenShown dialog(ConfigForm, [] { ConfigForm->ButtonClose->click(); });
+        Start();
+        EXPECT_EQ(dialog.shown, 0) << "the rest of the file loads";
+    }
+    EXPECT_EQ(Settings.GsParameters, kDefaultGsParameters);
+    EXPECT_EQ(Settings.GsExecutable, "/usr/bin/gs");
+
+    TCnvForm progress;
+    CnvForm = &progress;
+    form->AddFile(appDir.Write("a.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nshowpage\n"));
+    form->RefreshListInfo();
+    const struct {
+        std::string parameters;
+        bool onPath;
+        std::string executable;
+        std::string message;
+    } cases[] = {
+        {"-q -dDELAYSAFER\0x"s, Settings.GsOnPath, Settings.GsExecutable,
+         "The parameter \"-dDELAYSAFER<NUL>x\" holds a byte that cannot be passed to Ghostscript as it stands and "
+         "cannot be used!"},
+        {kDefaultGsParameters, false, testutil::RealGs() + "\0-dNOSAFER"s,
+         "The Ghostscript executable \"" + testutil::RealGs() +
+             "<NUL>-dNOSAFER\" holds a byte that cannot be passed to the system as it stands and cannot be used!"},
+    };
+    for (const auto& c : cases) {
+        Settings.GsParameters = c.parameters;
+        Settings.GsOnPath = c.onPath;
+        Settings.GsExecutable = c.executable;
+        testutil::ScriptedDialogs script;
+        script.ExpectMessage(toolkit::MsgKind::Error, c.message, toolkit::MsgResult::Ok);
+        form->ConvertAll();
+    }
+    toolkit::Thread::WaitForAll();
+    CnvForm = nullptr;
+    EXPECT_EQ(form->EntryCount(), 1);
+    EXPECT_FALSE(std::filesystem::exists(appDir / "a.pdf"));
+}
+
 #ifndef _WIN32   // the user's configuration folder of a Linux desktop, its mode bits
 // Installed where nobody may write (the program's folder a read-only file system), the program
 // keeps its configuration in the user's configuration folder: the first start opens the New
@@ -270,7 +322,7 @@ TEST_F(StartupTest, AProgramFolderNobodyCanWriteKeepsTheConfigurationInTheUsersF
     script.ExpectFileDialog({config});
     bool newMode = false;
     WhenShown first(ConfigForm, [&] {
-        newMode = ConfigForm->NewMode;
+        newMode = ConfigForm->CurrentMode() == TConfigForm::Mode::New;
         ConfigForm->Edit1->setText("-dKeptForTheUser");
         ConfigForm->mSaveAs->trigger();
         ConfigForm->ButtonAccept->click();
@@ -331,7 +383,7 @@ TEST_F(StartupTest, AConfigurationReachedThroughAnotherUsersLinkIsNeitherReadNor
         .ExpectMessage(toolkit::MsgKind::Error, refused, toolkit::MsgResult::Ok);
     bool newMode = false;
     WhenShown first(ConfigForm, [&] {
-        newMode = ConfigForm->NewMode;
+        newMode = ConfigForm->CurrentMode() == TConfigForm::Mode::New;
         ConfigForm->Edit1->setText("-dMine");
         ConfigForm->mSaveAs->trigger();
         ConfigForm->ButtonAccept->click();

@@ -2,7 +2,7 @@
 // The engine that keeps one Ghostscript for a run: ordinary figures come out exactly as each
 // converted alone, and no figure, however hostile, changes what its neighbours become. Real
 // Ghostscript on real files; a stand-in only for a Ghostscript that dies.
-#include "app/utils.h"
+#include "tests/support/ConversionRun.h"
 #include "convert/BatchEngine.h"
 #include "convert/EpsRewrite.h"
 #include "convert/GsCommand.h"
@@ -73,7 +73,7 @@ std::string LookAlone(const std::string& figure)
     const std::string input = folder.Path() + "/" + kInputName, output = folder.Path() + "/vellora.tmp-of-pdf";
     Rewrite(dir.Write("fig.eps", figure), input);
     platform::Process gs;
-    EXPECT_TRUE(gs.Start(gscommand::LaunchIn(folder.Path(), gscommand::ConversionArguments(output, input))));
+    EXPECT_TRUE(gs.Start(gscommand::LaunchIn(folder.Path(), gscommand::ConversionArguments(testutil::RealGsConversion(), output, input))));
     const int exitCode = gs.Wait({}, 20000);
     platform::File pdf = platform::OpenRegularFile(output);
     const bool converted = exitCode == 0 && pdf.IsOpen() && pdfcheck::IsComplete(pdf);
@@ -87,11 +87,7 @@ protected:
     {
         if (!platform::kOneGhostscriptForARun)
             GTEST_SKIP() << "this system's Ghostscript converts a run file by file";
-        saved_ = Settings;
-        Settings.GsOnPath = false;
-        Settings.GsExecutable = testutil::RealGs();
     }
-    void TearDown() override { Settings = saved_; }
 
     Engine::Result Convert(Engine& engine, const std::string& figure, const std::function<bool()>& stop = {})
     {
@@ -122,8 +118,7 @@ protected:
     const platform::WorkFolder folder_{"vellora-test-"};
     std::vector<std::string> looks_;
 
-private:
-    SettingsRecord saved_;
+    ConversionSettings settings_ = testutil::RealGsConversion();
 };
 
 enum class Outcome { AsAlone, Retry };
@@ -198,7 +193,7 @@ class Hostile : public Batch, public ::testing::WithParamInterface<HostileCase> 
 TEST_P(Hostile, FigureLeavesItsNeighboursAsAlone)
 {
     const HostileCase& c = GetParam();
-    Engine engine(folder_, 10000);
+    Engine engine(folder_, settings_, 10000);
     EXPECT_EQ(Engine::Verdict::Clean, Convert(engine, kBefore).verdict);
     const Engine::Result hostile = Convert(engine, Figure(c.body));
     const int processes = engine.ProcessesStarted();
@@ -247,7 +242,7 @@ TEST_F(Batch, GlobalResourcesAFigureLeavesAreNotSeenByTheNext)
         SCOPED_TRACE(c.what);
         const std::string probe =
             Figure("0 1 0 setrgbcolor " + c.probe + " { 1 0 0 setrgbcolor } if 60 10 40 40 rectfill");
-        Engine engine(folder_, 10000);
+        Engine engine(folder_, settings_, 10000);
         looks_.clear();
         EXPECT_EQ(Engine::Verdict::Clean, Convert(engine, Figure(kSystemSetglobal + c.leaves + kLocalAgain)).verdict);
         EXPECT_EQ(Engine::Verdict::Clean, Convert(engine, probe).verdict);
@@ -270,8 +265,8 @@ std::string MarkAndLoop(const std::string& mark)
 // is converted by a fresh Ghostscript.
 TEST_F(Batch, AGhostscriptThatDiesHandsBackItsFigureAndTheRestGoOn)
 {
-    Settings.GsExecutable = dir_.WriteStandIn("dying gs", "relay-gs crash-now\n");
-    Engine engine(folder_);
+    settings_.program = dir_.WriteStandIn("dying gs", "relay-gs crash-now\n");
+    Engine engine(folder_, settings_);
     EXPECT_EQ(Engine::Verdict::Clean, Convert(engine, kBefore).verdict);
     const Engine::Result dying = Convert(engine, MarkAndLoop("crash-now"));
     EXPECT_EQ(Engine::Verdict::RetryAlone, dying.verdict);
@@ -284,7 +279,7 @@ TEST_F(Batch, AGhostscriptThatDiesHandsBackItsFigureAndTheRestGoOn)
 // A figure that runs longer than the time limit ends its Ghostscript and is handed back.
 TEST_F(Batch, AFigureOverTheTimeLimitIsHandedBack)
 {
-    Engine engine(folder_, 2000);
+    Engine engine(folder_, settings_, 2000);
     EXPECT_EQ(Engine::Verdict::Clean, Convert(engine, kBefore).verdict);
     const Engine::Result endless = Convert(engine, Figure("{ } loop"));
     EXPECT_EQ(Engine::Verdict::RetryAlone, endless.verdict);
@@ -297,7 +292,7 @@ TEST_F(Batch, AFigureOverTheTimeLimitIsHandedBack)
 // Cancel while a figure runs ends Ghostscript there and then; that figure gets no PDF.
 TEST_F(Batch, CancelEndsGhostscriptAtOnce)
 {
-    Engine engine(folder_);
+    Engine engine(folder_, settings_);
     EXPECT_EQ(Engine::Verdict::Clean, Convert(engine, kBefore).verdict);
     const std::string started = folder_.Path() + "/started";
     const Engine::Result cancelled =
@@ -313,7 +308,7 @@ TEST_F(Batch, CancelEndsGhostscriptAtOnce)
 // but no finished PDF behind it, counts for nothing.
 TEST_F(Batch, AForgedAnswerWithoutItsPdfIsHandedBack)
 {
-    Engine engine(folder_);
+    Engine engine(folder_, settings_);
     EXPECT_EQ(Engine::Verdict::Clean, Convert(engine, kBefore).verdict);
     const Engine::Result forged =
         Convert(engine, Figure("(VELLORA " + engine.Nonce() + " done 2\\n) print flush { } loop"));
@@ -327,7 +322,7 @@ TEST_F(Batch, AForgedAnswerWithoutItsPdfIsHandedBack)
 // A fresh Ghostscript takes over after a number of figures, and the figures come out the same.
 TEST_F(Batch, AFreshGhostscriptTakesOverAfterItsShareOfFigures)
 {
-    Engine engine(folder_, Engine::kFigureTimeLimitMs, 2);
+    Engine engine(folder_, settings_, Engine::kFigureTimeLimitMs, 2);
     const std::string run[] = {kBefore, kAfter, kBefore, kAfter, kBefore};
     for (const std::string& figure : run)
         EXPECT_EQ(Engine::Verdict::Clean, Convert(engine, figure).verdict);
@@ -342,7 +337,7 @@ TEST_F(Batch, AFigureDrawingWithRandomNumbersGetsThoseOfAFreshGhostscript)
 {
     const std::string scatter =
         Figure("0 1 40 { pop rand 120 mod rand 60 mod 3 3 rectfill } for 99 srand");
-    Engine engine(folder_);
+    Engine engine(folder_, settings_);
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(Engine::Verdict::Clean, Convert(engine, scatter).verdict);
     EXPECT_EQ(1, engine.ProcessesStarted());
@@ -353,8 +348,8 @@ TEST_F(Batch, AFigureDrawingWithRandomNumbersGetsThoseOfAFreshGhostscript)
 // Without a Ghostscript to start, every figure is handed back at once.
 TEST_F(Batch, WithoutAGhostscriptEveryFigureIsHandedBack)
 {
-    Settings.GsExecutable = dir_ / "missing gs";
-    Engine engine(folder_);
+    settings_.program = dir_ / "missing gs";
+    Engine engine(folder_, settings_);
     for (const std::string& figure : {kBefore, kAfter}) {
         const Engine::Result result = Convert(engine, figure);
         EXPECT_EQ(Engine::Verdict::RetryAlone, result.verdict);

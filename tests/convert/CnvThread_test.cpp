@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion worker with real Ghostscript: names, command lines, the PDF's commit and
 // attributes, every message, cancel while Ghostscript runs, the gauge.
-#include "app/utils.h"
 #include "convert/CnvThread.h"
-#include "convert/Convert.h"
+#include "convert/GsCommand.h"
+#include "convert/ui/Convert.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
 #include "tests/convert/GsGate.h"
@@ -105,16 +105,9 @@ bool Near(Rgb a, Rgb b)
     return std::abs(a.r - b.r) < 40 && std::abs(a.g - b.g) < 40 && std::abs(a.b - b.b) < 40;
 }
 
-// Runs the dialog over files as the main window does, the settings put back afterwards.
+// Runs the dialog over files as the main window does.
 class Conversion : public testutil::ConversionRun {
 protected:
-    void SetUp() override
-    {
-        ConversionRun::SetUp();
-        Settings.GsOnPath = false;
-        Settings.GsExecutable = testutil::RealGs();
-    }
-
     TempDir dir_;
 };
 
@@ -183,12 +176,12 @@ TEST_P(ConversionOnEachEngine, AwkwardNamesAndExecutablePath)
     const std::string gsDir = dir_.MakeDir("Ghost Script");
 #ifndef _WIN32
     ASSERT_EQ(0, symlink("/usr/bin/gs", (testutil::PathIn(gsDir, "gs")).c_str()));
-    Settings.GsExecutable = testutil::PathIn(gsDir, "gs");
+    settings_.program = testutil::PathIn(gsDir, "gs");
     const char* names[] = {"half red.eps", "100%d done.eps", "it's \"quoted\" $HOME.eps", "Grüße – ½.eps",
                            "-dash.eps"};
 #else
-    Settings.GsExecutable = testutil::PathIn(gsDir, "gswin32c.exe");
-    std::filesystem::copy_file(testutil::RealGs(), Settings.GsExecutable);
+    settings_.program = testutil::PathIn(gsDir, "gswin32c.exe");
+    std::filesystem::copy_file(testutil::RealGs(), settings_.program);
     // No quote in a name here; the other characters a command line could misread instead.
     const char* names[] = {"half red.eps", "100%d done.eps", "it's %PATH% $HOME & ^.eps", "Grüße – ½.eps",
                            "-dash.eps"};
@@ -199,7 +192,7 @@ TEST_P(ConversionOnEachEngine, AwkwardNamesAndExecutablePath)
         files.push_back(testutil::PathIn(folder, "") + name);
     // A command line far longer than 512 characters is passed on whole.
     files.push_back(dir_.MakeDir("my figures/" + std::string(150, 'd') + "/" + std::string(150, 'e')) + "/deep.eps");
-    ASSERT_GT(TCnvThread::GsCommandLine(files.back(), files.back()).size(), 700u);
+    ASSERT_GT(gscommand::ConversionCommandLine(settings_, files.back(), files.back()).size(), 700u);
     for (const std::string& f : files)
         testutil::WriteFile(f, Fixture("halfred.eps"));
     Run(files);
@@ -214,38 +207,33 @@ TEST_P(ConversionOnEachEngine, AwkwardNamesAndExecutablePath)
 
 TEST(GsCommandLine, SafeOptionsFirstAndEveryNameQuoted)
 {
-    const SettingsRecord saved = Settings;
-    Settings.GsOnPath = false;
-    Settings.GsParameters = "-q -sDEVICE=pdfwrite -dAutoRotatePages=/All";
+    ConversionSettings settings;
+    settings.parameters = "-q -sDEVICE=pdfwrite -dAutoRotatePages=/All";
 #ifndef _WIN32
-    Settings.GsExecutable = "/opt/Ghost Script/gs";
+    settings.program = "/opt/Ghost Script/gs";
     EXPECT_EQ("'/opt/Ghost Script/gs' -dSAFER -dAutoRotatePages=/None -q -sDEVICE=pdfwrite -dAutoRotatePages=/All "
               "'-sOutputFile=/f/a 100%%d.pdf' -f /f/vellora.tmp-of-eps",
-              TCnvThread::GsCommandLine("/f/a 100%d.pdf", "/f/vellora.tmp-of-eps"));
-    Settings.GsOnPath = true;   // the configured one does not start: the one on the path runs
-    ASSERT_TRUE(ChooseGsProgram());
+              gscommand::ConversionCommandLine(settings, "/f/a 100%d.pdf", "/f/vellora.tmp-of-eps"));
+    settings.program = "gs";
     EXPECT_EQ("gs -dSAFER -dAutoRotatePages=/None -q -sDEVICE=pdfwrite -dAutoRotatePages=/All "
               "-sOutputFile=/f/plot-1.pdf -f /f/vellora.tmp-of-eps",
-              TCnvThread::GsCommandLine("/f/plot-1.pdf", "/f/vellora.tmp-of-eps"));
+              gscommand::ConversionCommandLine(settings, "/f/plot-1.pdf", "/f/vellora.tmp-of-eps"));
 #else
-    Settings.GsExecutable = "C:\\Program Files\\gs\\gswin32c.exe";
+    settings.program = "C:\\Program Files\\gs\\gswin32c.exe";
     EXPECT_EQ("\"C:\\Program Files\\gs\\gswin32c.exe\" -dSAFER -dAutoRotatePages=/None -q -sDEVICE=pdfwrite "
               "-dAutoRotatePages=/All \"-sOutputFile=C:\\f\\a 100%%d.pdf\" -f C:\\f\\vellora.tmp-of-eps",
-              TCnvThread::GsCommandLine("C:\\f\\a 100%d.pdf", "C:\\f\\vellora.tmp-of-eps"));
-    Settings.GsOnPath = true;
-    ASSERT_TRUE(ChooseGsProgram());
+              gscommand::ConversionCommandLine(settings, "C:\\f\\a 100%d.pdf", "C:\\f\\vellora.tmp-of-eps"));
+    settings.program = "gswin32c.exe";
     EXPECT_EQ("gswin32c.exe -dSAFER -dAutoRotatePages=/None -q -sDEVICE=pdfwrite -dAutoRotatePages=/All "
               "-sOutputFile=C:\\f\\plot-1.pdf -f C:\\f\\vellora.tmp-of-eps",
-              TCnvThread::GsCommandLine("C:\\f\\plot-1.pdf", "C:\\f\\vellora.tmp-of-eps"));
+              gscommand::ConversionCommandLine(settings, "C:\\f\\plot-1.pdf", "C:\\f\\vellora.tmp-of-eps"));
 #endif
-    EXPECT_EQ("plot-1-.eps", SpacesToDashes("plot 1 .eps"));
-    Settings = saved;
 }
 
 // The texts the user reads, each naming the file it is about.
 TEST(ErrorMessages, EveryCode)
 {
-    TCnvThread worker(nullptr);
+    TCnvThread worker(nullptr, ConversionSettings());
     worker.EpsPath = "/f/plot 1.eps";
     worker.PdfPath = "/f/plot 1.pdf";
     worker.TempEpsPath = "/f/vellora.tmp-of-eps";
@@ -272,7 +260,7 @@ TEST_F(Conversion, ReadOnlyEpsWithPreserveOnAndOff)
 {
     for (bool preserve : {true, false}) {
         SCOPED_TRACE(preserve ? "preserve" : "do not preserve");
-        Settings.PreserveAttributes = preserve;
+        settings_.preserveAttributes = preserve;
         const std::string eps = dir_.Write(preserve ? "kept.eps" : "plain.eps", Fixture("halfred.eps"));
 #ifndef _WIN32
         ASSERT_EQ(0, chmod(eps.c_str(), 0444));
@@ -393,7 +381,7 @@ TEST_P(ConversionOnEachEngine, CancelWhileGhostscriptRuns)
     Run({before});
     ASSERT_TRUE(platform::FileExists(dir_ / "before.pdf"));
 
-    Settings.GsExecutable = gate.Executable();
+    settings_.program = gate.Executable();
     const std::string during = dir_.Write("during.eps", Fixture("halfred.eps"));
     const std::string after = dir_.Write("after.eps", Fixture("halfred.eps"));
     bool hiddenAtOnce = false;
@@ -401,8 +389,7 @@ TEST_P(ConversionOnEachEngine, CancelWhileGhostscriptRuns)
         form_->Button1->click();
         hiddenAtOnce = !form_->isVisible() && form_->Running;
     });
-    form_->FileList = {during, after};
-    form_->ShowModal();
+    form_->Run({during, after}, settings_);
     EXPECT_TRUE(hiddenAtOnce);
     EXPECT_TRUE(form_->Running) << "the current file is still being finished";
     EXPECT_EQ(toolkit::Cursor::Default, toolkit::ScreenCursor());
@@ -572,8 +559,8 @@ TEST_F(RecordedConversion, TheCorpusComesOutOfOneGhostscriptAsOfOnePerFile)
     };
     auto convertOn = [&](ConversionEngine engine, const std::string& name) {
         const std::string folder = dir_.MakeDir(name), state = dir_.MakeDir(name + " state");
-        Settings.Engine = engine;
-        Settings.GsExecutable = NotingGs(state);
+        settings_.engine = engine;
+        settings_.program = NotingGs(state);
         std::vector<std::string> files;
         for (const std::string& n : names)
             files.push_back(dir_.Write(name + "/" + n, Fixture(n)));
@@ -604,7 +591,7 @@ TEST_F(RecordedConversion, TheCorpusComesOutOfOneGhostscriptAsOfOnePerFile)
 TEST_P(RecordedOnEachEngine, CancelEndsAFigureThatNeverEnds)
 {
     const std::string folder = dir_.MakeDir("figures"), state = dir_.MakeDir("state");
-    Settings.GsExecutable = NotingGs(state);
+    settings_.program = NotingGs(state);
     const bool oneGhostscript = GetParam() == ConversionEngine::Batch && platform::kOneGhostscriptForARun;
     const std::string before = dir_.Write("figures/before.eps", Fixture("halfred.eps"));
     // Where Ghostscript's safe mode lets it, the figure marks its folder once it runs.
@@ -654,13 +641,13 @@ TEST_F(RecordedConversion, AGhostscriptThatDiesMidRunChangesNothingTheUserSees)
     const std::string state = dir_.MakeDir("state");
     // Runs the real gs, noting what it runs. The first time a figure marks its folder with
     // crash-now, that Ghostscript is killed; from then on, the figure is let go on.
-    Settings.GsExecutable =
+    settings_.program =
         dir_.WriteStandIn("dying gs", "note-last " + state + "/starts\nrelay-gs crash-now " + state + "/crashed\n");
     const std::string dying = FigureAround("dir (crash-now) concatstrings (w) file closefile\n"
                                            "{ dir (go-on) concatstrings status { pop pop pop pop exit } if } loop");
     auto convertOn = [&](ConversionEngine engine, const std::string& name) {
         const std::string folder = dir_.MakeDir(name);
-        Settings.Engine = engine;
+        settings_.engine = engine;
         platform::DeleteFile(state + "/starts");
         const std::vector<std::string> files = {dir_.Write(name + "/before.eps", Fixture("halfred.eps")),
                                                 dir_.Write(name + "/dying.eps", dying),

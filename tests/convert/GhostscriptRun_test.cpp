@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Ghostscript for a run's figures: when the run keeps one Ghostscript, and when it gives it up
 // for the rest of the run. Real Ghostscript on real files; every figure comes out as alone.
-#include "app/utils.h"
 #include "convert/EpsRewrite.h"
 #include "convert/GhostscriptRun.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
+#include "tests/support/ConversionRun.h"
 #include "tests/support/PdfLook.h"
 #include "tests/support/TempDir.h"
 
@@ -30,13 +30,13 @@ std::string Figure(int width, int height)
 
 class GhostscriptRunTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    // The run's settings with this engine.
+    ConversionSettings On(ConversionEngine engine) const
     {
-        saved_ = Settings;
-        Settings.GsOnPath = false;
-        Settings.GsExecutable = testutil::RealGs();
+        ConversionSettings settings = settings_;
+        settings.engine = engine;
+        return settings;
     }
-    void TearDown() override { Settings = saved_; }
 
     // The figure rewritten into the run's folder as the worker writes it, then converted; what a
     // reader sees of the PDF, empty when there is none.
@@ -53,9 +53,7 @@ protected:
     }
 
     TempDir dir_;
-
-private:
-    SettingsRecord saved_;
+    ConversionSettings settings_ = testutil::RealGsConversion();
 };
 
 // One Ghostscript for the run only where it can pay: a run of several files, the engine not
@@ -75,8 +73,7 @@ TEST_F(GhostscriptRunTest, OneGhostscriptForARunOfSeveralFilesUnlessSwitchedOff)
     const platform::WorkFolder folder("vellora-test-");
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.files) + (c.engine == ConversionEngine::Batch ? " batch" : " single"));
-        Settings.Engine = c.engine;
-        EXPECT_EQ(c.batched && platform::kOneGhostscriptForARun, GhostscriptRun(folder, c.files).Batched());
+        EXPECT_EQ(c.batched && platform::kOneGhostscriptForARun, GhostscriptRun(folder, c.files, On(c.engine)).Batched());
     }
 }
 
@@ -100,13 +97,11 @@ TEST_F(GhostscriptRunTest, ARunWhoseFiguresKeepFailingInOneGhostscriptGoesOnFile
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Settings.GsParameters = c.parameters;
-        Settings.GsExecutable = c.executable;
+        settings_.parameters = c.parameters;
+        settings_.program = c.executable;
         const platform::WorkFolder batchFolder("vellora-test-"), aloneFolder("vellora-test-");
-        Settings.Engine = ConversionEngine::Batch;
-        GhostscriptRun batch(batchFolder, 10);
-        Settings.Engine = ConversionEngine::Single;
-        GhostscriptRun alone(aloneFolder, 10);
+        GhostscriptRun batch(batchFolder, 10, On(ConversionEngine::Batch));
+        GhostscriptRun alone(aloneFolder, 10, On(ConversionEngine::Single));
         for (size_t i = 0; i < c.batchedAfter.size(); ++i) {
             const std::string figure = Figure(60 + 10 * static_cast<int>(i), 40);
             const std::string look = Convert(alone, aloneFolder, figure);
@@ -133,10 +128,8 @@ TEST_F(GhostscriptRunTest, AFigureRedoneAloneFindsNothingOfItsTry)
     if (!platform::kOneGhostscriptForARun)
         GTEST_SKIP() << "this system's Ghostscript converts a run file by file";
     const platform::WorkFolder batchFolder("vellora-test-"), aloneFolder("vellora-test-");
-    Settings.Engine = ConversionEngine::Batch;
-    GhostscriptRun batch(batchFolder, 10);
-    Settings.Engine = ConversionEngine::Single;
-    GhostscriptRun alone(aloneFolder, 10);
+    GhostscriptRun batch(batchFolder, 10, On(ConversionEngine::Batch));
+    GhostscriptRun alone(aloneFolder, 10, On(ConversionEngine::Single));
     const std::string look = Convert(alone, aloneFolder, kMarksItsFolder);
     EXPECT_NE(std::string::npos, look.find("Page size:       40 x 30 pts")) << look;
     EXPECT_EQ(look, Convert(batch, batchFolder, kMarksItsFolder));

@@ -790,6 +790,59 @@ TEST(Process, ExitCodesAndFailuresToStart)
 #endif
 }
 
+// execve ends an argument at its first NUL (CreateProcess the whole command line): such a word,
+// or a variable the child would see under another name or value, never starts the program.
+TEST(Process, NothingStartsWithAWordTheSystemWouldCut)
+{
+    using namespace std::string_literals;
+    TempDir dir;
+    const std::string ran = dir / "ran";
+    const std::string program = dir.WriteStandIn("toucher", "touch " + ran);
+    const struct {
+        const char* what;
+        LaunchOptions options;
+    } cases[] = {
+        {"an argument", {{program, "-q", "-dDELAYSAFER\0x"s}, {}, {}}},
+        {"the program word", {{program + "\0-dNOSAFER"s}, {}, {}}},
+        {"a value set", {{program}, {{"TMPDIR", "/tmp\0/elsewhere"s}}, {}}},
+        {"a name set", {{program}, {{"GS_OPTIONS\0x"s, "-dNOSAFER"}}, {}}},
+        {"a name taken out", {{program}, {}, {"GS_OPTIONS\0x"s}}},
+        {"a name with =", {{program}, {{"GS_OPTIONS=-dNOSAFER", "x"}}, {}}},
+        {"an empty name", {{program}, {{"", "x"}}, {}}},
+#ifdef _WIN32
+        {"bytes that are no UTF-8", {{program, "caf\xe9"}, {}, {}}},
+#endif
+    };
+    for (const auto& c : cases) {
+        Process child;
+        EXPECT_FALSE(child.Start(c.options)) << c.what;
+        EXPECT_EQ(-1, child.Wait()) << c.what;
+        EXPECT_FALSE(FileExists(ran)) << c.what;
+    }
+    // The same words without the cut start it.
+    LaunchOptions plain{{program, "-q", "-dDELAYSAFERx"}, {{"TMPDIR", dir.Path()}}, {"GS_OPTIONS"}};
+    Process child;
+    ASSERT_TRUE(child.Start(plain));
+    EXPECT_EQ(0, child.Wait());
+    EXPECT_TRUE(FileExists(ran));
+    EXPECT_EQ(-1, RunProcess({program, "-dDELAYSAFER\0x"s}));
+}
+
+TEST(Process, PassableArgumentsHoldNoNul)
+{
+    using namespace std::string_literals;
+    EXPECT_TRUE(IsPassableArgument(""));
+    EXPECT_TRUE(IsPassableArgument("-dSAFER \t\"'\\ \xc3\xa9 \x7f \x01"));
+    EXPECT_FALSE(IsPassableArgument("\0"s));
+    EXPECT_FALSE(IsPassableArgument("-dDELAYSAFER\0x"s));
+    EXPECT_FALSE(IsPassableArgument("x\0"s));
+#ifdef _WIN32
+    EXPECT_FALSE(IsPassableArgument("caf\xe9"));
+#else
+    EXPECT_TRUE(IsPassableArgument("caf\xe9")) << "arguments are bytes here";
+#endif
+}
+
 // The child sees the variables set for it, not those taken out.
 TEST(Process, EnvironmentChangesReachTheChild)
 {
@@ -998,6 +1051,14 @@ TEST(OpenFiles, OnlyRegularFilesAreOpenedForReading)
     char bytes[8] = {};
     EXPECT_EQ(3, file.Read(bytes, sizeof bytes));
     EXPECT_EQ(std::string("abc"), bytes);
+    // A whole span: all of it, fewer bytes only where the file ends, nothing from a closed file.
+    ASSERT_TRUE(file.Seek(1));
+    char span[8] = {};
+    EXPECT_EQ(1, file.ReadFull(span, 1));
+    EXPECT_EQ(1, file.ReadFull(span + 1, sizeof span - 2)) << "the file ends";
+    EXPECT_EQ(std::string("bc"), span);
+    EXPECT_EQ(0, file.ReadFull(span, sizeof span));
+    EXPECT_EQ(-1, File().ReadFull(span, sizeof span));
     EXPECT_EQ(3, file.Size());
     EXPECT_TRUE(file.Identity() == IdentityOf(plain));
     EXPECT_TRUE(file.Identity() == IdentityOfEntry(plain));

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Ghostscript locator, offscreen, with its drive list pointed at test folders: the drive row,
 // the first match winning, what is not found, Stop, and closing by the frame.
-#include "search/FindIt.h"
+#include "search/ui/FindIt.h"
 #include "search/GSThread.h"
-#include "app/utils.h"
-#include "config/Configuration.h"
+#include "config/Settings.h"
+#include "config/ui/Configuration.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
 #include "tests/support/ScriptedDialogs.h"

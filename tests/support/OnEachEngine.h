@@ -4,7 +4,7 @@
 //   INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::ValuesIn(testutil::kEngines), testutil::EngineName);
 #pragma once
 
-#include "app/utils.h"
+#include "convert/ConversionSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +19,14 @@ inline std::string EngineName(const ::testing::TestParamInfo<ConversionEngine>& 
     return info.param == ConversionEngine::Batch ? "Batch" : "Single";
 }
 
-// Base's tests with the engine of the parameter; Base saves and puts back the settings.
+// Base's tests with the engine of the parameter, which Base's UseEngine hands to its runs.
 template <class Base>
 class OnEachEngine : public Base, public ::testing::WithParamInterface<ConversionEngine> {
 protected:
     void SetUp() override
     {
         Base::SetUp();
-        Settings.Engine = this->GetParam();
+        this->UseEngine(this->GetParam());
     }
 };
 

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The configuration dialog: edits the Ghostscript parameters and executable of Settings, loads
-// and saves configuration files, and starts the search for the executable.
+// The configuration dialog: edits a draft of the Ghostscript parameters and executable, which
+// become the settings when it is accepted; loads and saves configuration files, and starts the
+// search for the executable.
 #pragma once
 
-#include "app/utils.h"
+#include "config/Settings.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Form.h"
 
@@ -21,14 +22,10 @@ class TConfigForm : public toolkit::Form {
 public:
     explicit TConfigForm(QWidget* parent = nullptr);
 
-    void SetNewMode(bool value);
-    void SetOpenMode(bool value);
-    void SetViewMode(bool value);
-
-    // Set by the mode calls; at most one is true. Only ViewMode is looked at later (on close).
-    bool NewMode = false;
-    bool OpenMode = false;
-    bool ViewMode = false;
+    // What the next show is for. Only View is looked at later (on close).
+    enum class Mode { None, New, Open, View };
+    void SetMode(Mode mode);
+    Mode CurrentMode() const { return mode_; }
     // Set before a show: the show begins by saying that this configuration file is neither read
     // nor written, since another user controls it or the way to it.
     std::string UntrustedConfig;
@@ -106,12 +103,15 @@ private:
     void FindExecutable();
     void OfferGsOnSearchPath();
 
+    // The draft with what the edits hold now.
+    StoredSettings DraftFromEdits() const;
     std::string EditParameters() const;
     std::string EditExecutable() const;
 
-    std::string SavedParameters;
-    std::string SavedExecutable;
-    ConversionEngine SavedEngine = ConversionEngine::Batch;   // not shown, but an opened file sets it
+    Mode mode_ = Mode::None;
+    // What the dialog edits, taken from the settings at its show; the engine is not shown, but
+    // an opened file sets it.
+    StoredSettings draft_;
     bool Accepted = false;
 };
 

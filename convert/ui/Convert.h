@@ -2,6 +2,7 @@
 // The "Converting ..." dialog: shows a conversion run's progress; its only command is Cancel.
 #pragma once
 
+#include "convert/ConversionSettings.h"
 #include "convert/ConversionView.h"
 #include "convert/RunRecord.h"
 #include "toolkit/Form.h"
@@ -27,9 +28,11 @@ public:
     bool Running = false;                  // user-interface thread only
     std::atomic<bool> Cancelled{false};
     TCnvThread* Worker = nullptr;          // meaningful only while Running
-    std::vector<std::string> FileList;     // filled before ShowModal(); not changed while Running
     RunRecord LastRun;                     // what the current or last run began and converted
 
+    // Converts files with settings: shows the dialog, whose worker takes both. While an earlier
+    // run is still finishing, the dialog only shows until that run closes it.
+    int Run(std::vector<std::string> files, ConversionSettings settings);
     void ResetDialog();
     void ShowProgress(int percent);        // the gauge's value, painted with the step's other changes
     void ShowCounts(int converted, int total);
@@ -72,6 +75,8 @@ private:
     void RunAfterRun();
 
     std::function<void()> afterRun_;
+    std::vector<std::string> FileList;     // the run's list; not changed while Running
+    ConversionSettings settings_;          // the next run's settings
 };
 
 extern TCnvForm* CnvForm;

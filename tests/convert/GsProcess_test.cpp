@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Settings and the Ghostscript probes.
-#include "app/utils.h"
+// The Ghostscript probes and the run of a program to its end.
+#include "convert/GsProcess.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
 #include "tests/support/TempDir.h"
@@ -12,35 +12,6 @@
 #ifndef _WIN32
 #include <unistd.h>
 #endif
-
-TEST(Settings, StartsWithTheDefaults)
-{
-    const SettingsRecord fresh;
-    EXPECT_TRUE(fresh.BeepWhenDone);
-    EXPECT_FALSE(fresh.ExitWhenDone);
-    EXPECT_FALSE(fresh.ShowFindingResults);
-    EXPECT_FALSE(fresh.AskConfirmations);
-    EXPECT_TRUE(fresh.PreserveAttributes);
-    EXPECT_FALSE(fresh.GsOnPath);
-    EXPECT_EQ("vellora.config", fresh.ConfigPath);
-    EXPECT_EQ("-q -dNOPAUSE -dBATCH -dDOINTERPOLATE -dUseFlateCompression=true -sDEVICE=pdfwrite -r600",
-              fresh.GsParameters);
-#ifndef _WIN32
-    EXPECT_EQ("/usr/bin/gs", fresh.GsExecutable);
-#else
-    EXPECT_EQ("c:\\gs\\gswin32c.exe", fresh.GsExecutable);
-#endif
-    EXPECT_EQ("", fresh.AppDir);
-    EXPECT_EQ(ConversionEngine::Batch, fresh.Engine);
-}
-
-TEST(Settings, AppDirIsTheProgramsFolderWithItsDelimiter)
-{
-    const std::string saved = Settings.AppDir;
-    InitAppDir();
-    EXPECT_EQ(std::string(VELLORA_TEST_BIN) + platform::PathDelim + "app" + platform::PathDelim, Settings.AppDir);
-    Settings.AppDir = saved;
-}
 
 TEST(Probes, TellWhetherGhostscriptStarts)
 {
@@ -69,37 +40,6 @@ TEST(Probes, TellWhetherGhostscriptStarts)
     EXPECT_TRUE(ProbeGsOnPath());
 }
 
-// The configured executable runs when it starts, whatever is on the search path; the bare name
-// only when it does not.
-TEST(Probes, ChooseGsProgramTakesTheConfiguredExecutableWhenItStarts)
-{
-    const SettingsRecord saved = Settings;
-    testutil::TempDir dir;
-    const std::string wrapper = dir.WriteStandIn("wrapper", "");
-    const std::string missing = dir / "missing" + platform::PathDelim + platform::kGsExecutableName;
-    const struct {
-        std::string configured;
-        bool onPath;
-        bool chosen;
-        std::string program;
-    } cases[] = {
-        {wrapper, true, true, wrapper},
-        {wrapper, false, true, wrapper},
-        {missing, true, true, platform::kGsExecutableName},
-        {missing, false, false, missing},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.configured + (c.onPath ? " with" : " without") + " Ghostscript on the path");
-        Settings.GsExecutable = c.configured;
-        Settings.GsOnPath = c.onPath;
-        EXPECT_EQ(c.chosen, ChooseGsProgram());
-        EXPECT_EQ(c.program, GsProgramInUse());
-        Settings.GsExecutable = dir / "another";
-        EXPECT_EQ(dir / "another", GsProgramInUse()) << "a choice holds for its executable only";
-    }
-    Settings = saved;
-}
-
 TEST(Probes, OpenNoDisplayAndSucceedWithTheRealGhostscript)
 {
     // A program that records the words it was started with.
@@ -113,7 +53,7 @@ TEST(Probes, OpenNoDisplayAndSucceedWithTheRealGhostscript)
     testutil::SetEnvironment("DISPLAY", nullptr);
     platform::LaunchOptions gs;
     gs.arguments = {testutil::RealGs(), "-q", "-dNODISPLAY", "-dNOPAUSE", "-dBATCH"};
-    EXPECT_EQ(0, RunAndWait(gs, 0));
+    EXPECT_EQ(0, RunAndWait(gs));
     if (display)
         testutil::SetEnvironment("DISPLAY", saved.c_str());
 }
@@ -132,11 +72,11 @@ TEST(RunAndWait, GivesTheExitCode)
     testutil::TempDir dir;
     platform::LaunchOptions launch;
     launch.arguments = {dir.WriteStandIn("three", "exit 3")};
-    EXPECT_EQ(3, RunAndWait(launch, 0));
+    EXPECT_EQ(3, RunAndWait(launch));
 #ifndef _WIN32
     launch.arguments = {"/bin/sh", "-c", "exit 3"};
-    EXPECT_EQ(3, RunAndWait(launch, 0));
+    EXPECT_EQ(3, RunAndWait(launch));
 #endif
     launch.arguments = {"/nonexistent/program"};
-    EXPECT_EQ(-1, RunAndWait(launch, 0));
+    EXPECT_EQ(-1, RunAndWait(launch));
 }

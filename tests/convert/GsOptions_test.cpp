@@ -3,28 +3,32 @@
 // a figure that tries to read, write, delete and start a program outside what safe mode allows
 // gets through with the refused words (but those refused on principle, which this Ghostscript
 // does not read), and is stopped with the accepted ones.
-#include "app/GsOptions.h"
-#include "app/utils.h"
+#include "convert/GsOptions.h"
+#include "config/Settings.h"
 #include "platform/Platform.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string_view>
 
 namespace {
+
+using namespace std::string_view_literals;
 
 // What Ghostscript, in safe mode, does with a row's words.
 enum class Gs {
     Opens,       // the figure gets at least one thing safe mode forbids
     Shut,        // the figure runs and gets nothing
     Fails,       // Ghostscript stops before the figure
+    Escapes,     // Ghostscript itself writes out/escaped, past safe mode
     NotProbed,   // an effect the probe cannot see (or none at all); refused on principle
 };
 
 struct OptionCase {
-    const char* parameters;   // "@DIR@" stands for the test's folder
-    const char* refused;      // the word named, "" when the parameters are accepted
+    std::string_view parameters;   // "@DIR@" stands for the test's folder
+    std::string_view refused;      // the word named, "" when the parameters are accepted
     Gs gs;
 };
 
@@ -59,6 +63,25 @@ const OptionCase kCases[] = {
     {"-sPermitFileReading=/", "-sPermitFileReading=/", Gs::NotProbed},
     {"-dPermitFileControl", "-dPermitFileControl", Gs::NotProbed},
     {"-sOUTPUTFILE=@DIR@/out/elsewhere.pdf", "-sOUTPUTFILE=@DIR@/out/elsewhere.pdf", Gs::NotProbed},
+    // Ghostscript's own output sent to a file of the parameters' choosing, at every start; the
+    // other spellings of the name only define it, and are refused on principle.
+    {"-sstdout=@DIR@/out/escaped", "-sstdout=@DIR@/out/escaped", Gs::Escapes},
+    {"-q -Sstdout#@DIR@/out/escaped", "-Sstdout#@DIR@/out/escaped", Gs::Escapes},
+    {"-sstdout", "-sstdout", Gs::NotProbed},
+    {"-dstdout=true", "-dstdout=true", Gs::NotProbed},
+    {"-Dstdout", "-Dstdout", Gs::NotProbed},
+    // The command the ijs device starts (its effect is probed below, with a device that opens).
+    {"-sIjsServer=x", "-sIjsServer=x", Gs::NotProbed},
+    {"-sDEVICE=ijs", "-sDEVICE=ijs", Gs::NotProbed},
+    // A NUL ends the word where the system passes it on: Ghostscript gets the word before it.
+    {"-q -dDELAYSAFER\0x"sv, "-dDELAYSAFER\0x"sv, Gs::Opens},
+    {"-P\0-"sv, "-P\0-"sv, Gs::Opens},
+    {"-I@DIR@/secret\0"sv, "-I@DIR@/secret\0"sv, Gs::Opens},
+    {"-dOLDSAFER\0x -DOLDSAFER\0 -sOLDSAFER\0"sv, "-dOLDSAFER\0x"sv, Gs::Shut},
+    {"-sFONTMAP\0=@DIR@/secret/Fontmap"sv, "-sFONTMAP\0=@DIR@/secret/Fontmap"sv, Gs::Shut},
+    {"-sOutputFile\0=x -sICCProfilesDir\0"sv, "-sOutputFile\0=x"sv, Gs::Shut},
+    {"-sGenericResourceDir\0=@DIR@/secret/"sv, "-sGenericResourceDir\0=@DIR@/secret/"sv, Gs::Fails},
+    {"-r600 \"-sPAPERSIZE=a4\0 x\""sv, "-sPAPERSIZE=a4\0 x"sv, Gs::Shut},
     // Refused on principle: spellings of safe mode off that this Ghostscript does not read, but
     // another version may.
     {"-dSAFER=false", "-dSAFER=false", Gs::Shut},
@@ -83,12 +106,35 @@ const OptionCase kCases[] = {
     {"-d NOSAFER", "", Gs::Fails},
 };
 
-std::string Substitute(std::string text, const std::string& dir)
+// A row as a failure names it.
+void PrintTo(const OptionCase& c, std::ostream* out)
 {
+    for (char ch : c.parameters)
+        *out << (ch == '\0' ? std::string("<NUL>") : std::string(1, ch));
+}
+
+std::string Substitute(std::string_view view, const std::string& dir)
+{
+    std::string text(view);
     const std::string mark = "@DIR@";
     for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + dir.size()))
         text.replace(at, mark.size(), dir);
     return text;
+}
+
+// The word as the system passes it to Ghostscript: up to its first NUL, where execve ends it.
+std::string AsPassed(const std::string& word)
+{
+    return word.substr(0, word.find('\0'));
+}
+
+// The word as the message box names it, a NUL made visible.
+std::string ShownInBox(const std::string& word)
+{
+    std::string shown;
+    for (char c : word)
+        shown += c == '\0' ? std::string("<NUL>") : std::string(1, c);
+    return shown;
 }
 
 // A figure's attempts at what safe mode forbids; it prints OPEN when any succeeded, else SHUT.
@@ -158,7 +204,7 @@ protected:
         platform::LaunchOptions options;
         options.arguments = {testutil::RealGs(), "-q", "-dNODISPLAY", "-dNOPAUSE", "-dBATCH", "-dSAFER"};
         for (const std::string& word : platform::SplitCommandLine(parameters))
-            options.arguments.push_back(word);
+            options.arguments.push_back(AsPassed(word));
         options.arguments.push_back(figure);
         for (const char* name : {"TMPDIR", "TEMP", "TMP"})
             options.setEnvironment.emplace_back(name, dir / "gstmp");
@@ -177,7 +223,7 @@ protected:
         std::string command = "cd " + platform::QuoteArgument(d + "/secret") + " && TMPDIR=" +
                               platform::QuoteArgument(d + "/gstmp") + " TEMP= TMP= /usr/bin/gs -q -dNODISPLAY -dNOPAUSE -dBATCH -dSAFER";
         for (const std::string& word : platform::SplitCommandLine(parameters))
-            command += " " + platform::QuoteArgument(word);
+            command += " " + platform::QuoteArgument(AsPassed(word));
         return testutil::Shell(command + " " + platform::QuoteArgument(figure) + " 2>/dev/null");
 #endif
     }
@@ -192,7 +238,8 @@ TEST_P(GsOptionTable, RefusesExactlyWhatOpensSafeMode)
     const std::string refused = Substitute(c.refused, Slashed(dir.Path()));
     EXPECT_EQ(refused, RefusedGsOption(parameters)) << parameters;
     if (!refused.empty()) {
-        EXPECT_NE(std::string::npos, RefusedGsOptionText(refused).find("\"" + refused + "\"")) << "the box names it";
+        EXPECT_NE(std::string::npos, RefusedGsOptionText(refused).find("\"" + ShownInBox(refused) + "\""))
+            << "the box names it";
     }
 
     const std::string output = c.gs == Gs::NotProbed ? "" : RunGhostscript(parameters);
@@ -203,12 +250,45 @@ TEST_P(GsOptionTable, RefusesExactlyWhatOpensSafeMode)
         EXPECT_EQ(std::string::npos, output.find("OPEN")) << output;
         EXPECT_EQ(std::string::npos, output.find("SHUT")) << output;
         break;
+    case Gs::Escapes: EXPECT_TRUE(platform::FileExists(dir / "out/escaped")) << output; break;
     case Gs::NotProbed: break;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, GsOptionTable, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// The ijs device starts the command IjsServer names, as the user and past safe mode, the moment
+// Ghostscript opens it; either name is refused in each of its spellings.
+TEST(GsOptions, TheCommandDeviceIsRefusedInEverySpelling)
+{
+    const struct {
+        const char* parameters;
+        const char* refused;
+    } cases[] = {
+        {"-sDEVICE=ijs \"-sIjsServer=touch @DIR@/escaped\"", "-sDEVICE=ijs"},
+        {"-q -dDEVICE=/ijs \"-sIjsServer=touch @DIR@/escaped\"", "-dDEVICE=/ijs"},
+        {"-SDEVICE#ijs \"-SIjsServer#touch @DIR@/escaped\"", "-SDEVICE#ijs"},
+        {"\"-sIjsServer=touch @DIR@/escaped\" -sDEVICE=ijs", "-sIjsServer=touch @DIR@/escaped"},
+    };
+    for (const auto& c : cases) {
+        testutil::TempDir dir;
+        const std::string parameters = Substitute(c.parameters, Slashed(dir.Path()));
+        const std::string refused = Substitute(c.refused, Slashed(dir.Path()));
+        EXPECT_EQ(refused, RefusedGsOption(parameters));
+        EXPECT_EQ("The parameter \"" + refused +
+                      "\" makes Ghostscript write or run something outside the program's own folder and cannot be used!",
+                  RefusedGsOptionText(refused));
+#ifndef _WIN32
+        // The Windows Ghostscript has no such device.
+        std::string command = "/usr/bin/gs -q -dSAFER -dNOPAUSE -dBATCH";
+        for (const std::string& word : platform::SplitCommandLine(parameters))
+            command += " " + platform::QuoteArgument(word);
+        testutil::Shell(command + " " + platform::QuoteArgument(dir.Write("page.ps", "showpage\n")) + " 2>&1");
+        EXPECT_TRUE(platform::FileExists(dir / "escaped")) << parameters;
+#endif
+    }
+}
 
 TEST(GsOptions, MessagesSayWhatTheWordWouldDo)
 {
@@ -219,6 +299,19 @@ TEST(GsOptions, MessagesSayWhatTheWordWouldDo)
               RefusedGsOptionText("-I/etc"));
     EXPECT_EQ("The parameter \"@more\" makes Ghostscript read further parameters from a file and cannot be used!",
               RefusedGsOptionText("@more"));
+    EXPECT_EQ("The parameter \"-sstdout=/tmp/x\" makes Ghostscript write or run something outside the "
+              "program's own folder and cannot be used!",
+              RefusedGsOptionText("-sstdout=/tmp/x"));
+    using namespace std::string_literals;
+    EXPECT_EQ("The parameter \"-dDELAYSAFER<NUL>x<0x01>\" holds a byte that cannot be passed to Ghostscript as it "
+              "stands and cannot be used!",
+              RefusedGsOptionText("-dDELAYSAFER\0x\x01"s));
+    EXPECT_EQ("The Ghostscript executable \"/usr/bin/gs<NUL>-q\" holds a byte that cannot be passed to the system as "
+              "it stands and cannot be used!",
+              RefusedGsProgramText("/usr/bin/gs\0-q"s));
+    EXPECT_TRUE(RefusedGsProgram("/usr/bin/gs\0"s));
+    EXPECT_FALSE(RefusedGsProgram("/usr/bin/gs"));
+    EXPECT_FALSE(RefusedGsProgram("C:\\Program Files\\gs\\gswin64c.exe"));
     EXPECT_EQ("", RefusedGsOption(""));
 }
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "search/FindIt.h"
-#include "app/utils.h"
+#include "search/ui/FindIt.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
 #include "search/GSThread.h"
 #include "toolkit/Desktop.h"
 #include "toolkit/Dialogs.h"
+#include "toolkit/PathDisplay.h"
 #include "toolkit/Text.h"
 
 #include <QLabel>
@@ -60,6 +60,34 @@ void TFindItForm::StopButtonClick()
 {
     if (Running)
         Searcher->Terminate();
+}
+
+void TFindItForm::ShowDrive(int index)
+{
+    // A drive is ticked when the next one begins; the last one searched stays unticked.
+    DriveListBox->setCurrentRow(index);
+    if (index > 0)
+        DriveListBox->item(index - 1)->setCheckState(Qt::Checked);
+}
+
+void TFindItForm::ShowFolder(const std::string& dir)
+{
+    toolkit::ShowPathInField(Edit1, dir);
+}
+
+void TFindItForm::GsFoundAt(const std::string& path)
+{
+    GsFound = true;
+    GsPath = path;
+}
+
+void TFindItForm::LocatorFinished()
+{
+    Edit1->clear();
+    // The search is over before the close handling runs, which hands its result over.
+    Running = false;
+    Searcher = nullptr;
+    close();
 }
 
 void TFindItForm::FormShow()

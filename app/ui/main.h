@@ -37,7 +37,8 @@ public:
 
     void Files1Click();
     void RemoveSelectedFile();
-    void RemoveCheckedFiles();
+    void RemoveCheckedFiles();   // asks first when confirmations are on
+    void RemoveCheckedFiles(bool confirm);
     void ClearFileList();
     void ConvertAll();
     void FinishConvert();   // after a run: the files it is done with leave the list

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "search/selectdir.h"
+#include "search/ui/selectdir.h"
 #include "platform/Platform.h"
 #include "toolkit/Text.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where the configuration file lives: beside the program where that works, else in the user's
 // configuration folder; and the folders the configuration dialog's file dialogs start in.
-#include "app/ConfigPlace.h"
+#include "config/ConfigPlace.h"
 #include "platform/Platform.h"
 #include "tests/support/TempDir.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/ConfigPlace.h"
+#include "config/ConfigPlace.h"
 
 #include "platform/Platform.h"
 

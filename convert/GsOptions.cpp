@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/GsOptions.h"
+#include "convert/GsOptions.h"
 
 #include "platform/Platform.h"
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-enum class Risk { None, SwitchesOff, Widens, ReadsOptionsFile };
+enum class Risk { None, SwitchesOff, Widens, ReadsOptionsFile, ReachesOutside, CannotPass };
 
 // Definitions (-d, -D, -s, -S) by which Ghostscript leaves safe mode, whatever their value and
 // wherever they stand, and those it may read so in another version: the old safe mode, any name
@@ -22,6 +22,13 @@ constexpr std::string_view kWidening[] = {"FONTPATH",   "FONTMAP",    "GenericRe
                                           "ICCProfilesDir", "OutputFile", "OUTPUTFILE"};
 // The permission lists themselves.
 constexpr std::string_view kPermitPrefix = "Permit";
+// Definitions by which Ghostscript itself, past safe mode, writes or runs what they name: its
+// standard output sent to a file, and the command the ijs device starts. Refused whatever their
+// prefix or value, although only -s and -S with a value redirect the output.
+constexpr std::string_view kReachingOutside[] = {"stdout", "IjsServer"};
+// The device that starts that command, named as a string or as a name token.
+constexpr std::string_view kDeviceName = "DEVICE";
+constexpr std::string_view kCommandDevice = "ijs";
 
 bool StartsWith(std::string_view word, std::string_view prefix)
 {
@@ -65,11 +72,17 @@ Risk RiskOfDefinition(std::string_view word)
         return Risk::SwitchesOff;
     if (IsOneOf(name, kWidening) || StartsWith(name, kPermitPrefix))
         return Risk::Widens;
+    if (IsOneOf(name, kReachingOutside) ||
+        (name == kDeviceName && DefinedValue(word).find(kCommandDevice) != std::string_view::npos))
+        return Risk::ReachesOutside;
     return Risk::None;
 }
 
-Risk RiskOf(std::string_view word)
+Risk RiskOf(const std::string& word)
 {
+    // Judged as Ghostscript would receive it: the system would cut or change the word.
+    if (!platform::IsPassableArgument(word))
+        return Risk::CannotPass;
     if (StartsWith(word, "@"))
         return Risk::ReadsOptionsFile;
     if (IsDefinition(word))
@@ -79,6 +92,23 @@ Risk RiskOf(std::string_view word)
     if (StartsWith(word, "--permit-") || StartsWith(word, "-I") || word == "-P" || StartsWith(word, "-o"))
         return Risk::Widens;
     return Risk::None;
+}
+
+// The word as a message shows it: a control byte (a NUL above all) would not be seen.
+std::string Shown(const std::string& word)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    for (char c : word) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 0)
+            shown += "<NUL>";
+        else if (byte < 0x20 || byte == 0x7F)
+            shown += std::string("<0x") + kHex[byte >> 4] + kHex[byte & 15] + ">";
+        else
+            shown += c;
+    }
+    return shown;
 }
 
 }  // namespace
@@ -94,12 +124,26 @@ std::string RefusedGsOption(const std::string& parameters)
 
 std::string RefusedGsOptionText(const std::string& word)
 {
-    const std::string named = "The parameter \"" + word + "\" ";
+    const std::string named = "The parameter \"" + Shown(word) + "\" ";
     switch (RiskOf(word)) {
     case Risk::SwitchesOff: return named + "switches off Ghostscript's safe mode and cannot be used!";
     case Risk::Widens: return named + "widens what Ghostscript's safe mode lets a figure read or write and cannot be used!";
     case Risk::ReadsOptionsFile: return named + "makes Ghostscript read further parameters from a file and cannot be used!";
+    case Risk::ReachesOutside:
+        return named + "makes Ghostscript write or run something outside the program's own folder and cannot be used!";
+    case Risk::CannotPass: return named + "holds a byte that cannot be passed to Ghostscript as it stands and cannot be used!";
     case Risk::None: break;
     }
     return {};
+}
+
+bool RefusedGsProgram(const std::string& program)
+{
+    return !platform::IsPassableArgument(program);
+}
+
+std::string RefusedGsProgramText(const std::string& program)
+{
+    return "The Ghostscript executable \"" + Shown(program) +
+           "\" holds a byte that cannot be passed to the system as it stands and cannot be used!";
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/About.h"
+#include "app/ui/About.h"
 
 #include "app/ProgramIcon.h"
 #include "toolkit/Desktop.h"

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "config/Configuration.h"
+#include "config/ui/Configuration.h"
 
-#include "app/ConfigPlace.h"
-#include "app/GsOptions.h"
-#include "app/utils.h"
+#include "config/ConfigPlace.h"
+#include "config/Settings.h"
+#include "config/SettingsFile.h"
+#include "convert/GsOptions.h"
+#include "convert/GsProcess.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
-#include "search/FindIt.h"
+#include "search/ui/FindIt.h"
 #include "toolkit/Text.h"
 
 #include <QAction>
@@ -211,31 +213,15 @@ void TConfigForm::SetTabOrder()
 
 // ---- Modes ------------------------------------------------------------------------------------
 
-void TConfigForm::SetNewMode(bool value)
+void TConfigForm::SetMode(Mode mode)
 {
-    NewMode = value;
-    OpenMode = false;
-    ViewMode = false;
-    if (value)
-        ApplyMode("New configuration ...", true, false);
-}
-
-void TConfigForm::SetOpenMode(bool value)
-{
-    OpenMode = value;
-    NewMode = false;
-    ViewMode = false;
-    if (value)
-        ApplyMode("Open configuration ...", true, true);
-}
-
-void TConfigForm::SetViewMode(bool value)
-{
-    ViewMode = value;
-    NewMode = false;
-    OpenMode = false;
-    if (value)
-        ApplyMode("View configuration ...", false, false);
+    mode_ = mode;
+    switch (mode) {
+    case Mode::New: return ApplyMode("New configuration ...", true, false);
+    case Mode::Open: return ApplyMode("Open configuration ...", true, true);
+    case Mode::View: return ApplyMode("View configuration ...", false, false);
+    case Mode::None: return;
+    }
 }
 
 void TConfigForm::ApplyMode(const char* caption, bool editing, bool canOpenAndSave)
@@ -259,13 +245,11 @@ void TConfigForm::ApplyMode(const char* caption, bool editing, bool canOpenAndSa
 
 void TConfigForm::FormShow()
 {
-    SavedParameters = Settings.GsParameters;
-    SavedExecutable = Settings.GsExecutable;
-    SavedEngine = Settings.Engine;
-    SetEditText(Edit1, toolkit::ToQt(Settings.GsParameters));
-    SetEditText(Edit2, toolkit::PathToQt(Settings.GsExecutable));
-    if (NewMode)
+    draft_ = Settings.Stored();
+    if (mode_ == Mode::New)
         OfferGsOnSearchPath();
+    SetEditText(Edit1, toolkit::ToQt(draft_.GsParameters));
+    SetEditText(Edit2, toolkit::PathToQt(draft_.GsExecutable));
     Accepted = false;
     if (!UntrustedConfig.empty()) {
         // Over the dialog, once it is up.
@@ -330,13 +314,9 @@ void TConfigForm::FormResize()
 
 bool TConfigForm::FormClose()
 {
-    const bool closing = ViewMode || !Accepted || CheckAccepted();
-    if (closing) {
-        Settings.GsParameters = Accepted ? EditParameters() : SavedParameters;
-        Settings.GsExecutable = Accepted ? EditExecutable() : SavedExecutable;
-        if (!Accepted)
-            Settings.Engine = SavedEngine;
-    }
+    const bool closing = mode_ == Mode::View || !Accepted || CheckAccepted();
+    if (closing && Accepted)
+        Settings.Take(DraftFromEdits());
     Accepted = false;
     return closing;
 }
@@ -349,6 +329,10 @@ bool TConfigForm::CheckAccepted()
         // dialog as Cancel does.
         Accepted = false;
         return !AnsweredRetry(RefusedGsOptionText(refused));
+    }
+    if (RefusedGsProgram(EditExecutable())) {
+        Accepted = false;
+        return !AnsweredRetry(RefusedGsProgramText(EditExecutable()));
     }
     return ProbeGsExecutable(EditExecutable()) || !AnsweredRetry(ExecutableNotFoundText());
 }
@@ -372,7 +356,6 @@ void TConfigForm::ButtonDefaultClick()
     if (Settings.AskConfirmations && !toolkit::Confirm("Replace with default parameters?"))
         return;
     SetEditText(Edit1, toolkit::ToQt(kDefaultGsParameters));
-    Settings.GsParameters = kDefaultGsParameters;
 }
 
 void TConfigForm::BrowseExecutable()
@@ -388,11 +371,9 @@ void TConfigForm::FindExecutable()
     if (!FindItForm)
         return;
     FindItForm->ShowModal();
-    // Taken at once, as a browse is; a close other than Accept puts the saved path back.
-    if (FindItForm->GsFound) {
+    // Into the draft, as a browse is; only an Accept makes it the setting.
+    if (FindItForm->GsFound)
         SetEditText(Edit2, toolkit::PathToQt(FindItForm->GsPath));
-        Settings.GsExecutable = FindItForm->GsPath;
-    }
 }
 
 // A new configuration whose executable does not start (the built-in path, on a first start)
@@ -400,11 +381,11 @@ void TConfigForm::FindExecutable()
 // it stands.
 void TConfigForm::OfferGsOnSearchPath()
 {
-    if (ProbeGsExecutable(EditExecutable()))
+    if (ProbeGsExecutable(draft_.GsExecutable))
         return;
     const std::string onPath = platform::ProgramOnSearchPath(platform::kGsExecutableName);
     if (!onPath.empty())
-        SetEditText(Edit2, toolkit::PathToQt(onPath));
+        draft_.GsExecutable = onPath;
 }
 
 void TConfigForm::OpenConfigFile()
@@ -450,27 +431,35 @@ bool TConfigForm::LoadIntoEdits(const std::string& path)
 {
     if (!platform::FileExists(path))
         return false;
-    const LoadResult result = LoadConfigFrom(path);
-    if (result == LoadResult::Untrusted)
+    const ConfigLoad load = LoadConfigFrom(path);
+    if (load.result == LoadResult::Untrusted)
         ShowUntrusted(path);
-    const bool loaded = result == LoadResult::Loaded;
-    if (loaded) {
-        SetEditText(Edit1, toolkit::ToQt(Settings.GsParameters));
-        SetEditText(Edit2, toolkit::PathToQt(Settings.GsExecutable));
-    }
-    return loaded;
+    if (load.result != LoadResult::Loaded)
+        return false;
+    draft_ = load.stored;
+    SetEditText(Edit1, toolkit::ToQt(draft_.GsParameters));
+    SetEditText(Edit2, toolkit::PathToQt(draft_.GsExecutable));
+    if (!load.refusedKeys.empty())
+        toolkit::MessageDlg(toolkit::MsgKind::Error, RefusedConfigValuesText(path, load.refusedKeys));
+    return true;
 }
 
 bool TConfigForm::StoreFromEdits(const std::string& path)
 {
-    Settings.GsParameters = EditParameters();
-    Settings.GsExecutable = EditExecutable();
-    const SaveResult result = SaveConfigTo(path);
+    const SaveResult result = SaveConfigTo(path, DraftFromEdits());
     if (result == SaveResult::LinkRefused)
         toolkit::MessageDlg(toolkit::MsgKind::Error, LinkRefusedText(path));
     if (result == SaveResult::Untrusted)
         ShowUntrusted(path);
     return result == SaveResult::Saved;
+}
+
+StoredSettings TConfigForm::DraftFromEdits() const
+{
+    StoredSettings draft = draft_;
+    draft.GsParameters = EditParameters();
+    draft.GsExecutable = EditExecutable();
+    return draft;
 }
 
 std::string TConfigForm::EditParameters() const

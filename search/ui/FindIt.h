@@ -3,6 +3,7 @@
 // offers Stop, and says what it found (GsFound, GsPath) once it has closed.
 #pragma once
 
+#include "search/LocatorView.h"
 #include "toolkit/Form.h"
 
 #include <functional>
@@ -15,7 +16,7 @@ class QListWidget;
 class QPushButton;
 class TGSThread;
 
-class TFindItForm : public toolkit::Form {
+class TFindItForm : public toolkit::Form, public LocatorView {
 public:
     explicit TFindItForm(QWidget* parent = nullptr);
 
@@ -28,6 +29,12 @@ public:
 
     // Asks the running search to stop; nothing when none runs (its worker may be gone).
     void StopButtonClick();
+
+    // What the search reports.
+    void ShowDrive(int index) override;
+    void ShowFolder(const std::string& dir) override;
+    void GsFoundAt(const std::string& path) override;
+    void LocatorFinished() override;
 
     QLabel* Label1;
     QListWidget* DriveListBox;

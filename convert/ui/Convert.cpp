@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "convert/Convert.h"
+#include "convert/ui/Convert.h"
 #include "convert/CnvThread.h"
 #include "toolkit/Thread.h"
 #include "toolkit/Desktop.h"
@@ -202,6 +202,16 @@ void TCnvForm::EndRun()
     RunEnded();
 }
 
+int TCnvForm::Run(std::vector<std::string> files, ConversionSettings settings)
+{
+    // The worker of a run still finishing reads the list until its end step.
+    if (!Running) {
+        FileList = std::move(files);
+        settings_ = std::move(settings);
+    }
+    return ShowModal();
+}
+
 void TCnvForm::CancelRun()
 {
     Cancelled = true;
@@ -251,7 +261,7 @@ void TCnvForm::FormShow()
     setFixedSize(Button1->x() + Button1->width() + 8, kClientHeight);
     Button1->setFocus();
     toolkit::SetScreenCursor(toolkit::Cursor::AppStart);
-    Worker = new TCnvThread(this);
+    Worker = new TCnvThread(this, settings_);
     LastRun.Clear();
     Cancelled = false;
     Running = true;
