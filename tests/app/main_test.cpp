@@ -37,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -860,6 +861,20 @@ TEST_F(ConvertCommandTest, TheConfiguredGhostscriptRunsWhileOneIsOnTheSearchPath
     form->ConvertAll();
     EXPECT_EQ(testutil::ReadFile(dir / "b.pdf").substr(0, 5), "%PDF-") << "the one on the path converted";
     EXPECT_EQ(form->EntryCount(), 0);
+}
+
+// The Convert command sees once for its run whether the configured Ghostscript starts: one start
+// to see, however many figures the run has.
+TEST_P(ConvertCommandOnEachEngine, TheProgramIsChosenOnceForTheRunNotForEachFigure)
+{
+    Settings.GsOnPath = true;
+    const std::string probes = dir / "probes";
+    Settings.GsExecutable = dir.WriteStandIn("wrapper", "?-dNODISPLAY note-pid " + probes + "\nrun-gs\n");
+    List({Figure("a.eps"), Figure("b.eps"), Figure("c.eps")});
+    form->ConvertAll();
+    EXPECT_EQ(form->EntryCount(), 0) << "the wrapper converted every figure";
+    const std::string noted = testutil::ReadFile(probes);
+    EXPECT_EQ(1, std::count(noted.begin(), noted.end(), '\n')) << noted;
 }
 
 TEST_F(ConvertCommandTest, ParametersThatOpenSafeModeStopTheCommandWithOneBoxNamingThem)

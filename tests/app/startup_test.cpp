@@ -285,6 +285,10 @@ TEST_F(StartupTest, AFileWithAValueTheSystemWouldCutIsReportedAndConvertRefusesS
         {kDefaultGsParameters, false, testutil::RealGs() + "\0-dNOSAFER"s,
          "The Ghostscript executable \"" + testutil::RealGs() +
              "<NUL>-dNOSAFER\" holds a byte that cannot be passed to the system as it stands and cannot be used!"},
+        // Refused as such, not passed over for the Ghostscript on the search path.
+        {kDefaultGsParameters, true, testutil::RealGs() + "\0-dNOSAFER"s,
+         "The Ghostscript executable \"" + testutil::RealGs() +
+             "<NUL>-dNOSAFER\" holds a byte that cannot be passed to the system as it stands and cannot be used!"},
     };
     for (const auto& c : cases) {
         Settings.GsParameters = c.parameters;
