@@ -156,6 +156,7 @@ void TCnvForm::SelectStep(int row)
 
 void TCnvForm::StartFile(const std::string& path, int percent, int converted, int total)
 {
+    LastRun.NoteStarted(path);
     ResetDialog();
     BeginStep(Step::CreatingTemp);
     Edit1->setText(toolkit::PathToQt(path));
@@ -184,6 +185,11 @@ void TCnvForm::EndFile(int percent, int converted, int total)
 void TCnvForm::ShowError(const std::string& message)
 {
     toolkit::MessageDlg(toolkit::MsgKind::Error, message);
+}
+
+void TCnvForm::FileConverted(const std::string& path)
+{
+    LastRun.NoteConverted(path);
 }
 
 void TCnvForm::EndRun()
@@ -256,6 +262,7 @@ void TCnvForm::FormShow()
     Button1->setFocus();
     toolkit::SetScreenCursor(toolkit::Cursor::AppStart);
     Worker = new TCnvThread(this, settings_);
+    LastRun.Clear();
     Cancelled = false;
     Running = true;
     Worker->Start();
