@@ -129,8 +129,12 @@ ConversionSettings RunSettingsFor(const StoredSettings& stored, const ConvertOpt
 {
     SettingsRecord record;
     record.Take(stored);
-    record.GsOnPath = !platform::FindProgram(platform::kGsExecutableName).empty();
-    ConversionSettings settings = config::ConversionSettingsOf(record);
+    // The window's rule, told without starting Ghostscript: the configured executable when it is
+    // there, else the one on the search path.
+    std::string program = stored.GsExecutable;
+    if (platform::FindProgram(program).empty() && !platform::FindProgram(platform::kGsExecutableName).empty())
+        program = platform::kGsExecutableName;
+    ConversionSettings settings = config::ConversionSettingsOf(record, program);
     if (options.engine)
         settings.engine = *options.engine;
     settings.jobs = options.jobs;

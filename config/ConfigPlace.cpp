@@ -88,6 +88,9 @@ bool MakeUserConfigFolderFor(const std::string& path)
     const std::string own = ProgramFolderIn(userConfigFolder);
     if (platform::ExtractFileDir(path) != own)
         return false;
+    // Nothing is made where another user controls the way: the file would not be used anyway.
+    if (!platform::UnderOwnControl(own))
+        return false;
     return platform::DirectoryExists(own) ||
            (platform::MakePrivateFolder(userConfigFolder) && platform::MakePrivateFolder(own));
 }

@@ -29,7 +29,8 @@ bool IsInstallBinFolder(const std::string& dir);
 
 // Makes the folders of the user's configuration file when path lies in the program's folder
 // there and they are missing: that folder and, when needed, the user's configuration folder,
-// both private. False when path lies elsewhere or the folders could not be made.
+// both private. False when path lies elsewhere, another user controls the way there, or the
+// folders could not be made.
 bool MakeUserConfigFolderFor(const std::string& path);
 
 // The folder the dialog's Open starts in for configPath: its folder, or the nearest existing

@@ -5,6 +5,8 @@
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
 
+#include <utility>
+
 const char* const kDefaultGsParameters =
     "-q -dNOPAUSE -dBATCH -dDOINTERPOLATE -dUseFlateCompression=true -sDEVICE=pdfwrite -r600";
 
@@ -45,18 +47,26 @@ namespace config {
 
 std::string ProgramToRun(const SettingsRecord& settings)
 {
-    return settings.GsOnPath ? std::string(platform::kGsExecutableName) : settings.GsExecutable;
+    // What the dialog shows and saves is what runs, wherever another Ghostscript lies.
+    if (ProbeGsExecutable(settings.GsExecutable))
+        return settings.GsExecutable;
+    return settings.GsOnPath ? std::string(platform::kGsExecutableName) : std::string();
 }
 
 bool ProgramStarts(const SettingsRecord& settings)
 {
-    return settings.GsOnPath || ProbeGsExecutable(settings.GsExecutable);
+    return !ProgramToRun(settings).empty();
 }
 
 ConversionSettings ConversionSettingsOf(const SettingsRecord& settings)
 {
+    return ConversionSettingsOf(settings, ProgramToRun(settings));
+}
+
+ConversionSettings ConversionSettingsOf(const SettingsRecord& settings, std::string program)
+{
     ConversionSettings run;
-    run.program = ProgramToRun(settings);
+    run.program = std::move(program);
     run.parameters = settings.GsParameters;
     run.preserveAttributes = settings.PreserveAttributes;
     run.engine = settings.Engine;

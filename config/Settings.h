@@ -46,12 +46,15 @@ void InitAppDir();
 
 namespace config {
 
-// The word that starts Ghostscript: the bare name when Ghostscript started by it at start-up,
-// else the configured executable.
+// The word that starts Ghostscript: the configured executable when it starts now, else the bare
+// name when Ghostscript started by it at start-up (GsOnPath); empty when neither starts. Each
+// call starts the executable to see: a run asks once, when it starts.
 std::string ProgramToRun(const SettingsRecord& settings);
-// Whether that program starts: the bare name did at start-up, or the executable does now.
+// Whether ProgramToRun finds a program that starts.
 bool ProgramStarts(const SettingsRecord& settings);
-// What a conversion run takes of the settings.
+// What a conversion run takes of the settings, its program chosen by ProgramToRun.
 ConversionSettings ConversionSettingsOf(const SettingsRecord& settings);
+// The same with a program chosen already.
+ConversionSettings ConversionSettingsOf(const SettingsRecord& settings, std::string program);
 
 }  // namespace config

@@ -67,6 +67,9 @@ SaveResult ReplaceWithConfig(const std::string& path, const StoredSettings& stor
     MakeUserConfigFolderFor(path);
     if (platform::ResolveSaveTarget(path, target) == platform::SaveTarget::Refused)
         return SaveResult::LinkRefused;
+    // Checked once the folders are made: what stands on the way then cannot be swapped by others.
+    if (!platform::UnderOwnControl(path))
+        return SaveResult::Untrusted;
     // A read-only file (a rename would ignore that) or a directory is not replaced.
     if (platform::IsWriteProtected(target) || platform::DirectoryExists(target))
         return SaveResult::Failed;
@@ -83,28 +86,41 @@ SaveResult ReplaceWithConfig(const std::string& path, const StoredSettings& stor
 
 }  // namespace
 
-std::optional<StoredSettings> LoadConfig(const std::string& path, std::vector<std::string>* refusedKeys)
+ConfigLoad LoadConfigFrom(const std::string& path)
 {
+    ConfigLoad load;
+    // Another user's file would choose the program that runs.
+    if (!platform::UnderOwnControl(path)) {
+        load.result = LoadResult::Untrusted;
+        return load;
+    }
     try {
         TCfgFile config(path);
-        std::vector<std::string> refused;
         auto argument = [&](const char* key, const std::string& def) {
             bool cut = false;
             std::string value = config.ReadArgumentValue(kConfigSection, "", key, def, cut);
             if (cut)
-                refused.emplace_back(key);
+                load.refusedKeys.emplace_back(key);
             return value;
         };
-        StoredSettings stored;
-        stored.GsParameters = argument(kParametersKey, kDefaultGsParameters);
-        stored.GsExecutable = argument(kGhostscriptKey, platform::kDefaultGsExecutable);
-        stored.Engine = EngineNamed(config.ReadValue(kConfigSection, "", kEngineKey, ""));
-        if (refusedKeys)
-            *refusedKeys = std::move(refused);
-        return stored;
+        load.stored.GsParameters = argument(kParametersKey, kDefaultGsParameters);
+        load.stored.GsExecutable = argument(kGhostscriptKey, platform::kDefaultGsExecutable);
+        load.stored.Engine = EngineNamed(config.ReadValue(kConfigSection, "", kEngineKey, ""));
+        load.result = LoadResult::Loaded;
     } catch (...) {
-        return std::nullopt;
+        load = ConfigLoad();
     }
+    return load;
+}
+
+std::optional<StoredSettings> LoadConfig(const std::string& path, std::vector<std::string>* refusedKeys)
+{
+    ConfigLoad load = LoadConfigFrom(path);
+    if (load.result != LoadResult::Loaded)
+        return std::nullopt;
+    if (refusedKeys)
+        *refusedKeys = std::move(load.refusedKeys);
+    return std::move(load.stored);
 }
 
 std::string RefusedConfigValuesText(const std::string& path, const std::vector<std::string>& keys)

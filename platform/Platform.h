@@ -123,6 +123,9 @@ std::string IncludeTrailingPathDelimiter(const std::string& path);
 std::string ExcludeTrailingPathDelimiter(const std::string& path);
 
 std::string ShortPathName(const std::string& path);     // empty when the path does not exist
+// The path with each short (8.3) name in it made the long name it stands for, where the system
+// has short names and the file exists; otherwise the path as it is.
+std::string LongPathName(const std::string& path);
 std::string FullPathName(const std::string& path);      // absolute against the current directory
 std::string CurrentDirectory();
 int64_t FileSize(const std::string& path);              // -1 when nothing matches
@@ -262,6 +265,13 @@ enum class SaveTarget { Plain, ThroughLink, Refused };
 // belongs to the owner of the file it ends at and lies in a folder that only its owner can
 // write to. A link that leads nowhere (or round in a loop) is refused too.
 SaveTarget ResolveSaveTarget(const std::string& path, std::string& target);
+// True when no other user controls the way to path or what it leads to, so that a file there
+// may be read and written as this user's own: every folder, link and file on the way, from the
+// root on, belongs to this user or to the system (root); each link passes the save's rule for
+// links; and a folder that others may write to holds it only under the sticky bit, which keeps
+// them from swapping an entry that is not theirs. A missing part (made by this user later)
+// counts as this user's.
+bool UnderOwnControl(const std::string& path);
 
 // ---- The user's own folders ------------------------------------------------------------------
 // The folder in which this user's programs keep their configuration, each in a folder of its own,
@@ -282,6 +292,9 @@ std::vector<std::string> Drives();
 // Of those, the ones on local fixed disks.
 std::vector<std::string> FixedDrives();
 DriveType GetDriveType(const std::string& root);
+// How a list of drives names the drive at root: where drives have letters, its letter alone in
+// lower case (c for C:\); elsewhere its root.
+std::string DriveCaption(const std::string& root);
 // The drive a path lies on (its root), or empty.
 std::string DriveOf(const std::string& path);
 // The file system a path lives on, as FindEntry::Volume names it; 0 when it cannot be read.
@@ -367,6 +380,9 @@ private:
 // The program file that Process::Start runs for the word: a path as it stands, a bare name looked
 // up in the search path; empty when there is none.
 std::string FindProgram(const std::string& word);
+// The full path of the program that a bare name starts, looked up in the search path as a start
+// looks it up; empty when no folder there holds it, or when name is a path.
+std::string ProgramOnSearchPath(const std::string& name);
 
 // Starts a command line without a shell, input from the null device, output discarded, the child
 // ended when this program dies; waits for it and returns its exit code, -1 when it cannot start.

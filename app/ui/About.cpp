@@ -12,8 +12,8 @@
 
 TAboutBox* AboutBox = nullptr;
 
-const char* const TAboutBox::kContactAddress = "vellora@example.org";
-const char* const TAboutBox::kHomePage = "www.example.org/vellora";
+const char* const TAboutBox::kContactAddress = "";
+const char* const TAboutBox::kHomePage = "";
 
 namespace {
 
@@ -43,8 +43,10 @@ QLabel* MakeLink(const QString& caption, QWidget* parent, int x, int y)
 
 }  // namespace
 
-TAboutBox::TAboutBox(QWidget* parent)
+TAboutBox::TAboutBox(QWidget* parent, std::string contactAddress, std::string homePage)
     : Form(parent)
+    , contactAddress_(std::move(contactAddress))
+    , homePage_(std::move(homePage))
 {
     setWindowTitle("About");
     move(213, 63);
@@ -61,12 +63,16 @@ TAboutBox::TAboutBox(QWidget* parent)
 
     ProductName = MakeLabel("VELLORA", Panel1, 48, 8);
     Version = MakeLabel("Version: 3.0", Panel1, 48, 32);
-    Copyright = MakeLabel("Copyright (C) The VELLORA developers", Panel1, 8, 64);
-    Label3 = MakeLink(kContactAddress, Panel1, 40, 81);
+    Copyright = MakeLabel("Copyright (C) 2026 The VELLORA developers", Panel1, 8, 64);
+    Label3 = MakeLink(QString::fromStdString(contactAddress_), Panel1, 40, 81);
     Label1 = MakeLabel("Home page & download:", Panel1, 40, 112);
-    Label4 = MakeLink(kHomePage, Panel1, 40, 127);
+    Label4 = MakeLink(QString::fromStdString(homePage_), Panel1, 40, 127);
     Label3->installEventFilter(this);
     Label4->installEventFilter(this);
+    // An address that leads nowhere would only mislead.
+    Label3->setVisible(!contactAddress_.empty());
+    Label1->setVisible(!homePage_.empty());
+    Label4->setVisible(!homePage_.empty());
 
     Comments = new QLabel("The vellora is a GUI shell that converts EPS file(s) to the encapsulated PDF file(s) "
                           "using GhostScript converting capabilities.",
@@ -90,12 +96,14 @@ void TAboutBox::FormShow()
 
 void TAboutBox::Label3Click()
 {
-    toolkit::OpenLink(std::string("mailto:") + kContactAddress);
+    if (!contactAddress_.empty())
+        toolkit::OpenLink("mailto:" + contactAddress_);
 }
 
 void TAboutBox::Label4ck()
 {
-    toolkit::OpenLink(std::string("https://") + kHomePage);
+    if (!homePage_.empty())
+        toolkit::OpenLink("https://" + homePage_);
 }
 
 bool TAboutBox::eventFilter(QObject* watched, QEvent* event)

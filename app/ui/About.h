@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The About box: the product, its version and makers, and links to write to them or visit the
-// home page.
+// home page, where the program has them.
 #pragma once
 
 #include "toolkit/Form.h"
+
+#include <string>
 
 class QFrame;
 class QLabel;
@@ -11,9 +13,11 @@ class QPushButton;
 
 class TAboutBox : public toolkit::Form {
 public:
-    explicit TAboutBox(QWidget* parent = nullptr);
+    // Each link shows its own address; a link without one is not shown.
+    explicit TAboutBox(QWidget* parent = nullptr, std::string contactAddress = kContactAddress,
+                       std::string homePage = kHomePage);
 
-    // Where the two links lead; each label shows its own address.
+    // The program's own addresses: none yet, since no address of the makers leads anywhere.
     static const char* const kContactAddress;
     static const char* const kHomePage;   // without its scheme
 
@@ -34,6 +38,10 @@ public:
 protected:
     void FormShow() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::string contactAddress_;
+    std::string homePage_;
 };
 
 extern TAboutBox* AboutBox;

@@ -16,6 +16,7 @@
 #include "toolkit/Desktop.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/PathDisplay.h"
+#include "toolkit/Text.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -166,11 +167,11 @@ void TMainForm::ClearFileList()
     RefreshListInfo();
 }
 
-void TMainForm::DropConvertedFiles()
+void TMainForm::DropConvertedFiles(const RunRecord& run)
 {
     StatusBar->showMessage("Checking for the converted files!");
     StatusBar->repaint();   // a long list takes a moment; the user sees what is going on
-    files_->TickConvertedAmongFirst(FileCount);
+    files_->TickDoneAmongFirst(FileCount, run);
     RemoveCheckedFiles(false);
     StatusBar->clearMessage();
 }
@@ -205,12 +206,15 @@ void TMainForm::ConvertAll()
         toolkit::MessageDlg(toolkit::MsgKind::Error, RefusedGsOptionText(refused));
         return;
     }
-    const std::string program = config::ProgramToRun(Settings);
-    if (RefusedGsProgram(program)) {
-        toolkit::MessageDlg(toolkit::MsgKind::Error, RefusedGsProgramText(program));
+    // A configured executable the system would cut is refused as such, not passed over for
+    // the one on the search path.
+    if (RefusedGsProgram(Settings.GsExecutable)) {
+        toolkit::MessageDlg(toolkit::MsgKind::Error, RefusedGsProgramText(Settings.GsExecutable));
         return;
     }
-    if (!config::ProgramStarts(Settings)) {
+    // The program is chosen here, once for the whole run.
+    ConversionSettings run = config::ConversionSettingsOf(Settings);
+    if (run.program.empty()) {
         toolkit::MessageDlg(toolkit::MsgKind::Error, GsStartErrorText());
         return;
     }
@@ -223,7 +227,7 @@ void TMainForm::ConvertAll()
     files.reserve(static_cast<size_t>(FileCount));
     for (int i = 0; i < FileCount; ++i)
         files.push_back(files_->Path(i));
-    CnvForm->Run(std::move(files), config::ConversionSettingsOf(Settings));
+    CnvForm->Run(std::move(files), std::move(run));
     // After a cancel the dialog is gone while the run still finishes its file: the PDFs are
     // looked for only once it has ended.
     CnvForm->WhenRunEnds([this] { FinishConvert(); });
@@ -233,7 +237,7 @@ void TMainForm::FinishConvert()
 {
     if (Closing)
         return;
-    DropConvertedFiles();
+    DropConvertedFiles(CnvForm->LastRun);
     ShowFailedCount();
     if (Settings.BeepWhenDone)
         toolkit::Beep();
@@ -267,8 +271,37 @@ void TMainForm::OpenPaths(const std::vector<std::string>& paths, bool report)
     for (const std::string& note : openQueue_.Add(paths)) {
         if (report)
             *SkippedReport << note << std::endl;
+        skipped_.push_back(note);
     }
     OpenNextStep();
+}
+
+namespace {
+
+// The notes of skipped paths as one status-bar line: "Skipped, not an .eps file: a.txt; ...".
+QString SkippedLine(const std::vector<std::string>& notes)
+{
+    const std::string prefix = "vellora: ";
+    std::string line;
+    for (const std::string& note : notes) {
+        const std::string text = note.rfind(prefix, 0) == 0 ? note.substr(prefix.size()) : note;
+        line += (line.empty() ? "" : "; ") + text;
+    }
+    if (!line.empty() && line[0] >= 'a' && line[0] <= 'z')
+        line[0] = static_cast<char>(line[0] - 'a' + 'A');
+    return toolkit::PathToQt(line);
+}
+
+}  // namespace
+
+void TMainForm::ShowSkipped()
+{
+    // Last, so that a search's folder in the status bar does not hide it. A start from the menu
+    // has no terminal: this is where the user learns of them.
+    if (skipped_.empty() || Closing)
+        return;
+    StatusBar->showMessage(SkippedLine(skipped_));
+    skipped_.clear();
 }
 
 void TMainForm::OpenNextStep()
@@ -286,6 +319,8 @@ void TMainForm::OpenNextStep()
         ReportGathered();
         RefreshListInfo();
     }
+    if (!SearchWorker && openQueue_.Empty())
+        ShowSkipped();
 }
 
 void TMainForm::ShowSearchedFolder(const std::string& dir)
@@ -322,7 +357,7 @@ void TMainForm::SearchEnded()
 {
     SearchWorker = nullptr;
     // After the worker's end step has returned, so that the next search starts from a quiet window.
-    if (!openQueue_.Empty())
+    if (!openQueue_.Empty() || !skipped_.empty())
         QMetaObject::invokeMethod(this, [this] { OpenNextStep(); }, Qt::QueuedConnection);
 }
 

@@ -41,6 +41,7 @@
 #include <QStatusBar>
 #include <QUrl>
 
+#include <algorithm>
 #include <iostream>
 
 TMainForm* MainForm = nullptr;
@@ -307,17 +308,23 @@ void TMainForm::FormShow()
 void TMainForm::LoadStartConfiguration()
 {
     // The configuration dialog shows the loaded values itself, at every show.
-    if (platform::FileExists(Settings.ConfigPath)) {
+    const std::string& path = Settings.ConfigPath;
+    // Another user's file would choose the program that runs: it is not even looked at.
+    const bool untrusted = !platform::UnderOwnControl(path);
+    if (!untrusted && platform::FileExists(path)) {
         std::vector<std::string> refused;
-        if (const std::optional<StoredSettings> loaded = LoadConfig(Settings.ConfigPath, &refused)) {
+        if (const std::optional<StoredSettings> loaded = LoadConfig(path, &refused)) {
             Settings.Take(*loaded);
             if (!refused.empty())
-                toolkit::MessageDlg(toolkit::MsgKind::Error, RefusedConfigValuesText(Settings.ConfigPath, refused));
+                toolkit::MessageDlg(toolkit::MsgKind::Error, RefusedConfigValuesText(path, refused));
             return;
         }
     }
-    // No usable configuration: the user makes one before working.
+    // No usable configuration: the user makes one before working, told why when another user
+    // controls the place.
     ConfigForm->SetMode(TConfigForm::Mode::New);
+    if (untrusted)
+        ConfigForm->UntrustedConfig = path;
     ConfigForm->ShowModal();
 }
 
@@ -425,20 +432,24 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 
 namespace {
 
+// The local files and folders dropped; a web address is no path and is passed over.
 std::vector<std::string> DroppedPaths(const QMimeData* mime)
 {
     std::vector<std::string> paths;
     if (!mime || !mime->hasUrls())
         return paths;
     for (const QUrl& url : mime->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        const std::string path = toolkit::NativePathFromQt(url.toLocalFile());
-        // What the list can take: figures, and folders to search. Anything else is passed over.
-        if (IsFigureFile(path) || platform::DirectoryExists(path))
-            paths.push_back(path);
+        if (url.isLocalFile())
+            paths.push_back(toolkit::NativePathFromQt(url.toLocalFile()));
     }
     return paths;
+}
+
+// What the list can take: figures, and folders to search.
+bool AnyForTheList(const std::vector<std::string>& paths)
+{
+    return std::any_of(paths.begin(), paths.end(),
+                       [](const std::string& path) { return IsFigureFile(path) || platform::DirectoryExists(path); });
 }
 
 }  // namespace
@@ -446,7 +457,7 @@ std::vector<std::string> DroppedPaths(const QMimeData* mime)
 void TMainForm::dragEnterEvent(QDragEnterEvent* event)
 {
     // Files come in only while the Select menu could bring them: not during a search.
-    if (!SearchWorker && Files1->isEnabled() && !DroppedPaths(event->mimeData()).empty())
+    if (!SearchWorker && Files1->isEnabled() && AnyForTheList(DroppedPaths(event->mimeData())))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -455,7 +466,7 @@ void TMainForm::dragEnterEvent(QDragEnterEvent* event)
 void TMainForm::dropEvent(QDropEvent* event)
 {
     const std::vector<std::string> paths = DroppedPaths(event->mimeData());
-    if (SearchWorker || !Files1->isEnabled() || paths.empty()) {
+    if (SearchWorker || !Files1->isEnabled() || !AnyForTheList(paths)) {
         event->ignore();
         return;
     }

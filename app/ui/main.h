@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/OpenQueue.h"
+#include "convert/RunRecord.h"
 #include "search/SearchView.h"
 #include "toolkit/Dialogs.h"
 
@@ -41,16 +42,18 @@ public:
     void RemoveCheckedFiles(bool confirm);
     void ClearFileList();
     void ConvertAll();
-    void FinishConvert();   // after a run: the converted files leave the list
+    void FinishConvert();   // after a run: the files it is done with leave the list
     // The message of a Convert whose Ghostscript cannot be started.
     static std::string GsStartErrorText();
-    void DropConvertedFiles();
+    // The entries the run is done with leave the list; without a run, those with a PDF.
+    void DropConvertedFiles(const RunRecord& run = RunRecord());
     void Directories1Click();
     // Searches dir as the Directory command does once its folder is chosen. False when the
     // confirmation was answered No.
     bool SearchFolder(const std::string& dir);
     // The .eps files among paths are added as Select > Files adds them, each folder is searched
-    // in turn; skipped paths are noted on SkippedReport when report is set.
+    // in turn; skipped paths are shown in the status bar once the paths are opened, and noted on
+    // SkippedReport too when report is set.
     void OpenPaths(const std::vector<std::string>& paths, bool report);
     bool OpeningPending() const { return !openQueue_.Empty(); }
     // The search's end step has run: the next folder waiting to be opened may go.
@@ -162,6 +165,7 @@ private:
     void ReportGathered();
     void AddChosenFiles(const std::vector<std::string>& paths);
     void OpenNextStep();
+    void ShowSkipped();
     void SetLockableEnabled(bool enabled);
     void EndWorkers();
     bool IsMenuShortcut(const QKeyEvent* key) const;
@@ -171,6 +175,7 @@ private:
     EpsList* files_;
     OpenQueue openQueue_;
     PreviewWindow* preview_ = nullptr;   // made at its first show; a window of its own
+    std::vector<std::string> skipped_;   // the notes of paths skipped since the queue was last empty
     QWidget* client_;
     bool selecting_ = false;   // the selection is being changed by the program, not the user
 };

@@ -99,9 +99,11 @@ RunTimes WorkerRun(const std::vector<std::string>& files, ConversionEngine engin
     for (const std::string& eps : files)
         platform::DeleteFile(platform::ChangeFileExt(eps, ".pdf"));
     Settings.Engine = engine;
+    // The program is chosen before the clock starts, as the Convert command chooses it before the run.
+    const ConversionSettings settings = config::ConversionSettingsOf(Settings);
     TimedForm form;
     const auto start = Clock::now();
-    form.Run(files, config::ConversionSettingsOf(Settings));
+    form.Run(files, settings);
     form.WaitForRun();
     const auto end = Clock::now();
     RunTimes times;

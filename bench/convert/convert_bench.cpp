@@ -218,9 +218,11 @@ RunTimes WorkerRun(const std::vector<std::string>& files, const std::string& log
 {
     platform::DeleteFile(log);
     setenv("VELLORA_GS_TIMES", log.c_str(), 1);
+    // The program is chosen before the clock starts, as the Convert command chooses it before the run.
+    const ConversionSettings settings = config::ConversionSettingsOf(Settings);
     TCnvForm form;
     const auto start = Clock::now();
-    form.Run(files, config::ConversionSettingsOf(Settings));
+    form.Run(files, settings);
     form.WaitForRun();
     RunTimes times;
     times.total = Seconds(start);

@@ -31,9 +31,12 @@ const char* const kConfigInitialFile = "*.config";
 // The margin to the client area's right edge, and the gap between neighbours.
 constexpr int kMargin = 8;
 constexpr int kGap = 16;
-// The designed minimum size counts the window's title bar and frame in.
+// The designed place, width and minimum width of the dialog; its height is what the controls
+// need, whatever frame a window manager adds.
+constexpr int kDesignedLeft = 62;
+constexpr int kDesignedTop = 62;
+constexpr int kDesignedWidth = 564;
 constexpr int kDesignedMinimumWidth = 450;
-constexpr int kDesignedMinimumOuterHeight = 210;
 
 std::string ExecutableNotFoundText()
 {
@@ -47,6 +50,17 @@ std::string LinkRefusedText(const std::string& path)
     return "Cannot save the configuration through the link:\r\r" + path +
            "\r\rA link is followed only when the link and its file belong to the same user and no other user can "
            "write to the link's folder.";
+}
+
+std::string UntrustedText(const std::string& path)
+{
+    return "The configuration file is neither read nor written:\r\r" + path +
+           "\r\rAnother user controls it, or a folder or link on the way to it.";
+}
+
+void ShowUntrusted(const std::string& path)
+{
+    toolkit::MessageDlg(toolkit::MsgKind::Error, UntrustedText(path));
 }
 
 // An error box with Abort and Retry; true when the user wants to try again.
@@ -115,7 +129,7 @@ TConfigForm::TConfigForm(QWidget* parent)
     SetTabOrder();
     SetCancelButton(ButtonClose);
     setMinimumSize(MinimumWidth(), ContentHeight());
-    setGeometry(62, 62, 564, kDesignedMinimumOuterHeight);
+    setGeometry(kDesignedLeft, kDesignedTop, kDesignedWidth, ContentHeight());
     SetUpFileDialogs();
 }
 
@@ -232,19 +246,19 @@ void TConfigForm::ApplyMode(const char* caption, bool editing, bool canOpenAndSa
 void TConfigForm::FormShow()
 {
     draft_ = Settings.Stored();
+    if (mode_ == Mode::New)
+        OfferGsOnSearchPath();
     SetEditText(Edit1, toolkit::ToQt(draft_.GsParameters));
     SetEditText(Edit2, toolkit::PathToQt(draft_.GsExecutable));
     Accepted = false;
+    if (!UntrustedConfig.empty()) {
+        // Over the dialog, once it is up.
+        QMetaObject::invokeMethod(this, [path = UntrustedConfig] { ShowUntrusted(path); }, Qt::QueuedConnection);
+        UntrustedConfig.clear();
+    }
     FormResize();   // the layout before the dialog is first seen
     SetClientHeight(ButtonClose->y() + ButtonClose->height() + kMargin);
     ApplyMinimumHeight();
-}
-
-int TConfigForm::MinimumHeightFor(int frameHeight, int contentHeight)
-{
-    // Where no frame is drawn, the designed outer height would leave an empty band under the
-    // buttons: the controls decide alone.
-    return frameHeight > 0 ? kDesignedMinimumOuterHeight - frameHeight : contentHeight;
 }
 
 int TConfigForm::ContentHeight() const
@@ -254,15 +268,11 @@ int TConfigForm::ContentHeight() const
 
 void TConfigForm::ApplyMinimumHeight()
 {
-    setMinimumHeight(MinimumHeightFor(frameGeometry().height() - geometry().height(), ContentHeight()));
-}
-
-void TConfigForm::moveEvent(QMoveEvent* event)
-{
-    Form::moveEvent(event);
-    // A window manager places a window when it frames it: only then is the frame known.
-    if (isVisible())
-        ApplyMinimumHeight();
+    // The controls' need alone, known before the window is mapped. A height from the window
+    // manager's frame is known only once it has framed the window, sooner or later: changing the
+    // size then made the height differ between starts, and a resize in the middle of the
+    // framing could send the window to the screen's corner.
+    setMinimumHeight(ContentHeight());
 }
 
 int TConfigForm::MinimumWidth() const
@@ -366,6 +376,18 @@ void TConfigForm::FindExecutable()
         SetEditText(Edit2, toolkit::PathToQt(FindItForm->GsPath));
 }
 
+// A new configuration whose executable does not start (the built-in path, on a first start)
+// shows the full path of the Ghostscript on the search path instead, so that it can be saved as
+// it stands.
+void TConfigForm::OfferGsOnSearchPath()
+{
+    if (ProbeGsExecutable(draft_.GsExecutable))
+        return;
+    const std::string onPath = platform::ProgramOnSearchPath(platform::kGsExecutableName);
+    if (!onPath.empty())
+        draft_.GsExecutable = onPath;
+}
+
 void TConfigForm::OpenConfigFile()
 {
     OpenDialogConfig.Options.initialDir = OpenDialogFolder(Settings.ConfigPath);
@@ -409,15 +431,16 @@ bool TConfigForm::LoadIntoEdits(const std::string& path)
 {
     if (!platform::FileExists(path))
         return false;
-    std::vector<std::string> refused;
-    const std::optional<StoredSettings> loaded = LoadConfig(path, &refused);
-    if (!loaded)
+    const ConfigLoad load = LoadConfigFrom(path);
+    if (load.result == LoadResult::Untrusted)
+        ShowUntrusted(path);
+    if (load.result != LoadResult::Loaded)
         return false;
-    draft_ = *loaded;
+    draft_ = load.stored;
     SetEditText(Edit1, toolkit::ToQt(draft_.GsParameters));
     SetEditText(Edit2, toolkit::PathToQt(draft_.GsExecutable));
-    if (!refused.empty())
-        toolkit::MessageDlg(toolkit::MsgKind::Error, RefusedConfigValuesText(path, refused));
+    if (!load.refusedKeys.empty())
+        toolkit::MessageDlg(toolkit::MsgKind::Error, RefusedConfigValuesText(path, load.refusedKeys));
     return true;
 }
 
@@ -426,6 +449,8 @@ bool TConfigForm::StoreFromEdits(const std::string& path)
     const SaveResult result = SaveConfigTo(path, DraftFromEdits());
     if (result == SaveResult::LinkRefused)
         toolkit::MessageDlg(toolkit::MsgKind::Error, LinkRefusedText(path));
+    if (result == SaveResult::Untrusted)
+        ShowUntrusted(path);
     return result == SaveResult::Saved;
 }
 

@@ -26,6 +26,9 @@ public:
     enum class Mode { None, New, Open, View };
     void SetMode(Mode mode);
     Mode CurrentMode() const { return mode_; }
+    // Set before a show: the show begins by saying that this configuration file is neither read
+    // nor written, since another user controls it or the way to it.
+    std::string UntrustedConfig;
 
     // The client area: the dialog below its menu bar.
     QWidget* Client;
@@ -55,10 +58,6 @@ public:
     toolkit::FileDialog SaveDialogConfig;
     toolkit::FileDialog OpenDialogExe;
 
-    // The least height the dialog may have, given the height that the window manager's frame
-    // adds (0 where there is none) and the height its controls need.
-    static int MinimumHeightFor(int frameHeight, int contentHeight);
-
     // Event handlers.
     void ButtonAcceptClick();
     void ButtonCloseClick();
@@ -75,7 +74,6 @@ protected:
     void FormShow() override;
     void FormResize() override;
     bool FormClose() override;
-    void moveEvent(QMoveEvent* event) override;
 
 private:
     void CreateMenu();
@@ -103,6 +101,7 @@ private:
     void SaveConfigFileWithPrompt(bool overwritePrompt);
     void BrowseExecutable();
     void FindExecutable();
+    void OfferGsOnSearchPath();
 
     // The draft with what the edits hold now.
     StoredSettings DraftFromEdits() const;

@@ -156,6 +156,7 @@ void TCnvForm::SelectStep(int row)
 
 void TCnvForm::StartFile(const std::string& path, int percent, int converted, int total)
 {
+    LastRun.NoteStarted(path);
     ResetDialog();
     BeginStep(Step::CreatingTemp);
     Edit1->setText(toolkit::PathToQt(path));
@@ -185,6 +186,11 @@ void TCnvForm::ShowError(const std::string& message)
 {
     ++FailedCount;   // the worker reports each failed file once
     toolkit::MessageDlg(toolkit::MsgKind::Error, message);
+}
+
+void TCnvForm::FileConverted(const std::string& path)
+{
+    LastRun.NoteConverted(path);
 }
 
 void TCnvForm::EndRun()
@@ -257,6 +263,7 @@ void TCnvForm::FormShow()
     Button1->setFocus();
     toolkit::SetScreenCursor(toolkit::Cursor::AppStart);
     Worker = new TCnvThread(this, settings_);
+    LastRun.Clear();
     Cancelled = false;
     FailedCount = 0;
     Running = true;

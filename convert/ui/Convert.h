@@ -4,6 +4,7 @@
 
 #include "convert/ConversionSettings.h"
 #include "convert/ConversionView.h"
+#include "convert/RunRecord.h"
 #include "toolkit/Form.h"
 
 #include <atomic>
@@ -28,6 +29,7 @@ public:
     std::atomic<bool> Cancelled{false};
     TCnvThread* Worker = nullptr;          // meaningful only while Running
     int FailedCount = 0;                   // the files of the last run that failed
+    RunRecord LastRun;                     // what the current or last run began and converted
 
     // Converts files with settings: shows the dialog, whose worker takes both. While an earlier
     // run is still finishing, the dialog only shows until that run closes it.
@@ -50,6 +52,7 @@ public:
     void EndStep(Step step) override;
     void EndFile(int percent, int converted, int total) override;
     void ShowError(const std::string& message) override;
+    void FileConverted(const std::string& path) override;
     void EndRun() override;
 
     QLabel* Label1;

@@ -68,6 +68,11 @@ std::string ShortPathName(const std::string& path)
     return PathExists(path) ? path : std::string();
 }
 
+std::string LongPathName(const std::string& path)
+{
+    return path;   // every name is its long name here
+}
+
 int64_t FileSize(const std::string& path)
 {
     struct stat st;

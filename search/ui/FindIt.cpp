@@ -122,10 +122,12 @@ void TFindItForm::FillDriveList()
 {
     DriveListBox->clear();
     const std::vector<std::string> drives = ListFixedDrives ? ListFixedDrives() : std::vector<std::string>();
-    // All drives side by side in one row, each in a column of its own.
-    const int columnWidth = drives.empty() ? DriveListBox->width() : DriveListBox->width() / static_cast<int>(drives.size());
+    // All drives side by side in one row, each in a column of its own, within the list's inner
+    // area: a row wider than that would scroll the first drives out of sight.
+    const int inner = DriveListBox->contentsRect().width();
+    const int columnWidth = drives.empty() ? inner : inner / static_cast<int>(drives.size());
     for (const std::string& root : drives) {
-        auto* item = new QListWidgetItem(toolkit::PathToQt(root), DriveListBox);
+        auto* item = new QListWidgetItem(toolkit::PathToQt(platform::DriveCaption(root)), DriveListBox);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
         item->setSizeHint(QSize(columnWidth, kDriveItemHeight));

@@ -37,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -563,12 +564,16 @@ TEST_F(MainFormTest, DroppedEpsFilesAreAddedAsTheFilesCommandAddsThem)
     ScriptedDialogs dialogs;
     dialogs.ExpectMessage(MsgKind::Information, "Number of files gathered at this step: 6", MsgResult::Ok);
     EXPECT_FALSE(Drop({text}));   // nothing for the list: refused, no message
+    EXPECT_TRUE(form->StatusBar->currentMessage().isEmpty());
     EXPECT_TRUE(Drop({a, text, b, c, d, e, a}));
     EXPECT_EQ(form->EntryCount(), 5);
     const std::vector<std::string> listed = {a, b, c, d, e};
     for (int i = 0; i < form->EntryCount(); ++i)
         EXPECT_EQ(form->EntryPath(i), listed[static_cast<size_t>(i)]);
     EXPECT_EQ(Found(), "5");
+    EXPECT_EQ(toolkit::FromQt(form->StatusBar->currentMessage()),
+              "Skipped, not a figure (.eps, .epsi, .epsf, .ps): " + text)
+        << "the window tells what it did not take";
 }
 
 TEST_F(MainFormTest, HelpShowsTheNoHelpMessage)
@@ -751,6 +756,10 @@ TEST_F(SearchCommandTest, DroppedFolderIsSearchedAsTheDirectoryCommandSearchesIt
         EXPECT_EQ(k.listed, listed);
         EXPECT_EQ(k.foundThisStep, form->FoundThisStep);
         EXPECT_TRUE(form->CnvButton->isEnabled());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->StatusBar->currentMessage().isEmpty(); }, 5000));
+        EXPECT_EQ(toolkit::FromQt(form->StatusBar->currentMessage()),
+                  "Skipped, not a figure (.eps, .epsi, .epsf, .ps): " + tree / "sub/notes.txt")
+            << "shown once the search has ended";
     }
 }
 
@@ -838,6 +847,41 @@ TEST_F(ConvertCommandTest, AGhostscriptThatCannotStartStopsTheCommandWithItsMess
     EXPECT_EQ(beeps, 0);
 }
 
+// The configured Ghostscript is the one that runs, also while Ghostscript is on the search path;
+// the one there runs only when the configured one does not start.
+TEST_F(ConvertCommandTest, TheConfiguredGhostscriptRunsWhileOneIsOnTheSearchPath)
+{
+    ASSERT_TRUE(ProbeGsOnPath());
+    Settings.GsOnPath = true;
+    const std::string ran = dir / "wrapper-ran";
+    Settings.GsExecutable = dir.WriteStandIn("wrapper", "!-dNODISPLAY touch " + ran + "\nrun-gs\n");
+    List({Figure("a.eps")});
+    form->ConvertAll();
+    EXPECT_TRUE(platform::FileExists(ran)) << "the wrapper converted";
+    EXPECT_EQ(testutil::ReadFile(dir / "a.pdf").substr(0, 5), "%PDF-");
+    EXPECT_EQ(form->EntryCount(), 0);
+
+    Settings.GsExecutable = dir / "no-such-gs";
+    List({Figure("b.eps")});
+    form->ConvertAll();
+    EXPECT_EQ(testutil::ReadFile(dir / "b.pdf").substr(0, 5), "%PDF-") << "the one on the path converted";
+    EXPECT_EQ(form->EntryCount(), 0);
+}
+
+// The Convert command sees once for its run whether the configured Ghostscript starts: one start
+// to see, however many figures the run has.
+TEST_P(ConvertCommandOnEachEngine, TheProgramIsChosenOnceForTheRunNotForEachFigure)
+{
+    Settings.GsOnPath = true;
+    const std::string probes = dir / "probes";
+    Settings.GsExecutable = dir.WriteStandIn("wrapper", "?-dNODISPLAY note-pid " + probes + "\nrun-gs\n");
+    List({Figure("a.eps"), Figure("b.eps"), Figure("c.eps")});
+    form->ConvertAll();
+    EXPECT_EQ(form->EntryCount(), 0) << "the wrapper converted every figure";
+    const std::string noted = testutil::ReadFile(probes);
+    EXPECT_EQ(1, std::count(noted.begin(), noted.end(), '\n')) << noted;
+}
+
 TEST_F(ConvertCommandTest, ParametersThatOpenSafeModeStopTheCommandWithOneBoxNamingThem)
 {
     Settings.GsOnPath = true;
@@ -869,11 +913,12 @@ TEST_P(ConvertCommandOnEachEngine, RunLeavesExactlyTheEntriesWithoutAPdfAndBeeps
     dialogs.ExpectMessage(MsgKind::Error, "Cannot open the file:\r\r" + missing, MsgResult::Ok)
         .ExpectMessage(MsgKind::Error, "Cannot find bounding box in the file:\r\r" + nobox, MsgResult::Ok);
     form->ConvertAll();
-    ASSERT_EQ(form->EntryCount(), 1);
+    ASSERT_EQ(form->EntryCount(), 2) << "a failed figure stays, also beside an older PDF";
     EXPECT_EQ(form->EntryPath(0), missing);
+    EXPECT_EQ(form->EntryPath(1), nobox);
     EXPECT_FALSE(form->EntryChecked(0));
     EXPECT_EQ(form->SelectedIndex(), 0);
-    EXPECT_EQ(Found(), "1");
+    EXPECT_EQ(Found(), "2");
     EXPECT_EQ(testutil::ReadFile(dir / "a.pdf").substr(0, 5), "%PDF-");
     EXPECT_EQ(testutil::ReadFile(dir / "b.pdf").substr(0, 5), "%PDF-");
     EXPECT_EQ(beeps, 1);
@@ -894,6 +939,67 @@ TEST_F(ConvertCommandTest, ExitWhenDoneClosesTheWindowWithoutAQuestion)
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->EntryCount(), 0);
     EXPECT_EQ(beeps, 0);
+}
+
+// A pattern that matches text exactly, for a message that may say more after it.
+std::string Literally(const std::string& text)
+{
+    std::string pattern;
+    for (char c : text) {
+        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
+// What stays in the list is what still needs converting: a figure whose conversion failed stays,
+// whatever PDF an earlier run left beside it (kept as it was).
+TEST_P(ConvertCommandOnEachEngine, AFailedFigureStaysInTheListBesideItsOlderPdf)
+{
+    Settings.GsOnPath = true;
+    const std::string a = Figure("a.eps"), locked = Figure("locked.eps");
+    const std::string broken =
+        dir.Write("broken.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nnosuchoperator\n");
+    dir.Write("broken.pdf", "older");
+    const std::string lockedPdf = dir.Write("locked.pdf", "older");
+    ASSERT_TRUE(platform::SetFileAttributes(lockedPdf, platform::faReadOnly));
+    List({a, broken, locked});
+    ScriptedDialogs dialogs;
+    dialogs
+        .ExpectMessageMatching(MsgKind::Error, Literally("Ghostscript could not convert the file:\r\r" + broken) + "[\\s\\S]*",
+                               MsgResult::Ok)
+        .ExpectMessageMatching(MsgKind::Error, Literally("Cannot write the file:\r\r" + lockedPdf) + "[\\s\\S]*",
+                               MsgResult::Ok);
+    form->ConvertAll();
+    ASSERT_EQ(form->EntryCount(), 2);
+    EXPECT_EQ(form->EntryPath(0), broken);
+    EXPECT_EQ(form->EntryPath(1), locked);
+    EXPECT_EQ(testutil::ReadFile(dir / "broken.pdf"), "older");
+    EXPECT_EQ(testutil::ReadFile(lockedPdf), "older");
+    EXPECT_EQ(testutil::ReadFile(dir / "a.pdf").substr(0, 5), "%PDF-");
+    platform::SetFileAttributes(lockedPdf, platform::faNormal);
+}
+
+// After a cancel, the figure being converted stays even with an older PDF; one the run never
+// reached leaves when its PDF is there, as before any run.
+TEST_F(ConvertCommandTest, AfterACancelTheFigureBegunStaysAndOneNotReachedWithItsPdfLeaves)
+{
+    testutil::GsGate gate;
+    Settings.GsOnPath = false;
+    Settings.GsExecutable = gate.Executable();
+    Settings.Engine = ConversionEngine::Single;
+    const std::string a = Figure("a.eps"), b = Figure("b.eps"), c = Figure("c.eps");
+    dir.Write("a.pdf", "older");
+    dir.Write("b.pdf", "older");
+    List({a, b, c});
+    const auto timer = gate.WhenStarted([] { CnvForm->Button1->click(); });
+    form->ConvertAll();
+    CnvForm->WaitForRun();
+    ASSERT_EQ(form->EntryCount(), 2);
+    EXPECT_EQ(form->EntryPath(0), a);
+    EXPECT_EQ(form->EntryPath(1), c);
+    EXPECT_EQ(testutil::ReadFile(dir / "a.pdf"), "older");
 }
 
 // Cancels the run as soon as the progress dialog is up.

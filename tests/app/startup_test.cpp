@@ -20,13 +20,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <cstdlib>
@@ -282,6 +285,10 @@ TEST_F(StartupTest, AFileWithAValueTheSystemWouldCutIsReportedAndConvertRefusesS
         {kDefaultGsParameters, false, testutil::RealGs() + "\0-dNOSAFER"s,
          "The Ghostscript executable \"" + testutil::RealGs() +
              "<NUL>-dNOSAFER\" holds a byte that cannot be passed to the system as it stands and cannot be used!"},
+        // Refused as such, not passed over for the Ghostscript on the search path.
+        {kDefaultGsParameters, true, testutil::RealGs() + "\0-dNOSAFER"s,
+         "The Ghostscript executable \"" + testutil::RealGs() +
+             "<NUL>-dNOSAFER\" holds a byte that cannot be passed to the system as it stands and cannot be used!"},
     };
     for (const auto& c : cases) {
         Settings.GsParameters = c.parameters;
@@ -348,6 +355,52 @@ TEST_F(StartupTest, AProgramFolderNobodyCanWriteKeepsTheConfigurationInTheUsersF
     EXPECT_EQ("-dKeptForTheUser", Settings.GsParameters);
     EXPECT_EQ("-dKeptForTheUser", toolkit::FromQt(ConfigForm->Edit1->text()));
 }
+
+// With the configuration folder in a folder every user writes to, another user's "vellora" link
+// there leads to his configuration: it is neither loaded nor saved into, and the dialog says so.
+TEST_F(StartupTest, AConfigurationReachedThroughAnotherUsersLinkIsNeitherReadNorWritten)
+{
+    const std::string programDir = appDir.MakeDir("bin");
+    testutil::Tmpfs readOnly(programDir, "64k");
+    const struct passwd* nobody = getpwnam("nobody");
+    if (!readOnly.Mounted() || !nobody)
+        GTEST_SKIP() << "mounting a tmpfs and giving files to another user need root";
+    readOnly.MakeReadOnly();
+    Settings.AppDir = programDir + "/";
+    testutil::TempDir place;
+    const std::string shared = place.MakeDir("shared");
+    ASSERT_EQ(0, chmod(shared.c_str(), 01777));
+    const std::string his = place.MakeDir("his");
+    const std::string hisConfig =
+        place.Write("his/vellora.config", "[vellora]\r\nparameters=-dHis\r\nghostscript=/his/gs\r\n");
+    std::filesystem::create_symlink(his, shared + "/vellora");
+    for (const std::string& path : {his, hisConfig, shared + "/vellora"})
+        ASSERT_EQ(0, lchown(path.c_str(), nobody->pw_uid, nobody->pw_gid)) << path;
+    testutil::ScopedEnvironment xdg("XDG_CONFIG_HOME", shared);
+    const std::string config = shared + "/vellora/vellora.config";
+    const std::string refused = "The configuration file is neither read nor written:\r\r" + config +
+                                "\r\rAnother user controls it, or a folder or link on the way to it.";
+
+    testutil::ScriptedDialogs script;
+    script.ExpectMessage(toolkit::MsgKind::Error, refused, toolkit::MsgResult::Ok)
+        .ExpectFileDialog({config})
+        .ExpectMessage(toolkit::MsgKind::Error, refused, toolkit::MsgResult::Ok);
+    bool newMode = false;
+    WhenShown first(ConfigForm, [&] {
+        newMode = ConfigForm->CurrentMode() == TConfigForm::Mode::New;
+        ConfigForm->Edit1->setText("-dMine");
+        ConfigForm->mSaveAs->trigger();
+        ConfigForm->ButtonAccept->click();
+    });
+    Start();
+    EXPECT_EQ(first.shown, 1);
+    EXPECT_TRUE(newMode);
+    EXPECT_EQ(config, Settings.ConfigPath);
+    EXPECT_EQ("-dMine", Settings.GsParameters) << "his file was not read; Accept took the edits";
+    EXPECT_NE("/his/gs", Settings.GsExecutable);
+    EXPECT_EQ("[vellora]\r\nparameters=-dHis\r\nghostscript=/his/gs\r\n", testutil::ReadFile(hisConfig));
+    EXPECT_EQ("vellora.config\n", testutil::ListNames(his)) << "nothing written into his folder";
+}
 #endif
 
 // What a file manager's "Open with" passes: figures are added as Select > Files adds them, each
@@ -366,16 +419,19 @@ TEST_F(StartupTest, FiguresAndFoldersOnTheCommandLineAreAddedAfterTheConfigurati
         std::vector<std::string> args;
         std::vector<std::string> listed;
         std::string report;   // what standard error gets
+        std::string status;   // what the status bar shows
     } cases[] = {
-        {{"a.eps", figures / "B.EPS", "a.eps"}, {a, b}, ""},
-        {{"dir/"}, {x, y}, ""},
+        {{"a.eps", figures / "B.EPS", "a.eps"}, {a, b}, "", ""},
+        {{"dir/"}, {x, y}, "", ""},
         {{"missing.eps", "notes.txt", "a.eps"}, {a},
          "vellora: skipped, no such file or folder: missing.eps\n"
-         "vellora: skipped, not a figure (.eps, .epsi, .epsf, .ps): notes.txt\n"},
-        {{"page.PS", "i.epsi", "f.Epsf"}, {ps, epsi, epsf}, ""},
-        {{"a.eps", "dir", "B.EPS", "--", "dir2"}, {a, x, y, b, z}, ""},
+         "vellora: skipped, not a figure (.eps, .epsi, .epsf, .ps): notes.txt\n",
+         "Skipped, no such file or folder: missing.eps; skipped, not a figure (.eps, .epsi, .epsf, .ps): notes.txt"},
+        {{"page.PS", "i.epsi", "f.Epsf"}, {ps, epsi, epsf}, "", ""},
+        {{"a.eps", "dir", "B.EPS", "--", "dir2"}, {a, x, y, b, z}, "", ""},
         {{"-platform", "offscreen", figures / "nothing-here"}, {},
-         "vellora: skipped, no such file or folder: " + figures / "nothing-here" + "\n"},
+         "vellora: skipped, no such file or folder: " + figures / "nothing-here" + "\n",
+         "Skipped, no such file or folder: " + figures / "nothing-here"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"vellora"};
@@ -395,6 +451,7 @@ TEST_F(StartupTest, FiguresAndFoldersOnTheCommandLineAreAddedAfterTheConfigurati
         EXPECT_EQ(listedWhileConfiguring, 0);
         EXPECT_EQ(c.listed, Entries());
         EXPECT_EQ(c.report, skipped.str());
+        EXPECT_EQ(c.status, toolkit::FromQt(form->StatusBar->currentMessage()));
         EXPECT_EQ(std::to_string(c.listed.size()), toolkit::FromQt(form->FoundLabel->text()));
         EXPECT_TRUE(form->CnvButton->isEnabled());
         form.reset();

@@ -8,6 +8,7 @@
 #include "search/ui/FindIt.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
+#include "toolkit/Text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -317,6 +318,50 @@ TEST_F(ConfigDialog, BrowsingToAGoodExecutableReplacesABadOne)
     EXPECT_EQ(kGoodGs, Settings.GsExecutable);
 }
 
+// A new configuration (the first start's) whose executable does not start shows the full path of
+// the Ghostscript on the search path, which Save as then takes at once.
+TEST_F(ConfigDialog, ANewConfigurationTakesTheGhostscriptOnTheSearchPathForOneThatDoesNotStart)
+{
+    const testutil::TempDir searchFolder;
+    const std::string onPath = searchFolder.WriteStandIn(platform::ChangeFileExt(platform::kGsExecutableName, ""), "");
+    const std::string missing = dir_ / "missing" + platform::PathDelim + platform::kGsExecutableName;
+    const testutil::TempDir empty;
+    const struct {
+        const char* name;
+        TConfigForm::Mode mode;
+        std::string configured, searchPath, shown;
+    } cases[] = {
+        {"missing, one on the path", TConfigForm::Mode::New, missing, searchFolder.Path(), onPath},
+        {"missing, none on the path", TConfigForm::Mode::New, missing, empty.Path(), missing},
+        {"one that starts", TConfigForm::Mode::New, kGoodGs, searchFolder.Path(), kGoodGs},
+        {"opening a configuration", TConfigForm::Mode::Open, missing, searchFolder.Path(), missing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testutil::ScopedEnvironment path("PATH", c.searchPath);
+        Settings.GsExecutable = c.configured;
+        ScriptedDialogs script;
+        form_.SetMode(c.mode);
+        RunModal([&] {
+            EXPECT_EQ(c.shown, toolkit::PathFromQt(form_.Edit2->text()));
+            form_.ButtonClose->click();
+        });
+        EXPECT_EQ(c.configured, Settings.GsExecutable) << "Cancel takes nothing";
+    }
+    const testutil::ScopedEnvironment path("PATH", searchFolder.Path());
+    Settings.GsExecutable = missing;
+    const std::string saved = dir_ / "first.config";
+    ScriptedDialogs script;
+    script.ExpectFileDialog({saved});
+    form_.SetMode(TConfigForm::Mode::New);
+    RunModal([&] {
+        form_.mSaveAs->trigger();
+        form_.ButtonAccept->click();
+    });
+    EXPECT_EQ(onPath, Settings.GsExecutable);
+    EXPECT_NE(testutil::ReadFile(saved).find("ghostscript=" + onPath + "\r\n"), std::string::npos);
+}
+
 TEST_F(ConfigDialog, CancelAfterDefaultLeavesTheParameters)
 {
     Settings.AskConfirmations = true;
@@ -506,6 +551,8 @@ TEST_F(ConfigDialog, AcceptAfterASuccessfulSearchChecksTheFoundExecutable)
     std::filesystem::copy_file(kGoodGs, found);
     Settings.GsExecutable = dir_ / "missing/gs";
     Settings.AskConfirmations = true;
+    const testutil::TempDir noGs;   // none on the search path for the new configuration to show
+    const testutil::ScopedEnvironment path("PATH", noGs.Path());
     TFindItForm locator;
     locator.ListFixedDrives = [&] { return std::vector<std::string>{dir_ / "drive"}; };
     FindItForm = &locator;
@@ -561,44 +608,32 @@ bool CaptionFits(const QPushButton* b)
     return b->fontMetrics().horizontalAdvance(b->text()) <= contents.width();
 }
 
-TEST(ConfigDialogHeight, TheDesignedOuterHeightCountsTheFrameIn)
+// The same place and size at every show, framed or not: the height is the controls' need, never
+// a frame's, which a window manager makes known only once it has framed the window. Moves while
+// the dialog is up (as a window manager's placing) change nothing.
+TEST_F(ConfigDialog, EveryShowHasTheSamePlaceAndSizeFramedOrNot)
 {
-    struct Case {
-        int frame, content, minimum;
-    } cases[] = {
-        {0, 182, 182},    // no frame: the controls alone
-        {0, 230, 230},
-        {30, 182, 180},   // title bar and borders: 210 in all
-        {4, 182, 206},    // a thin border and no title bar still makes 210 in all
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.minimum, TConfigForm::MinimumHeightFor(c.frame, c.content)) << c.frame << " " << c.content;
-}
-
-// Without a frame (as under a display with no window manager) the dialog ends 8 pixels below
-// Cancel in every mode; with one, the frame counts into the designed 210.
-TEST_F(ConfigDialog, NoEmptyBandBelowTheButtonsInAnyMode)
-{
+    const int content = form_.MainMenu1->sizeHint().height() + form_.ButtonClose->y() + form_.ButtonClose->height() + 8;
     for (bool frameless : {true, false}) {
         form_.setWindowFlag(Qt::FramelessWindowHint, frameless);
         for (const ModeCase& m : kModes) {
             SCOPED_TRACE(std::string(m.name) + (frameless ? ", no frame" : ", framed"));
-            form_.SetMode(m.mode);
-            form_.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
-            const int frame = form_.frameGeometry().height() - form_.height();
-            const int cancelBottom = form_.ButtonClose->y() + form_.ButtonClose->height();
-            if (frameless) {
-                EXPECT_EQ(0, frame);
-                EXPECT_EQ(cancelBottom + 8, form_.Client->height());
-                EXPECT_EQ(form_.height(), form_.minimumHeight()) << "no smaller than the controls need";
-            } else {
-                ASSERT_GT(frame, 0);
-                EXPECT_EQ(210, form_.minimumHeight() + frame);
-                EXPECT_EQ(std::max(210, form_.MainMenu1->height() + cancelBottom + 8 + frame),
-                          form_.frameGeometry().height());
+            TConfigForm fresh;   // as at a start
+            for (TConfigForm* dialog : {&fresh, &form_}) {
+                dialog->setWindowFlag(Qt::FramelessWindowHint, frameless);
+                dialog->SetMode(m.mode);
+                dialog->show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+                EXPECT_EQ(QSize(564, content), dialog->size());
+                EXPECT_EQ(content, dialog->minimumHeight()) << "no smaller than the controls need";
+                EXPECT_EQ(dialog->ButtonClose->y() + dialog->ButtonClose->height() + 8, dialog->Client->height());
+                dialog->move(dialog->pos() + QPoint(3, 5));
+                QApplication::processEvents();
+                EXPECT_EQ(QSize(564, content), dialog->size());
+                EXPECT_EQ(content, dialog->minimumHeight());
+                dialog->ButtonClose->click();
             }
-            form_.ButtonClose->click();
+            EXPECT_EQ(QPoint(62, 62), fresh.geometry().topLeft() - QPoint(3, 5)) << "the designed place";
         }
     }
     form_.setWindowFlag(Qt::FramelessWindowHint, false);

@@ -36,31 +36,45 @@ TEST(Settings, AppDirIsTheProgramsFolderWithItsDelimiter)
     Settings.AppDir = saved;
 }
 
-// The word that starts Ghostscript: the bare name only when it started so at start-up.
-TEST(Settings, TheProgramToRunIsTheBareNameOnlyWhenItStartedAtStartUp)
+// The configured executable runs when it starts, whatever is on the search path; the bare name
+// only when it does not, and nothing when neither starts.
+TEST(Settings, TheProgramToRunIsTheConfiguredExecutableWhenItStarts)
 {
-    SettingsRecord settings;
-    settings.GsExecutable = "/opt/Ghost Script/gs";
-    settings.GsOnPath = false;
-    EXPECT_EQ("/opt/Ghost Script/gs", config::ProgramToRun(settings));
-    settings.GsOnPath = true;
-    EXPECT_EQ(platform::kGsExecutableName, config::ProgramToRun(settings));
-    EXPECT_TRUE(config::ProgramStarts(settings)) << "no probe: the bare name started at start-up";
-    settings.GsOnPath = false;
-    settings.GsExecutable = testutil::TempDir() / "missing gs";
-    EXPECT_FALSE(config::ProgramStarts(settings));
+    const testutil::TempDir dir;
+    const std::string wrapper = dir.WriteStandIn("wrapper", "");
+    const std::string missing = dir / "missing" + platform::PathDelim + platform::kGsExecutableName;
+    const struct {
+        std::string configured;
+        bool onPath;
+        std::string program;
+    } cases[] = {
+        {wrapper, true, wrapper},
+        {wrapper, false, wrapper},
+        {missing, true, platform::kGsExecutableName},
+        {missing, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configured + (c.onPath ? " with" : " without") + " Ghostscript on the path");
+        SettingsRecord settings;
+        settings.GsExecutable = c.configured;
+        settings.GsOnPath = c.onPath;
+        EXPECT_EQ(c.program, config::ProgramToRun(settings));
+        EXPECT_EQ(!c.program.empty(), config::ProgramStarts(settings));
+        EXPECT_EQ(c.program, config::ConversionSettingsOf(settings).program) << "a run takes the same choice";
+    }
 }
 
 TEST(Settings, ARunTakesTheProgramParametersAttributesRuleAndEngine)
 {
     SettingsRecord settings;
+    const testutil::TempDir dir;
     settings.GsOnPath = false;
-    settings.GsExecutable = "/g/gs";
+    settings.GsExecutable = dir.WriteStandIn("g gs", "");
     settings.GsParameters = "-q -r72";
     settings.PreserveAttributes = false;
     settings.Engine = ConversionEngine::Single;
     const ConversionSettings run = config::ConversionSettingsOf(settings);
-    EXPECT_EQ("/g/gs", run.program);
+    EXPECT_EQ(settings.GsExecutable, run.program);
     EXPECT_EQ("-q -r72", run.parameters);
     EXPECT_FALSE(run.preserveAttributes);
     EXPECT_EQ(ConversionEngine::Single, run.engine);

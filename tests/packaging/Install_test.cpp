@@ -29,6 +29,7 @@ std::set<std::string> ExpectedFiles()
         "share/metainfo/org.example.vellora.metainfo.xml",
         "share/icons/hicolor/scalable/apps/vellora.svg",
         "share/doc/vellora/copyright",
+        "share/doc/vellora/changelog.gz",
     };
     for (const char* size : kIconSizes)
         files.insert(std::string("share/icons/hicolor/") + size + "/apps/vellora.png");
@@ -78,10 +79,10 @@ TEST(Install, PutsTheProgramItsMenuEntryIconsAndMetainfoUnderThePrefix)
     EXPECT_EQ(0, status) << entry;
     EXPECT_EQ("", entry) << "no error, warning or hint";
     const std::string metainfo =
-        RunCommand("appstreamcli validate --no-net --pedantic '" + prefix + "/share/metainfo/org.example.vellora.metainfo.xml'", status);
+        RunCommand("appstreamcli validate --pedantic '" + prefix + "/share/metainfo/org.example.vellora.metainfo.xml'", status);
     EXPECT_EQ(0, status) << metainfo;
     // The tree as a whole: the metainfo's launchable is the desktop entry beside it.
-    const std::string tree = RunCommand("appstreamcli validate-tree --no-net --pedantic '" + prefix + "'", status);
+    const std::string tree = RunCommand("appstreamcli validate-tree --pedantic '" + prefix + "'", status);
     EXPECT_EQ(0, status) << tree;
 
     const std::string version = RunCommand("env -u DISPLAY -u QT_QPA_PLATFORM '" + prefix + "/bin/vellora' --version", status);
@@ -130,7 +131,7 @@ TEST(Install, DebianPackageHoldsTheInstallAndItsDependencies)
     EXPECT_EQ(arch.substr(0, arch.find('\n')), Field(control, "Architecture"));
     EXPECT_EQ("graphics", Field(control, "Section"));
     EXPECT_EQ("The VELLORA developers <vellora@example.org>", Field(control, "Maintainer"));
-    EXPECT_EQ("https://www.example.org/vellora", Field(control, "Homepage"));
+    EXPECT_EQ("", Field(control, "Homepage")) << "no home page that leads nowhere";
     const std::string depends = Field(control, "Depends");
     for (const char* dependency : {"ghostscript", "qt6-qpa-plugins", "libqt6widgets6 (", "libqt6gui6 (", "libqt6core6 (", "libc6 ("})
         EXPECT_NE(std::string::npos, depends.find(dependency)) << dependency << " in " << depends;
@@ -152,10 +153,39 @@ TEST(Install, DebianPackageHoldsTheInstallAndItsDependencies)
     const std::string copyright = RunCommand("dpkg-deb --fsys-tarfile '" + deb + "' | tar -xOf - ./usr/share/doc/vellora/copyright", status);
     EXPECT_NE(std::string::npos, copyright.find("License: GPL-3.0-or-later"));
     EXPECT_NE(std::string::npos, copyright.find("/usr/share/common-licenses/GPL-3"));
-    // The manual page is there and reads as Debian's checker wants it.
-    const std::string manual = testutil::Shell(
-        "lintian --tags no-manual-page,manpage-not-compressed,manpage-has-errors-from-man,manpage-has-bad-whatis-entry "
-        "'" + deb + "' 2>/dev/null", &status);
-    EXPECT_EQ(0, status);
-    EXPECT_EQ("", manual);
+
+    // Debian's own checker: no error, and none of the warnings a package of ours must not have.
+    RunCommand("command -v lintian", status);
+    if (status != 0) {
+        GTEST_SKIP() << "lintian is not installed (scripts/setup.sh installs it)";
+    }
+    const std::string lint = RunCommand("lintian --tag-display-limit 0 '" + deb + "'", status);
+    std::istringstream hints(lint);
+    for (std::string line; std::getline(hints, line);) {
+        EXPECT_NE(0u, line.rfind("E: ", 0)) << line;
+        for (const char* warning : {"no-changelog", "copyright-without-copyright-notice", "no-manual-page", "manpage-"})
+            EXPECT_EQ(std::string::npos, line.find(warning)) << line;
+    }
+}
+
+// The menu entry claims only the files the program opens: EPS, not every PostScript file.
+TEST(Install, TheMenuEntryAndTheMetainfoClaimOnlyEps)
+{
+    const std::set<std::string> eps = {"image/x-eps", "image/eps", "application/eps", "application/x-eps"};
+    const std::string entry = testutil::ReadFile(VELLORA_PACKAGING_DIR "/vellora.desktop");
+    const size_t start = entry.find("\nMimeType=");
+    ASSERT_NE(std::string::npos, start);
+    std::set<std::string> claimed;
+    std::istringstream types(entry.substr(start + 10, entry.find('\n', start + 1) - start - 10));
+    for (std::string type; std::getline(types, type, ';');)
+        claimed.insert(type);
+    EXPECT_EQ(eps, claimed);
+    const std::string metainfo = testutil::ReadFile(VELLORA_PACKAGING_DIR "/org.example.vellora.metainfo.xml");
+    std::set<std::string> provided;
+    for (size_t at = metainfo.find("<mediatype>"); at != std::string::npos; at = metainfo.find("<mediatype>", at + 1)) {
+        const size_t from = at + std::string("<mediatype>").size();
+        provided.insert(metainfo.substr(from, metainfo.find('<', from) - from));
+    }
+    EXPECT_EQ(eps, provided);
+    EXPECT_EQ(std::string::npos, metainfo.find("example.org")) << "no address that leads nowhere";
 }

@@ -20,9 +20,7 @@ namespace testutil {
 // The settings a run takes by default, with the real Ghostscript as its program.
 inline ConversionSettings RealGsConversion()
 {
-    ConversionSettings settings = config::ConversionSettingsOf(SettingsRecord());
-    settings.program = RealGs();
-    return settings;
+    return config::ConversionSettingsOf(SettingsRecord(), RealGs());
 }
 
 class ConversionRun : public ::testing::Test {
