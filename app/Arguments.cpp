@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -43,10 +44,48 @@ bool IsOption(const std::string& arg)
     return arg.size() > 1 && arg[0] == '-';
 }
 
+const char* const kConvertOption = "--convert";
+
+// Whether the words ask for a conversion without the window: --convert before any "--".
+bool AsksToConvert(const std::vector<std::string>& args)
+{
+    for (size_t i = 1; i < args.size() && args[i] != "--"; ++i) {
+        if (args[i] == kConvertOption)
+            return true;
+    }
+    return false;
+}
+
+ProgramArguments ParseConvertArguments(const std::vector<std::string>& args)
+{
+    std::vector<std::string> words;
+    bool taken = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (!taken && args[i] == kConvertOption)
+            taken = true;
+        else
+            words.push_back(args[i]);
+    }
+    ConvertOptionsParse parse = ParseConvertOptions(words);
+    ProgramArguments result;
+    result.qtArguments.push_back(args[0]);
+    result.error = parse.error;
+    result.convert = std::move(parse.options);
+    switch (parse.outcome) {
+    case ConvertOptionsParse::Outcome::Run: result.action = ProgramArguments::Action::Convert; break;
+    case ConvertOptionsParse::Outcome::Help: result.action = ProgramArguments::Action::Help; break;
+    case ConvertOptionsParse::Outcome::Version: result.action = ProgramArguments::Action::Version; break;
+    case ConvertOptionsParse::Outcome::Fail: result.action = ProgramArguments::Action::Fail; break;
+    }
+    return result;
+}
+
 }  // namespace
 
 ProgramArguments ParseArguments(const std::vector<std::string>& args)
 {
+    if (AsksToConvert(args))
+        return ParseConvertArguments(args);
     ProgramArguments result;
     result.qtArguments.push_back(args.empty() ? std::string("vellora") : args[0]);
     bool optionsEnded = false;
@@ -91,20 +130,23 @@ ProgramArguments ParseArguments(const std::vector<std::string>& args)
 std::string HelpText(const std::string& program)
 {
     return "Usage: " + program + " [OPTION]... [FILE.eps | FOLDER]...\n"
+           "  or:  " + program + " --convert [OPTION]... FILE.eps|FOLDER...\n"
            "Turns EPS figures into PDF files cropped to their bounding boxes, one PDF beside each\n"
            "figure, by running Ghostscript on each of them.\n"
            "\n"
-           "The .eps files given are added to the list as Select > Files adds them; each folder is\n"
-           "searched as Select > Directory searches it, its sub-folders too while Include sub-dirs\n"
-           "is ticked. Paths that do not exist or are no .eps files are skipped and listed on\n"
-           "standard error.\n"
+           "The figures given (.eps, .epsi, .epsf, .ps) are added to the window's list as\n"
+           "Select > Files adds them; each folder is searched as Select > Directory searches it,\n"
+           "its sub-folders too while Include sub-dirs is ticked. Paths that do not exist or are\n"
+           "no figures are skipped and listed on standard error. The window needs a display.\n"
+           "\n" +
+           ConvertHelpText(program) +
            "\n"
            "  -h, --help     show this help and exit\n"
            "      --version  show the version and exit\n"
            "  --             end of the options: every later argument is a file or a folder\n"
            "\n"
            "Qt's own options, such as -platform NAME, -style NAME and -display DISPLAY, are passed\n"
-           "on to Qt. The program needs a display (or -platform offscreen).\n"
+           "on to Qt when the window opens.\n"
            "\n"
            "Mail: vellora@example.org\n"
            "Home page: www.example.org/vellora\n";
@@ -122,4 +164,20 @@ std::string VersionText()
 std::string UsageErrorText(const std::string& program, const std::string& error)
 {
     return program + ": " + error + "\nTry '" + program + " --help' for more information.\n";
+}
+
+std::string NoDisplayText(const std::string& program)
+{
+    return program + ": no display to show the window on; to convert without one: " + program +
+           " --convert FILE.eps|FOLDER...\n";
+}
+
+bool ChoosesQtPlatform(const std::vector<std::string>& qtArguments)
+{
+    return std::any_of(qtArguments.begin(), qtArguments.end(), [](const std::string& arg) {
+        if (!IsOption(arg))
+            return false;
+        const std::string_view name = OptionName(arg);
+        return name == "platform" || name == "display";
+    });
 }

@@ -3,15 +3,18 @@
 // no display): its own options, Qt's options to pass on, and the figures and folders to open.
 #pragma once
 
+#include "app/ConvertOptions.h"
+
 #include <string>
 #include <vector>
 
 struct ProgramArguments {
-    enum class Action { Run, Help, Version, Fail };
+    enum class Action { Run, Convert, Help, Version, Fail };
     Action action = Action::Run;
     std::vector<std::string> qtArguments;   // the program's name, then Qt's options with their values
     std::vector<std::string> paths;         // files and folders, in the order given
     std::string error;                      // for Fail: what is wrong, in one line
+    ConvertOptions convert;                 // for Convert: the run without the window
 };
 
 // args[0] is the program's name as started.
@@ -21,3 +24,7 @@ std::string HelpText(const std::string& program);
 std::string VersionText();
 // What a bad command line prints on standard error.
 std::string UsageErrorText(const std::string& program, const std::string& error);
+// What the window's program says when there is no display to show it on.
+std::string NoDisplayText(const std::string& program);
+// Whether Qt's arguments choose a platform or a display of their own.
+bool ChoosesQtPlatform(const std::vector<std::string>& qtArguments);

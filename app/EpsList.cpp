@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/EpsList.h"
 
+#include "convert/RunRecord.h"
 #include "platform/Platform.h"
 #include "toolkit/Text.h"
 
@@ -13,11 +14,13 @@ EpsList::EpsList(QObject* parent)
 
 bool EpsList::Contains(const std::string& path) const
 {
-    return keys_.count(platform::FileIdentityKey(path)) != 0;
+    return keys_.count(platform::FileIdentityKey(platform::LongPathName(path))) != 0;
 }
 
-bool EpsList::Add(const std::string& path)
+bool EpsList::Add(const std::string& given)
 {
+    // By its long name, whichever name it came by: one entry, and its PDF takes the long name.
+    const std::string path = platform::LongPathName(given);
     if (!keys_.insert(platform::FileIdentityKey(path)).second)
         return false;
     const int row = Count();
@@ -49,11 +52,9 @@ void EpsList::SetCheckedFromFirst(int n, const std::function<bool(const std::str
     emit dataChanged(index(0), index(n - 1), {Qt::CheckStateRole});
 }
 
-void EpsList::TickConvertedAmongFirst(int n)
+void EpsList::TickDoneAmongFirst(int n, const RunRecord& run)
 {
-    SetCheckedFromFirst(n, [](const std::string& path) {
-        return platform::FileExists(platform::ChangeFileExt(path, ".pdf"));
-    });
+    SetCheckedFromFirst(n, [&run](const std::string& path) { return run.Done(path); });
 }
 
 void EpsList::RemoveAt(int i)

@@ -12,13 +12,16 @@
 #include <unordered_set>
 #include <vector>
 
+class RunRecord;
+
 class EpsList : public QAbstractListModel {
 public:
     explicit EpsList(QObject* parent = nullptr);
 
     int Count() const { return static_cast<int>(entries_.size()); }
     bool Contains(const std::string& path) const;
-    // Appends the path unticked unless the list already holds it. True when it was appended.
+    // Appends the path unticked, by its long name (LongPathName), unless the list already holds
+    // it. True when it was appended.
     bool Add(const std::string& path);
 
     const std::string& Path(int i) const { return entries_[static_cast<size_t>(i)].path; }
@@ -27,8 +30,9 @@ public:
     void SetChecked(int i, bool checked);
     // Rewrites the check marks of the first n entries from ticked(path), in one update.
     void SetCheckedFromFirst(int n, const std::function<bool(const std::string&)>& ticked);
-    // Ticks exactly those of the first n entries whose PDF now exists beside them.
-    void TickConvertedAmongFirst(int n);
+    // Ticks exactly those of the first n entries that the run is done with (RunRecord::Done):
+    // converted by it, or with a PDF beside them already and not begun by it.
+    void TickDoneAmongFirst(int n, const RunRecord& run);
 
     void RemoveAt(int i);
     // Removes the ticked entries among the first n, keeping the order of the rest. Returns how

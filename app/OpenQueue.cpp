@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/OpenQueue.h"
 
+#include "app/FigureNames.h"
 #include "platform/Platform.h"
 
 std::vector<std::string> OpenQueue::Add(const std::vector<std::string>& paths)
@@ -14,8 +15,8 @@ std::vector<std::string> OpenQueue::Add(const std::vector<std::string>& paths)
             runOpen = false;
         } else if (!platform::FileExists(path)) {
             skipped.push_back("vellora: skipped, no such file or folder: " + given);
-        } else if (!platform::MatchesMask(platform::ExtractFileName(path), "*.eps")) {
-            skipped.push_back("vellora: skipped, not an .eps file: " + given);
+        } else if (!HasFigureName(path)) {
+            skipped.push_back(std::string("vellora: skipped, not a figure (") + kFigureNamesText + "): " + given);
         } else {
             if (!runOpen)
                 steps_.push_back({false, {}});

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program entry: the command line, settings, the application object and its windows, then
 // the event loop.
-#include "app/About.h"
+#include "app/ui/About.h"
 #include "app/Arguments.h"
-#include "app/main.h"
-#include "app/utils.h"
-#include "config/Configuration.h"
-#include "convert/Convert.h"
+#include "app/ConvertCommand.h"
+#include "app/ui/main.h"
+#include "config/Settings.h"
+#include "config/ui/Configuration.h"
+#include "convert/ui/Convert.h"
 #include "platform/Platform.h"
-#include "search/FindIt.h"
-#include "search/selectdir.h"
+#include "search/ui/FindIt.h"
+#include "search/ui/selectdir.h"
 #include "toolkit/AltKeys.h"
 #include "toolkit/Form.h"
 #include "toolkit/Thread.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,10 +68,17 @@ private:
     int count_ = 0;
 };
 
-// Prints what an option asked for, or what is wrong; -1 when the program is to run.
+// Prints what an option asked for, or what is wrong, or converts without the window; -1 when the
+// window is to open.
 int AnswerOptions(const ProgramArguments& arguments, const std::string& program)
 {
+    if (arguments.action != ProgramArguments::Action::Run)
+        platform::UseParentConsole();
     switch (arguments.action) {
+    case ProgramArguments::Action::Convert:
+        platform::CatchInterrupts();
+        return RunConvertCommand(arguments.convert, {std::cerr, platform::IsTerminal(platform::StandardStream::Error),
+                                                     platform::TerminalColumns(platform::StandardStream::Error)});
     case ProgramArguments::Action::Help:
         std::fputs(HelpText(program).c_str(), stdout);
         return 0;
@@ -81,6 +90,12 @@ int AnswerOptions(const ProgramArguments& arguments, const std::string& program)
         return 2;
     case ProgramArguments::Action::Run:
         break;
+    }
+    // Qt would abort without a display to connect to.
+    if (!ChoosesQtPlatform(arguments.qtArguments) && !platform::DisplayNamed()) {
+        platform::UseParentConsole();
+        std::fputs(NoDisplayText(program).c_str(), stderr);
+        return 2;
     }
     return -1;
 }

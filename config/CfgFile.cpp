@@ -129,6 +129,14 @@ std::string TCfgFile::ReadValue(const std::string& section, const std::string& s
     return result;
 }
 
+std::string TCfgFile::ReadArgumentValue(const std::string& section, const std::string& subsection,
+                                        const std::string& key, const std::string& def, bool& refused)
+{
+    std::string value = ReadValue(section, subsection, key, def);
+    refused = !platform::IsPassableArgument(value);
+    return refused ? def : value;
+}
+
 bool TCfgFile::FindSection(const std::string& name)
 {
     const std::string target = "[" + name + "]";

@@ -33,6 +33,12 @@ public:
     std::string ReadValue(const std::string& section, const std::string& subsection,
                           const std::string& key, const std::string& def);
 
+    // ReadValue for a value that is handed to a program (a path, a command line): def, with
+    // refused set, when the value holds what the system cannot pass on as it stands (a NUL byte,
+    // at which the program would see it cut), so that such a value is reported, never taken.
+    std::string ReadArgumentValue(const std::string& section, const std::string& subsection,
+                                  const std::string& key, const std::string& def, bool& refused);
+
     static constexpr size_t kMaxFileSize = 1 << 20;
 
     const std::string& FileName() const { return fileName_; }

@@ -5,7 +5,6 @@
 #include "convert/FigureGhostscript.h"
 #include "convert/FigureJob.h"
 #include "convert/FigurePool.h"
-#include "convert/GsCommand.h"
 #include "convert/PdfCommit.h"
 #include "platform/Platform.h"
 
@@ -27,32 +26,16 @@ constexpr int kThreadsPerGhostscript = 2;
 // Every figure's folder name has the same length, so that no name begins another.
 std::string FigureFolderName(size_t index)
 {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "f%09zu", index);
     return name;
 }
 
 }  // namespace
 
-std::string SpacesToDashes(const std::string& name)
-{
-    std::string out = name;
-    for (char& c : out) {
-        if (c == ' ')
-            c = '-';
-    }
-    return out;
-}
-
 TCnvThread::TCnvThread(ConversionView* view, ConversionSettings settings)
     : Dialog(view), settings_(std::move(settings))
 {
-}
-
-std::string TCnvThread::GsCommandLine(const ConversionSettings& settings, const std::string& workPdfPath,
-                                      const std::string& tempEpsPath)
-{
-    return gscommand::ConversionCommandLine(settings.program, settings.parameters, workPdfPath, tempEpsPath);
 }
 
 int TCnvThread::FiguresAtOnce(const ConversionSettings& settings)
@@ -117,7 +100,8 @@ void TCnvThread::Execute()
 
     std::vector<std::unique_ptr<FigureJob>> jobs;
     for (size_t i = 0; i < Dialog->Files().size(); ++i)
-        jobs.push_back(std::make_unique<FigureJob>(Dialog->Files()[i], folder, FigureFolderName(i)));
+        jobs.push_back(
+            std::make_unique<FigureJob>(Dialog->Files()[i], Dialog->PdfPathFor(i), folder, FigureFolderName(i)));
     const bool single = settings_.engine == ConversionEngine::Single;
     const size_t ahead = single ? 1 : kAheadPerJob * static_cast<size_t>(atOnce);
     // More threads than Ghostscripts: a figure's reading and writing go on while the Ghostscripts

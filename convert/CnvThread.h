@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The conversion worker: turns every EPS of the progress dialog's list into a PDF beside it.
+// The conversion worker: turns every EPS of the view's list into its PDF (beside it unless the view
+// says otherwise).
 // Several figures are converted at once, each by a Ghostscript of its own; the dialog sees them
 // one after the other in list order.
 #pragma once
@@ -16,16 +17,11 @@ class FigureGhostscript;
 class FigureJob;
 class FigurePool;
 
-// A file name with every space replaced by a dash.
-std::string SpacesToDashes(const std::string& name);
-
 class TCnvThread : public toolkit::Thread {
 public:
+    // settings: the run's own, read by nothing else from now on.
     TCnvThread(ConversionView* view, ConversionSettings settings);
 
-    // The Ghostscript command line for one file with these settings.
-    static std::string GsCommandLine(const ConversionSettings& settings, const std::string& workPdfPath,
-                                     const std::string& tempEpsPath);
     // The message shown for a code; empty for 0.
     std::string ErrorMessage(int code) const;
     // How many figures a run with these settings converts at once.

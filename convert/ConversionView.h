@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the conversion worker needs of the window a run happens in: the files, the cancel flag,
-// and the few things it shows. The worker reads Files and IsCancelled on its own thread; every
-// other call is made on the user-interface thread, through a synchronous hand-over.
+// What the conversion worker needs of the window a run happens in: the files, where their PDFs
+// go, the cancel flag, and the few things it shows. The worker reads Files, PdfPathFor and
+// IsCancelled on its own thread; every other call is made on the user-interface thread, through
+// a synchronous hand-over.
 #pragma once
 
+#include "platform/Platform.h"
+
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,8 @@ public:
 
     virtual const std::vector<std::string>& Files() const = 0;
     virtual bool IsCancelled() const = 0;
+    // The PDF the file Files()[index] is converted into: beside it unless the view says otherwise.
+    virtual std::string PdfPathFor(size_t index) const { return platform::ChangeFileExt(Files()[index], ".pdf"); }
 
     // A file begins: the last one's marks go, the path and the overall figures show, and the
     // first step is under way.

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/EpsRewrite.h"
 
-#include "app/utils.h"
+#include "convert/EpsSection.h"
+
+#include "convert/StrictInteger.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -13,6 +15,8 @@
 using namespace cnv;
 
 namespace {
+
+using epssection::Section;
 
 // A failure nobody could have foreseen: the read or write of a file broke, the data stopped
 // inside the box line, or the box does not fit the numbers a page is written with.
@@ -38,10 +42,6 @@ constexpr size_t kDeferredLength = 7;
 // ("showpage" becoming "showpagegrestore") it would break the figure.
 constexpr char kCloseLine[] = "grestore\r\n";
 constexpr char kLineBreak[] = "\r\n";
-constexpr unsigned char kDosMagic[4] = {0xC5, 0xD0, 0xD3, 0xC6};
-constexpr size_t kDosHeaderSize = 12;   // the magic, the section's offset and its length
-constexpr size_t kMacHeaderSize = 128;
-constexpr char kMacEpsType[] = "EPSF";
 // A trailer's box line longer than this is not taken for one.
 constexpr size_t kTrailerLineLimit = 4096;
 
@@ -51,16 +51,10 @@ public:
     explicit EpsInput(platform::File& file) : file_(file) {}
     size_t Read(char* into, size_t count)
     {
-        size_t got = 0;
-        while (got < count) {
-            const int64_t n = file_.Read(into + got, count - got);
-            if (n < 0)
-                throw Unexpected("read");
-            if (n == 0)
-                break;
-            got += static_cast<size_t>(n);
-        }
-        return got;
+        const int64_t got = file_.ReadFull(into, count);
+        if (got < 0)
+            throw Unexpected("read");
+        return static_cast<size_t>(got);
     }
     void Seek(int64_t offset)
     {
@@ -85,12 +79,6 @@ public:
 
 private:
     platform::File file_;
-};
-
-// The part of the file that holds the PostScript program.
-struct Section {
-    int64_t offset = 0;
-    int64_t length = 0;
 };
 
 bool KeywordAt(const char* d, size_t n, size_t p)
@@ -343,54 +331,6 @@ private:
     State state_ = State::Searching;
 };
 
-uint32_t LittleEndian32(const unsigned char* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint32_t BigEndian(const unsigned char* p, int bytes)
-{
-    uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value = value << 8 | p[i];
-    return value;
-}
-
-bool SectionFits(uint64_t offset, uint64_t length, uint64_t fileSize, Section& section)
-{
-    if (offset + length > fileSize)
-        return false;
-    section = {static_cast<int64_t>(offset), static_cast<int64_t>(length)};
-    return true;
-}
-
-// A DOS EPS carries the program as one section behind a binary header and its previews.
-int DosSection(const unsigned char* head, size_t got, uint64_t fileSize, Section& section)
-{
-    if (got < kDosHeaderSize)
-        return kNoPostScript;
-    return SectionFits(LittleEndian32(head + 4), LittleEndian32(head + 8), fileSize, section) ? kOk : kNoPostScript;
-}
-
-// A figure copied from a Mac with its Finder information: MacBinary's 128-byte header, the data
-// fork (the program) and the resource fork (its preview). Only what every MacBinary version
-// fixes is asked for; an EPS itself never starts with a zero byte, so none is taken for one.
-bool IsMacBinaryEps(const unsigned char* head, size_t got)
-{
-    return got == kMacHeaderSize && head[0] == 0 && head[1] >= 1 && head[1] <= 63 && head[74] == 0 &&
-           head[82] == 0 && std::memcmp(head + 65, kMacEpsType, 4) == 0;
-}
-
-// The data fork follows the header and, from MacBinary II on, a secondary header, each padded
-// to 128 bytes.
-int MacBinarySection(const unsigned char* head, uint64_t fileSize, Section& section)
-{
-    const uint64_t secondary = BigEndian(head + 120, 2);
-    const uint64_t offset = kMacHeaderSize + (secondary + kMacHeaderSize - 1) / kMacHeaderSize * kMacHeaderSize;
-    return SectionFits(offset, BigEndian(head + 83, 4), fileSize, section) ? kOk : kNoPostScript;
-}
-
 }  // namespace
 
 // The rewrite of one file: the state of one Prepare call.
@@ -401,15 +341,10 @@ public:
     // The part of the file that holds the program: all of it, unless a binary header says where.
     int FindSection(int64_t fileSize, Section& section)
     {
-        unsigned char head[kMacHeaderSize];
+        unsigned char head[epssection::kHeadSize];
         const size_t got = in_.Read(reinterpret_cast<char*>(head), sizeof head);
         const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(fileSize, 0));
-        section = {0, static_cast<int64_t>(size)};
-        if (got >= 4 && std::memcmp(head, kDosMagic, 4) == 0)
-            return DosSection(head, got, size, section);
-        if (IsMacBinaryEps(head, got))
-            return MacBinarySection(head, size, section);
-        return kOk;
+        return epssection::Locate(head, got, size, section) ? kOk : kNoPostScript;
     }
 
     int WholeFile(const Section& section)

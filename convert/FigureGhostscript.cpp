@@ -40,7 +40,7 @@ FigureGhostscript::FigureGhostscript(const ConversionSettings& settings, int fil
     : settings_(settings), free_(std::max(atOnce, 1))
 {
     if (settings.engine == ConversionEngine::Parallel && fileTotal >= kFilesForForking && !initFolder.empty())
-        forked_ = ForkedGhostscript::Start(settings.program, settings.parameters, initFolder, kMemoryLimitBytes, stop);
+        forked_ = ForkedGhostscript::Start(settings, initFolder, kMemoryLimitBytes, stop);
 }
 
 namespace {
@@ -103,7 +103,7 @@ GhostscriptEnd FigureGhostscript::ConvertFresh(const std::string& folder, const 
                                                const std::string& outputPath, const std::function<bool()>& stop) const
 {
     platform::LaunchOptions launch = gscommand::LaunchIn(
-        folder, gscommand::ConversionArguments(settings_.program, settings_.parameters, outputPath, inputPath));
+        folder, gscommand::ConversionArguments(settings_, outputPath, inputPath));
     launch.memoryLimitBytes = kMemoryLimitBytes;
     launch.pipeOutput = true;
     platform::Process gs;

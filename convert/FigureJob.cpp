@@ -13,7 +13,6 @@ namespace {
 const char* const kTempEpsName = "vellora.tmp-of-eps";
 // What Ghostscript writes, in the figure's folder; the PDF beside the EPS is the program's copy.
 const char* const kGsOutputName = "vellora.tmp-of-pdf";
-const char* const kPdfExt = ".pdf";
 
 // The length of one side of a box, whichever way round its corners are given.
 int64_t Span(int32_t from, int32_t to)
@@ -23,9 +22,10 @@ int64_t Span(int32_t from, int32_t to)
 
 }  // namespace
 
-FigureJob::FigureJob(std::string epsPath, const platform::WorkFolder& run, std::string folderName)
+FigureJob::FigureJob(std::string epsPath, std::string pdfPath, const platform::WorkFolder& run,
+                     std::string folderName)
     : epsPath_(std::move(epsPath)),
-      pdfPath_(platform::ChangeFileExt(epsPath_, kPdfExt)),
+      pdfPath_(std::move(pdfPath)),
       run_(run),
       folderName_(std::move(folderName))
 {

@@ -18,8 +18,9 @@ public:
     // How far the figure has come; a failed step goes straight to Converted with its code.
     enum class Stage { Waiting, Started, Rewritten, Converted };
 
-    // folderName: the figure's own folder in the run's folder (not open: there is none).
-    FigureJob(std::string epsPath, const platform::WorkFolder& run, std::string folderName);
+    // pdfPath: where its PDF goes; folderName: the figure's own folder in the run's folder (not
+    // open: there is none).
+    FigureJob(std::string epsPath, std::string pdfPath, const platform::WorkFolder& run, std::string folderName);
     ~FigureJob();
     FigureJob(const FigureJob&) = delete;
     FigureJob& operator=(const FigureJob&) = delete;

@@ -101,15 +101,15 @@ std::string ForkedGhostscript::HelperPath()
     return {};
 }
 
-std::unique_ptr<ForkedGhostscript> ForkedGhostscript::Start(const std::string& program, const std::string& parameters,
+std::unique_ptr<ForkedGhostscript> ForkedGhostscript::Start(const ConversionSettings& settings,
                                                             const std::string& initFolder, uint64_t memoryLimitBytes,
                                                             const std::function<bool()>& stop)
 {
     const std::string helperPath = HelperPath();
-    if (helperPath.empty() || !gscommand::ForkableParameters(parameters))
+    if (helperPath.empty() || !gscommand::ForkableParameters(settings.parameters))
         return nullptr;
     std::vector<std::string> words = {helperPath, std::to_string(memoryLimitBytes)};
-    for (std::string& w : gscommand::InitialArguments(program, parameters))
+    for (std::string& w : gscommand::InitialArguments(settings))
         words.push_back(std::move(w));
     platform::LaunchOptions launch = gscommand::LaunchIn(initFolder, std::move(words));
     launch.pipeInput = launch.pipeOutput = true;
@@ -117,7 +117,7 @@ std::unique_ptr<ForkedGhostscript> ForkedGhostscript::Start(const std::string& p
     if (!helper->Start(launch))
         return nullptr;
     // The configured Ghostscript is asked while the helper initialises.
-    const GhostscriptBuild configured = ConfiguredBuild(program, initFolder, stop);
+    const GhostscriptBuild configured = ConfiguredBuild(settings.program, initFolder, stop);
     std::string line;
     if (!ReadLineWithin(*helper, line, stop))
         return nullptr;

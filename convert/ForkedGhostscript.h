@@ -4,6 +4,7 @@
 // process of its own. Used only where the helper runs the very Ghostscript the settings name.
 #pragma once
 
+#include "convert/ConversionSettings.h"
 #include "platform/Platform.h"
 
 #include <condition_variable>
@@ -18,12 +19,12 @@
 
 class ForkedGhostscript {
 public:
-    // The helper started for program with the user's parameters, its temporary files in the
+    // The helper started for the settings' program with their parameters, its temporary files in the
     // folder initFolder (which may go once this returns); null where there is no helper, it
     // cannot start, the parameters need a fresh process, or it links another Ghostscript than
     // the one program starts (another library file or version). stop is asked while it starts.
-    static std::unique_ptr<ForkedGhostscript> Start(const std::string& program, const std::string& parameters,
-                                                    const std::string& initFolder, uint64_t memoryLimitBytes,
+    static std::unique_ptr<ForkedGhostscript> Start(const ConversionSettings& settings, const std::string& initFolder,
+                                                    uint64_t memoryLimitBytes,
                                                     const std::function<bool()>& stop);
     // The helper's program file; empty where this build has none.
     static std::string HelperPath();

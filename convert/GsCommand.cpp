@@ -1,20 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/GsCommand.h"
 
-#include "app/utils.h"
-#include "platform/SystemNames.h"
+#include <cstdio>
 
 namespace gscommand {
-
-std::string Program()
-{
-    return Settings.GsOnPath ? std::string(platform::kGsExecutableName) : Settings.GsExecutable;
-}
-
-bool ProgramStarts()
-{
-    return Settings.GsOnPath || ProbeGsExecutable(Settings.GsExecutable);
-}
 
 namespace {
 
@@ -35,11 +24,11 @@ std::string DoublePercents(const std::string& path)
 }
 
 // The program, the fixed options and the user's parameters.
-std::vector<std::string> InitialWords(const std::string& program, const std::string& parameters)
+std::vector<std::string> InitialWords(const ConversionSettings& settings)
 {
-    std::vector<std::string> words = {program};
+    std::vector<std::string> words = {settings.program};
     words.insert(words.end(), std::begin(kFixedOptions), std::end(kFixedOptions));
-    for (std::string& w : platform::SplitCommandLine(parameters))
+    for (std::string& w : platform::SplitCommandLine(settings.parameters))
         words.push_back(std::move(w));
     return words;
 }
@@ -74,19 +63,19 @@ bool FixesPaper(const std::string& word)
 
 }  // namespace
 
-std::vector<std::string> ConversionArguments(const std::string& program, const std::string& parameters,
-                                             const std::string& outputPath, const std::string& inputPath)
+std::vector<std::string> ConversionArguments(const ConversionSettings& settings, const std::string& outputPath,
+                                             const std::string& inputPath)
 {
-    std::vector<std::string> words = InitialWords(program, parameters);
+    std::vector<std::string> words = InitialWords(settings);
     words.push_back("-sOutputFile=" + DoublePercents(outputPath));
     words.push_back("-f");
     words.push_back(inputPath);
     return words;
 }
 
-std::vector<std::string> InitialArguments(const std::string& program, const std::string& parameters)
+std::vector<std::string> InitialArguments(const ConversionSettings& settings)
 {
-    return InitialWords(program, parameters);
+    return InitialWords(settings);
 }
 
 bool ForkableParameters(const std::string& parameters)
@@ -103,13 +92,31 @@ bool ForkableParameters(const std::string& parameters)
     return device == "pdfwrite";
 }
 
-std::string ConversionCommandLine(const std::string& program, const std::string& parameters,
-                                  const std::string& outputPath, const std::string& inputPath)
+std::string ConversionCommandLine(const ConversionSettings& settings, const std::string& outputPath,
+                                  const std::string& inputPath)
 {
     std::string line;
-    for (const std::string& w : ConversionArguments(program, parameters, outputPath, inputPath))
+    for (const std::string& w : ConversionArguments(settings, outputPath, inputPath))
         line += (line.empty() ? "" : " ") + platform::QuoteArgument(w);
     return line;
+}
+
+std::string PsString(const std::string& text)
+{
+    std::string out = "(";
+    for (unsigned char c : text) {
+        if (c == '(' || c == ')' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            char octal[5];
+            std::snprintf(octal, sizeof octal, "\\%03o", c);
+            out += octal;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + ")";
 }
 
 platform::LaunchOptions LaunchIn(const std::string& workFolder, std::vector<std::string> arguments)

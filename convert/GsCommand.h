@@ -3,6 +3,7 @@
 // parameters as words, the files, and an environment that keeps it inside the run's folder.
 #pragma once
 
+#include "convert/ConversionSettings.h"
 #include "platform/Platform.h"
 
 #include <string>
@@ -10,24 +11,21 @@
 
 namespace gscommand {
 
-// The program word: the bare name when Ghostscript starts by it, else the configured executable.
-std::string Program();
-// Whether that program starts: the bare name did at start-up, or the executable does now.
-bool ProgramStarts();
-// Every word Ghostscript (started by the word program, with the user's parameters) is started
-// with to turn inputPath into outputPath.
-std::vector<std::string> ConversionArguments(const std::string& program, const std::string& parameters,
-                                             const std::string& outputPath, const std::string& inputPath);
+// Every word Ghostscript is started with, for the run's settings, to turn inputPath into outputPath.
+std::vector<std::string> ConversionArguments(const ConversionSettings& settings, const std::string& outputPath,
+                                             const std::string& inputPath);
 // The same words without the output and the input: what an initialised Ghostscript that converts
 // figure after figure in forked copies of itself starts with.
-std::vector<std::string> InitialArguments(const std::string& program, const std::string& parameters);
+std::vector<std::string> InitialArguments(const ConversionSettings& settings);
 // Whether the user's parameters are ones an initialised Ghostscript takes as the per-file one
 // would: options only (no file, no code to run, nothing that fixes the paper), and the PDF
 // writer as the device.
 bool ForkableParameters(const std::string& parameters);
 // The per-file words as one command line, for people to read.
-std::string ConversionCommandLine(const std::string& program, const std::string& parameters,
-                                  const std::string& outputPath, const std::string& inputPath);
+std::string ConversionCommandLine(const ConversionSettings& settings, const std::string& outputPath,
+                                  const std::string& inputPath);
+// A text as a PostScript string, every byte kept.
+std::string PsString(const std::string& text);
 // Starts Ghostscript with these words; its temporary files go to workFolder, and no option is
 // taken from the environment.
 platform::LaunchOptions LaunchIn(const std::string& workFolder, std::vector<std::string> arguments);

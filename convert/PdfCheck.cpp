@@ -20,16 +20,7 @@ bool IsTrailingByte(char c)
 
 bool ReadAt(platform::File& file, int64_t offset, std::string& bytes)
 {
-    if (!file.Seek(offset))
-        return false;
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const int64_t n = file.Read(bytes.data() + got, bytes.size() - got);
-        if (n <= 0)
-            return false;
-        got += static_cast<size_t>(n);
-    }
-    return true;
+    return file.Seek(offset) && file.ReadFull(bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size());
 }
 
 bool IsDictionaryOfType(const PdfValue& v, const std::string& type)

@@ -50,16 +50,7 @@ bool PdfObjects::Read(int64_t offset, int64_t count, std::string& bytes)
     if (count > size_ - offset)
         count = size_ - offset;
     bytes.assign(static_cast<size_t>(count), '\0');
-    if (!pdf_.Seek(offset))
-        return false;
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const int64_t n = pdf_.Read(bytes.data() + got, bytes.size() - got);
-        if (n <= 0)
-            return false;
-        got += static_cast<size_t>(n);
-    }
-    return true;
+    return pdf_.Seek(offset) && pdf_.ReadFull(bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size());
 }
 
 bool PdfObjects::Open()

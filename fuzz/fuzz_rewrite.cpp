@@ -6,7 +6,7 @@
 // three new lines, the rest of the box line, every later byte of the PostScript section (of a
 // DOS EPS or a MacBinary file: the section its header names) unchanged, and "grestore" CR LF. A
 // whole-file read that is cancelled rewrites what it read. The EPS stays as it was.
-#include "app/utils.h"
+#include "convert/StrictInteger.h"
 #include "convert/EpsRewrite.h"
 
 #include <unistd.h>

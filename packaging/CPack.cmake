@@ -5,7 +5,6 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vellora)
 set(CPACK_PACKAGE_VENDOR "The VELLORA developers")
 set(CPACK_PACKAGE_CONTACT "The VELLORA developers <vellora@example.org>")
-set(CPACK_PACKAGE_HOMEPAGE_URL "https://www.example.org/vellora")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "EPS to PDF converter that crops each figure to its bounding box")
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "VELLORA turns EPS figures into PDF files cropped exactly to each figure's"

@@ -123,6 +123,9 @@ std::string IncludeTrailingPathDelimiter(const std::string& path);
 std::string ExcludeTrailingPathDelimiter(const std::string& path);
 
 std::string ShortPathName(const std::string& path);     // empty when the path does not exist
+// The path with each short (8.3) name in it made the long name it stands for, where the system
+// has short names and the file exists; otherwise the path as it is.
+std::string LongPathName(const std::string& path);
 std::string FullPathName(const std::string& path);      // absolute against the current directory
 std::string CurrentDirectory();
 int64_t FileSize(const std::string& path);              // -1 when nothing matches
@@ -136,6 +139,9 @@ bool CreateFileExclusive(const std::string& path);
 // Renames from over to in one step: to is always either the old or the new file.
 bool RenameReplacing(const std::string& from, const std::string& to);
 std::string ExecutablePath();                           // the running program file
+// When the file or folder at path was last written, in nanoseconds since 1970 (links followed);
+// -1 when there is none.
+int64_t ModificationTime(const std::string& path);
 // The form of a path under which two paths name the same file: the path itself where names are
 // case-sensitive, folded to one letter case where the system ignores case.
 std::string FileIdentityKey(const std::string& path);
@@ -173,6 +179,8 @@ public:
     bool IsOpen() const { return handle_ != kNoHandle; }
     // Up to count bytes from the current position; 0 at the end, -1 on an error.
     int64_t Read(void* into, size_t count);
+    // count bytes from the current position, fewer only where the file ends; -1 on an error.
+    int64_t ReadFull(void* into, size_t count);
     // Every byte or false.
     bool Write(const void* bytes, size_t count);
     bool Seek(int64_t offset);
@@ -264,6 +272,13 @@ enum class SaveTarget { Plain, ThroughLink, Refused };
 // belongs to the owner of the file it ends at and lies in a folder that only its owner can
 // write to. A link that leads nowhere (or round in a loop) is refused too.
 SaveTarget ResolveSaveTarget(const std::string& path, std::string& target);
+// True when no other user controls the way to path or what it leads to, so that a file there
+// may be read and written as this user's own: every folder, link and file on the way, from the
+// root on, belongs to this user or to the system (root); each link passes the save's rule for
+// links; and a folder that others may write to holds it only under the sticky bit, which keeps
+// them from swapping an entry that is not theirs. A missing part (made by this user later)
+// counts as this user's.
+bool UnderOwnControl(const std::string& path);
 
 // ---- The user's own folders ------------------------------------------------------------------
 // The folder in which this user's programs keep their configuration, each in a folder of its own,
@@ -284,6 +299,9 @@ std::vector<std::string> Drives();
 // Of those, the ones on local fixed disks.
 std::vector<std::string> FixedDrives();
 DriveType GetDriveType(const std::string& root);
+// How a list of drives names the drive at root: where drives have letters, its letter alone in
+// lower case (c for C:\); elsewhere its root.
+std::string DriveCaption(const std::string& root);
 // The drive a path lies on (its root), or empty.
 std::string DriveOf(const std::string& path);
 // The file system a path lives on, as FindEntry::Volume names it; 0 when it cannot be read.
@@ -299,6 +317,10 @@ bool IsPseudoFileSystem(const std::string& dir);
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 // Quotes one word so that SplitCommandLine gives it back unchanged; plain words stay as they are.
 std::string QuoteArgument(const std::string& word);
+// True when the system hands text to a started program exactly as it stands, as an argument or
+// in the environment: no NUL byte, at which the system ends the argument (on Windows the whole
+// command line), and on Windows nothing that is no UTF-8, which would arrive replaced.
+bool IsPassableArgument(const std::string& text);
 // This program's own command line as UTF-8 words, its name first: main's arguments where the
 // system hands them over so, the system's own command line where main's would be in a narrower
 // code page.
@@ -334,7 +356,9 @@ public:
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
-    // False when the program cannot be started.
+    // False when the program cannot be started, and without starting anything when the system
+    // could not pass every argument, variable name and value as it stands (IsPassableArgument):
+    // the program would run with other words than asked for.
     bool Start(const LaunchOptions& options);
     // Waits for the child's end and returns its exit code (128 + the signal that ended it, on
     // systems with signals; 0xC000013A on Windows for a child ended by End). stop is asked about
@@ -369,10 +393,36 @@ private:
     int exitCode_ = -1;
 };
 
+// The program file that Process::Start runs for the word: a path as it stands, a bare name looked
+// up in the search path; empty when there is none.
+std::string FindProgram(const std::string& word);
+// The full path of the program that a bare name starts, looked up in the search path as a start
+// looks it up; empty when no folder there holds it, or when name is a path.
+std::string ProgramOnSearchPath(const std::string& name);
+
 // Starts a command line without a shell, input from the null device, output discarded, the child
 // ended when this program dies; waits for it and returns its exit code, -1 when it cannot start.
 // With a time limit (milliseconds, -1 for none), a program still running then is ended as
 // Process::End does, and counts as started.
 int RunProcess(const std::vector<std::string>& arguments, int timeLimitMs = -1);
+
+// ---- The console and the display ------------------------------------------------------------
+enum class StandardStream { Output, Error };
+// Whether the stream goes to a terminal (a console window) rather than a file or a pipe.
+bool IsTerminal(StandardStream stream);
+// The width of that terminal in characters; 0 when it is none or does not say.
+int TerminalColumns(StandardStream stream);
+// Standard output and error reach the console this program was started from, where the system
+// gives a windowed program none (Windows): a stream that was redirected stays so.
+void UseParentConsole();
+// From now on an interrupt (Ctrl+C, a request to end the program) is noted for Interrupted to
+// tell, so that the program can end its work properly; a second one ends the program at once.
+// An interrupt the program was started to ignore stays ignored.
+void CatchInterrupts();
+// Whether an interrupt came since CatchInterrupts.
+bool Interrupted();
+// Whether windows can be shown: the environment names a display or a Qt platform (on Linux:
+// DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM); where the system shows windows itself, always.
+bool DisplayNamed();
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The parts of the file and process services that are the same on every system: a file's
-// lifetime, plain copying, and running a program to its end.
+// lifetime, reading a whole span, plain copying, and running a program to its end.
 #include "platform/Services.h"
 
 #include <string>
@@ -27,6 +27,21 @@ File& File::operator=(File&& other) noexcept
     return *this;
 }
 
+int64_t File::ReadFull(void* into, size_t count)
+{
+    char* const bytes = static_cast<char*>(into);
+    size_t got = 0;
+    while (got < count) {
+        const int64_t n = Read(bytes + got, count - got);
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(got);
+}
+
 bool CopyByReadingAndWriting(File& from, File& to)
 {
     std::string buffer(1 << 20, '\0');
@@ -39,6 +54,32 @@ bool CopyByReadingAndWriting(File& from, File& to)
         if (!to.Write(buffer.data(), static_cast<size_t>(got)))
             return false;
     }
+}
+
+namespace {
+
+bool IsVariableName(const std::string& name)
+{
+    return !name.empty() && name.find('=') == std::string::npos && IsPassableArgument(name);
+}
+
+}  // namespace
+
+bool PassesAsGiven(const LaunchOptions& options)
+{
+    for (const std::string& word : options.arguments) {
+        if (!IsPassableArgument(word))
+            return false;
+    }
+    for (const auto& [name, value] : options.setEnvironment) {
+        if (!IsVariableName(name) || !IsPassableArgument(value))
+            return false;
+    }
+    for (const std::string& name : options.unsetEnvironment) {
+        if (!IsVariableName(name))
+            return false;
+    }
+    return true;
 }
 
 int RunProcess(const std::vector<std::string>& arguments, int timeLimitMs)

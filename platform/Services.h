@@ -8,5 +8,8 @@ namespace platform {
 
 // Copies the rest of from into to by plain reads and writes, a mebibyte at a time.
 bool CopyByReadingAndWriting(File& from, File& to);
+// Whether the system can start a program with these options as they stand: every argument, the
+// names of the variables set and taken out (a name holds no "=" either) and the values set.
+bool PassesAsGiven(const LaunchOptions& options);
 
 }  // namespace platform

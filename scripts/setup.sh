@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ghostscript libgs-dev poppler-utils attr
   xvfb xauth
-  dpkg-dev file desktop-file-utils appstream librsvg2-bin
+  dpkg-dev file desktop-file-utils appstream librsvg2-bin lintian
 )
 
 missing=()

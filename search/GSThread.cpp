@@ -1,13 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/GSThread.h"
-#include "search/FindIt.h"
-#include "toolkit/PathDisplay.h"
 
-#include <QLineEdit>
-#include <QListWidget>
-
-TGSThread::TGSThread(TFindItForm* dialog, std::vector<std::string> drives)
-    : Dialog(dialog), drives_(std::move(drives))
+TGSThread::TGSThread(LocatorView* view, std::vector<std::string> drives)
+    : Dialog(view), drives_(std::move(drives))
 {
 }
 
@@ -38,15 +33,12 @@ bool TGSThread::FileFound(const std::string& path)
 
 void TGSThread::SelectDrive(int index)
 {
-    // A drive is ticked when the next one begins; the last one searched stays unticked.
-    Dialog->DriveListBox->setCurrentRow(index);
-    if (index > 0)
-        Dialog->DriveListBox->item(index - 1)->setCheckState(Qt::Checked);
+    Dialog->ShowDrive(index);
 }
 
 void TGSThread::ShowDirectory()
 {
-    toolkit::ShowPathInField(Dialog->Edit1, CurrentDir);
+    Dialog->ShowFolder(CurrentDir);
 }
 
 void TGSThread::TestCandidate()
@@ -54,16 +46,11 @@ void TGSThread::TestCandidate()
     if (!IsGsExecutableName(Candidate))
         return;
     Found = true;
-    Dialog->GsFound = true;
-    Dialog->GsPath = Candidate;
+    Synchronize([this] { Dialog->GsFoundAt(Candidate); });
     Terminate();
 }
 
 void TGSThread::FinishSearch()
 {
-    Dialog->Edit1->clear();
-    // The search is over before the close handling runs, which hands its result over.
-    Dialog->Running = false;
-    Dialog->Searcher = nullptr;
-    Dialog->close();
+    Dialog->LocatorFinished();
 }

@@ -4,23 +4,22 @@
 #pragma once
 
 #include "search/GsWalk.h"
+#include "search/LocatorView.h"
 #include "toolkit/Thread.h"
 
 #include <string>
 #include <vector>
 
-class TFindItForm;
-
 class TGSThread : public toolkit::Thread, private search::GsWalk {
 public:
     // drives: the roots the dialog lists, searched in this order.
-    TGSThread(TFindItForm* dialog, std::vector<std::string> drives);
+    TGSThread(LocatorView* view, std::vector<std::string> drives);
 
     bool Found = false;        // ends the walk over the drives
     std::string DriveRoot;     // the drive being searched
     std::string CurrentDir;    // the directory entered last
     std::string Candidate;     // the executable under test
-    TFindItForm* Dialog;       // not owned
+    LocatorView* Dialog;       // not owned
 
 protected:
     void Execute() override;

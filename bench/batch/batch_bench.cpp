@@ -5,9 +5,9 @@
 // every core through xargs, on the same inputs, interleaved: 100 small real-looking figures (also
 // on two cores), 10 large ones, a run of 1,000 with the memory of the program and all its
 // Ghostscripts together, and whether the PDFs are those of engine=single.
-#include "app/utils.h"
+#include "config/Settings.h"
 #include "bench/batch/RealLookingFigures.h"
-#include "convert/Convert.h"
+#include "convert/ui/Convert.h"
 #include "platform/Platform.h"
 #include "tests/support/Headless.h"
 #include "toolkit/Dialogs.h"
@@ -104,10 +104,11 @@ RunTimes WorkerRun(const std::vector<std::string>& files, ConversionEngine engin
     for (const std::string& eps : files)
         platform::DeleteFile(platform::ChangeFileExt(eps, ".pdf"));
     Settings.Engine = engine;
+    // The program is chosen before the clock starts, as the Convert command chooses it before the run.
+    const ConversionSettings settings = config::ConversionSettingsOf(Settings);
     TimedForm form;
-    form.FileList = files;
     const auto start = Clock::now();
-    form.ShowModal();
+    form.Run(files, settings);
     form.WaitForRun();
     const auto end = Clock::now();
     RunTimes times;

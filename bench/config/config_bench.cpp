@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration file's costs: loading and saving the program's file, the reader's speed
 // through the largest file it reads, whose key is at its end, and refusing a huge file.
-#include "app/utils.h"
+#include "config/SettingsFile.h"
 #include "bench/common/Figures.h"
 #include "config/CfgFile.h"
 
@@ -49,7 +49,7 @@ BENCHMARK(BM_LoadConfig);
 void BM_SaveConfig(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(SaveConfig(FolderFile("vellora.config")));
+        benchmark::DoNotOptimize(SaveConfig(FolderFile("vellora.config"), StoredSettings()));
 }
 BENCHMARK(BM_SaveConfig);
 
@@ -75,7 +75,7 @@ int main(int argc, char** argv)
     g_folder = (std::filesystem::temp_directory_path() / "vellora-bench-config").string();
     std::filesystem::remove_all(g_folder);
     std::filesystem::create_directories(g_folder);
-    SaveConfig(FolderFile("vellora.config"));
+    SaveConfig(FolderFile("vellora.config"), StoredSettings());
     WriteLargeFile();
     WriteHugeFile();
     const std::uintmax_t largeBytes = std::filesystem::file_size(FolderFile("large.config"));

@@ -2,9 +2,9 @@
 // The conversion's costs: the streamed rewrite of a 1 GiB EPS against a plain copy of it, the
 // rewrite's peak memory, the commit of a 1 GiB PDF against a plain copy, and a run of 50 small
 // files through the worker against Ghostscript's own time on the same rewritten files.
-#include "app/utils.h"
+#include "config/Settings.h"
 #include "convert/CnvThread.h"
-#include "convert/Convert.h"
+#include "convert/ui/Convert.h"
 #include "convert/EpsRewrite.h"
 #include "convert/PdfCommit.h"
 #include "platform/Platform.h"
@@ -218,10 +218,11 @@ RunTimes WorkerRun(const std::vector<std::string>& files, const std::string& log
 {
     platform::DeleteFile(log);
     setenv("VELLORA_GS_TIMES", log.c_str(), 1);
+    // The program is chosen before the clock starts, as the Convert command chooses it before the run.
+    const ConversionSettings settings = config::ConversionSettingsOf(Settings);
     TCnvForm form;
-    form.FileList = files;
     const auto start = Clock::now();
-    form.ShowModal();
+    form.Run(files, settings);
     form.WaitForRun();
     RunTimes times;
     times.total = Seconds(start);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file list at 100,000 entries, in a shown main window: adding (half of the paths repeats),
 // removing the ticked half, and dropping the converted entries after a run.
-#include "app/main.h"
+#include "app/ui/main.h"
 #include "bench/common/Figures.h"
 #include "platform/Platform.h"
 #include "tests/support/Headless.h"

@@ -2,7 +2,7 @@
 // The EPS search over 100,000 files in 1,000 folders, gathered into a shown main window's list,
 // against `find DIR -iname '*.eps'` on the same tree in the same run; and how long the window
 // went without a status update or without serving its events meanwhile.
-#include "app/main.h"
+#include "app/ui/main.h"
 #include "bench/common/Figures.h"
 #include "platform/Platform.h"
 #include "search/SearchThread.h"

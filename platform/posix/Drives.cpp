@@ -161,6 +161,11 @@ std::vector<std::string> FixedDrives()
     return roots;
 }
 
+std::string DriveCaption(const std::string& root)
+{
+    return root;   // a mount point has no letter
+}
+
 DriveType GetDriveType(const std::string& root)
 {
     const std::string dir = ExcludeTrailingPathDelimiter(root);

@@ -68,12 +68,25 @@ std::string ShortPathName(const std::string& path)
     return PathExists(path) ? path : std::string();
 }
 
+std::string LongPathName(const std::string& path)
+{
+    return path;   // every name is its long name here
+}
+
 int64_t FileSize(const std::string& path)
 {
     struct stat st;
     if (path.empty() || stat(FullPathName(path).c_str(), &st) != 0)
         return -1;
     return S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size);
+}
+
+int64_t ModificationTime(const std::string& path)
+{
+    struct stat st;
+    if (path.empty() || stat(path.c_str(), &st) != 0)
+        return -1;
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 bool FileExists(const std::string& path)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Starting programs on POSIX: no shell runs and nothing is expanded; a command line typed by the
-// user is split into words as a shell would split it.
+// Starting programs on POSIX: no shell runs and nothing is expanded.
 #include "platform/Platform.h"
+#include "platform/Services.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -29,18 +29,6 @@ extern char** environ;
 namespace platform {
 
 namespace {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n';
-}
-
-bool IsPlainWordByte(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80 ||
-           c == '@' || c == '%' || c == '+' || c == '=' || c == ':' || c == ',' || c == '.' ||
-           c == '/' || c == '_' || c == '-';
-}
 
 // The program file a word names: a path as it stands, a bare name looked up in the search path.
 std::string ResolveProgram(const std::string& name)
@@ -168,85 +156,9 @@ struct ChildSetup {
 
 }  // namespace
 
-std::vector<std::string> SplitCommandLine(const std::string& line)
+std::string FindProgram(const std::string& word)
 {
-    std::vector<std::string> words;
-    std::string word;
-    bool inWord = false;
-    size_t i = 0;
-    const size_t n = line.size();
-    while (i < n) {
-        const char c = line[i];
-        if (IsBlank(c)) {
-            if (inWord)
-                words.push_back(word);
-            word.clear();
-            inWord = false;
-            ++i;
-        } else if (c == '\\') {
-            if (i + 1 < n && line[i + 1] == '\n') {
-                i += 2;  // a line continuation joins the lines
-                continue;
-            }
-            inWord = true;
-            word += i + 1 < n ? line[i + 1] : '\\';
-            i += 2;
-        } else if (c == '\'') {
-            inWord = true;
-            const size_t close = line.find('\'', i + 1);
-            const size_t stop = close == std::string::npos ? n : close;
-            word.append(line, i + 1, stop - i - 1);
-            i = stop + 1;
-        } else if (c == '"') {
-            inWord = true;
-            ++i;
-            while (i < n && line[i] != '"') {
-                if (line[i] == '\\' && i + 1 < n) {
-                    const char next = line[i + 1];
-                    if (next == '\n') {
-                        i += 2;
-                        continue;
-                    }
-                    if (next == '$' || next == '`' || next == '"' || next == '\\') {
-                        word += next;
-                        i += 2;
-                        continue;
-                    }
-                }
-                word += line[i++];
-            }
-            ++i;  // the closing quote
-        } else {
-            inWord = true;
-            word += c;
-            ++i;
-        }
-    }
-    if (inWord)
-        words.push_back(word);
-    return words;
-}
-
-std::string QuoteArgument(const std::string& word)
-{
-    bool plain = !word.empty();
-    for (unsigned char c : word)
-        plain = plain && IsPlainWordByte(c);
-    if (plain)
-        return word;
-    std::string quoted = "'";
-    for (char c : word) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
-std::vector<std::string> CommandLineWords(int argc, char** argv)
-{
-    return std::vector<std::string>(argv, argv + argc);
+    return ResolveProgram(word);
 }
 
 struct Process::Impl {
@@ -300,7 +212,7 @@ Process::~Process()
 
 bool Process::Start(const LaunchOptions& options)
 {
-    if (impl_->pid > 0 || options.arguments.empty())
+    if (impl_->pid > 0 || options.arguments.empty() || !PassesAsGiven(options))
         return false;
     const std::string program = ResolveProgram(options.arguments[0]);
     if (program.empty())
@@ -503,6 +415,14 @@ Process::ReadStatus Process::ReadLine(std::string& line, int timeoutMs)
         }
         impl_->pending.append(buffer, static_cast<size_t>(n));
     }
+}
+
+std::string ProgramOnSearchPath(const std::string& name)
+{
+    if (name.find('/') != std::string::npos)
+        return {};
+    const std::string program = ResolveProgram(name);
+    return program.empty() ? program : FullPathName(program);   // an empty entry is the current folder
 }
 
 }  // namespace platform

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <vector>
 
 namespace platform {
@@ -46,7 +48,90 @@ bool ReadLinkTarget(const std::string& path, std::string& target)
     }
 }
 
+bool TrustedOwner(uid_t owner)
+{
+    return owner == 0 || owner == geteuid();
+}
+
+bool OthersMayWrite(const struct stat& folder)
+{
+    return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+// The parts of an absolute path, without empty parts and ".".
+std::vector<std::string> PartsOf(const std::string& path)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string part = path.substr(start, end - start);
+        if (!part.empty() && part != ".")
+            parts.push_back(part);
+        start = end + 1;
+    }
+    return parts;
+}
+
+// Walks path from the root, each entry checked against the folder it stands in, each link
+// followed and its target walked the same way. real ends as the path without links and at its
+// stat (a missing rest leaves missing set); false as soon as another user could have planted or
+// could swap a part.
+bool WalkOwnWay(const std::string& path, int& hops, std::string& real, struct stat& at, bool& missing)
+{
+    real = "/";
+    if (lstat("/", &at) != 0 || !TrustedOwner(at.st_uid) || OthersMayWrite(at))
+        return false;
+    for (const std::string& part : PartsOf(path)) {
+        if (missing)
+            return true;
+        if (part == "..") {   // real holds no link, so the text's parent is the folder's
+            real = ExtractFileDir(real);
+            if (lstat(real.c_str(), &at) != 0)
+                return false;
+            continue;
+        }
+        const struct stat folder = at;
+        const std::string entry = IncludeTrailingPathDelimiter(real) + part;
+        if (lstat(entry.c_str(), &at) != 0) {
+            missing = errno == ENOENT;
+            real = entry;
+            return missing;
+        }
+        const bool sticky = (folder.st_mode & S_ISVTX) != 0;
+        if (!TrustedOwner(at.st_uid) || (OthersMayWrite(folder) && !sticky))
+            return false;
+        if (!S_ISLNK(at.st_mode)) {
+            real = entry;
+            continue;
+        }
+        // The save's rule for a link: in a folder only its owner writes to, owned by the owner of
+        // what it leads to.
+        struct stat end;
+        std::string target;
+        if (OthersMayWrite(folder) || ++hops > kMaxLinkHops || stat(entry.c_str(), &end) != 0 ||
+            end.st_uid != at.st_uid || !ReadLinkTarget(entry, target))
+            return false;
+        if (!WalkOwnWay(target, hops, real, at, missing) || missing)
+            return false;   // a link into nothing leads nowhere
+    }
+    return true;
+}
+
 }  // namespace
+
+bool UnderOwnControl(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    int hops = 0;
+    std::string real;
+    struct stat at;
+    bool missing = false;
+    return WalkOwnWay(FullPathName(path), hops, real, at, missing);
+}
 
 bool File::TakeAccessOf(const std::string& other)
 {

@@ -32,6 +32,12 @@ std::vector<std::string> FixedDrives()
     return fixed;
 }
 
+std::string DriveCaption(const std::string& root)
+{
+    const bool letterRoot = (root.size() == 2 || (root.size() == 3 && IsPathDelimiter(root[2]))) && root[1] == ':';
+    return letterRoot ? LowerAscii(root.substr(0, 1)) : root;
+}
+
 DriveType GetDriveType(const std::string& root)
 {
     // The system's values are the enumeration's, in its order.

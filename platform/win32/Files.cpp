@@ -82,6 +82,19 @@ std::string FullPathName(const std::string& path)
     return full.empty() ? path : win::Utf8(full);
 }
 
+namespace {
+
+// The system's answer for path, asked as wide: a long path asked in its \\?\ form comes back
+// in it, and the program's texts never have it.
+std::string AsGiven(const std::string& path, const std::wstring& wide, const std::wstring& answer)
+{
+    if (wide.rfind(L"\\\\?\\", 0) == 0 && path.rfind("\\\\?\\", 0) != 0 && answer.rfind(L"\\\\?\\", 0) == 0)
+        return win::Utf8(answer.substr(answer.rfind(L"\\\\?\\UNC\\", 0) == 0 ? 8 : 4));
+    return win::Utf8(answer);
+}
+
+}  // namespace
+
 std::string ShortPathName(const std::string& path)
 {
     if (path.empty())
@@ -91,10 +104,18 @@ std::string ShortPathName(const std::string& path)
         FillBuffer([&](wchar_t* b, DWORD n) { return GetShortPathNameW(wide.c_str(), b, n); });
     if (shortForm.empty())
         return {};
-    // A long path asked in its \\?\ form comes back in it; the program's texts never have it.
-    if (wide.rfind(L"\\\\?\\", 0) == 0 && path.rfind("\\\\?\\", 0) != 0 && shortForm.rfind(L"\\\\?\\", 0) == 0)
-        return win::Utf8(shortForm.substr(shortForm.rfind(L"\\\\?\\UNC\\", 0) == 0 ? 8 : 4));
-    return win::Utf8(shortForm);
+    return AsGiven(path, wide, shortForm);
+}
+
+std::string LongPathName(const std::string& path)
+{
+    // A short name the system made has a tilde in it; a path without one is asked nothing.
+    if (path.find('~') == std::string::npos)
+        return path;
+    const std::wstring wide = win::WidePath(path);
+    const std::wstring longForm =
+        FillBuffer([&](wchar_t* b, DWORD n) { return GetLongPathNameW(wide.c_str(), b, n); });
+    return longForm.empty() ? path : AsGiven(path, wide, longForm);
 }
 
 int64_t FileSize(const std::string& path)
@@ -115,6 +136,18 @@ int64_t FileSize(const std::string& path)
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         return 0;
     return static_cast<int64_t>((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+}
+
+int64_t ModificationTime(const std::string& path)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (path.empty() || win::IsDeviceName(path) || !TargetInfo(path, info))
+        return -1;
+    // FILETIME counts 100 ns steps from 1601; 1970 is this many of them later.
+    constexpr int64_t kUnixEpoch = 116444736000000000LL;
+    const int64_t ticks = static_cast<int64_t>((uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                               info.ftLastWriteTime.dwLowDateTime);
+    return (ticks - kUnixEpoch) * 100;
 }
 
 bool FileExists(const std::string& path)

@@ -4,6 +4,7 @@
 // inherited, and a job object that ends the child and whatever it started when this program
 // ends or dies.
 #include "platform/Platform.h"
+#include "platform/Services.h"
 #include "platform/win32/WinApi.h"
 
 #include <algorithm>
@@ -206,6 +207,16 @@ win::Handle KillOnCloseJob(uint64_t memoryLimitBytes)
 
 }  // namespace
 
+std::string FindProgram(const std::string& word)
+{
+    return ResolveProgram(word);
+}
+
+bool IsPassableArgument(const std::string& text)
+{
+    return text.find('\0') == std::string::npos && win::Utf8(win::Wide(text)) == text;
+}
+
 struct Process::Impl {
     win::Handle process;
     win::Handle job;
@@ -280,7 +291,7 @@ Process::~Process()
 
 bool Process::Start(const LaunchOptions& options)
 {
-    if (impl_->process.Valid() || options.arguments.empty())
+    if (impl_->process.Valid() || options.arguments.empty() || !PassesAsGiven(options))
         return false;
     const std::string program = ResolveProgram(options.arguments[0]);
     if (program.empty())
@@ -429,6 +440,13 @@ Process::ReadStatus Process::ReadLine(std::string& line, int timeoutMs)
         if (!impl_->ReadSome(wait))
             return ReadStatus::TimedOut;
     }
+}
+
+std::string ProgramOnSearchPath(const std::string& name)
+{
+    if (name.find_first_of("\\/:") != std::string::npos)
+        return {};
+    return ResolveProgram(name);   // already a full path
 }
 
 }  // namespace platform

@@ -57,6 +57,13 @@ bool File::TakeAccessOf(const std::string& other)
     return SetAttributes(attributes, ExtractFileName(other));
 }
 
+bool UnderOwnControl(const std::string& path)
+{
+    // A user's folders are guarded by their access lists, which no other user's file or link
+    // can get around; what the access lists allow is the system's to decide.
+    return !path.empty();
+}
+
 SaveTarget ResolveSaveTarget(const std::string& path, std::string& target)
 {
     target = path;

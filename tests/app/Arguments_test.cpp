@@ -2,6 +2,7 @@
 // The command line: what is the program's, what is Qt's, what is a figure or folder; and the real
 // program answering --help, --version and a bad option with no display at all.
 #include "app/Arguments.h"
+#include "platform/Platform.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -130,8 +131,88 @@ TEST(Arguments, QtsOwnOptionsReachQt)
     const std::string log = testutil::Shell(prefix + " -platform offscreen 2>&1", &status);
     EXPECT_EQ(124, status) << "still running when stopped: " << log;
 #ifndef _WIN32
-    // Windows' own platform needs no display to start on.
-    testutil::Shell(prefix + " 2>&1", &status);
-    EXPECT_NE(124, status) << "without it there is no display to start on";
+    // Windows' own platform needs no display to start on. Without one the window's program says
+    // so in a line, and how to convert instead, rather than aborting in Qt.
+    const std::string said = testutil::Shell(prefix + " 2>&1", &status);
+    EXPECT_EQ(2, status) << said;
+    EXPECT_EQ("vellora: no display to show the window on; to convert without one: vellora --convert FILE.eps|FOLDER...\n", said);
 #endif
 }
+
+// The real program converts with no display at all: off a terminal it writes nothing but its
+// errors, one line each, and its status tells how it went.
+TEST(Arguments, TheProgramConvertsWithoutADisplay)
+{
+    testutil::TempDir temp;
+    const std::string config = temp.Write("gs.config", "[vellora]\r\nghostscript=" + testutil::RealGs() + "\r\n");
+    const std::string good = temp.Write("fig.epsi", testutil::ReadFile(std::string(VELLORA_TEST_DATA) + "/convert/halfred.eps"));
+    const std::string bad = temp.Write("nobox.eps", testutil::ReadFile(std::string(VELLORA_TEST_DATA) + "/convert/nobox.eps"));
+    struct Case {
+        std::string args;
+        int exitCode;
+        std::string stderrText;
+        const char* pdf;
+    } cases[] = {
+        {testutil::ShellWord(good), 0, "", "fig.pdf"},
+        {"--outfile=" + testutil::ShellWord(temp / "out.pdf") + " " + testutil::ShellWord(good), 0, "", "out.pdf"},
+        {testutil::ShellWord(bad), 1, "vellora: " + bad + ": Cannot find bounding box in the file\n", nullptr},
+        {"--jobs", 2, "NAME: option '--jobs' needs a value\nTry 'NAME --help' for more information.\n", nullptr},
+    };
+    // The program's own paths are handed to it, as its messages name them.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        int status = -1;
+        const std::string errPath = temp / "stderr";
+        const std::string out = testutil::Shell(Program() + " --convert --config=" + testutil::ShellWord(config) + " " +
+                                                    c.args + " 2>" + testutil::ShellPath(errPath),
+                                                &status);
+        EXPECT_EQ(c.exitCode, status);
+        EXPECT_EQ("", out);
+        EXPECT_EQ(c.exitCode == 2 ? Named(c.stderrText) : c.stderrText, WithLf(testutil::ReadFile(errPath)));
+        if (c.pdf) {
+            EXPECT_EQ(0u, testutil::ReadFile(temp / c.pdf).rfind("%PDF-", 0)) << c.pdf;
+        }
+    }
+}
+
+#ifndef _WIN32
+// Without Ghostscript on the search path or at the configured place nothing is tried: one line
+// says what is missing and where it was looked for.
+TEST(Arguments, TheProgramSaysOnceWhenThereIsNoGhostscript)
+{
+    testutil::TempDir temp;
+    const std::string config = temp.Write("nogs.config", "[vellora]\r\nghostscript=" + (temp / "no-gs") + "\r\n");
+    const std::string fig = temp.Write("fig.eps", testutil::ReadFile(std::string(VELLORA_TEST_DATA) + "/convert/halfred.eps"));
+    int status = -1;
+    const std::string said = testutil::Shell("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM PATH=" +
+                                                 testutil::ShellWord(temp.Path()) + " " + testutil::ShellPath(VELLORA_PROGRAM) +
+                                                 " --convert --config=" +
+                                                 testutil::ShellWord(config) + " " + testutil::ShellWord(fig) + " 2>&1",
+                                             &status);
+    EXPECT_EQ(1, status);
+    EXPECT_EQ("vellora: cannot start Ghostscript: " + (temp / "no-gs") + " is not found; put gs on $PATH or configure its path\n", said);
+    EXPECT_FALSE(platform::PathExists(temp / "fig.pdf"));
+}
+
+// A request to end the program ends the run as Cancel does: Ghostscript is ended, the figure
+// gets no PDF, the private folder goes, and the line and the status say so.
+TEST(Arguments, AnInterruptEndsTheConversionProperly)
+{
+    testutil::TempDir temp;
+    const std::string work = temp.MakeDir("tmp");
+    const std::string started = temp / "started";
+    const std::string gs = temp.WriteStandIn("slow-gs", "touch " + started + "\nsleep 20\n");
+    const std::string config = temp.Write("slow.config", "[vellora]\r\nghostscript=" + gs + "\r\n");
+    const std::string fig = temp.Write("fig.eps", testutil::ReadFile(std::string(VELLORA_TEST_DATA) + "/convert/halfred.eps"));
+    const std::string run = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM PATH=" + testutil::ShellWord(temp / "no-bin") +
+                            " TMPDIR=" + testutil::ShellWord(work) + " " + testutil::ShellPath(VELLORA_PROGRAM) +
+                            " --convert --config=" + testutil::ShellWord(config) + " " + testutil::ShellWord(fig);
+    const std::string said = testutil::Shell(
+        "(" + run + " & pid=$!; n=0; while [ ! -e " + testutil::ShellWord(started) + " ] && [ $n -lt 100 ]; do sleep 0.1; "
+        "n=$((n+1)); done; kill -TERM $pid; wait $pid; echo \"status $?\") 2>&1");
+    EXPECT_EQ("vellora: interrupted: 1 of 1 figures not converted\nstatus 1\n", said);
+    EXPECT_TRUE(platform::PathExists(started)) << "Ghostscript was under way";
+    EXPECT_FALSE(platform::PathExists(temp / "fig.pdf"));
+    EXPECT_EQ("", testutil::ListNames(work)) << "the private folder is gone";
+}
+#endif

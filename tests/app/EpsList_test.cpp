@@ -2,6 +2,8 @@
 // The main window's list of EPS files without the window: adding and duplicates, removing the
 // ticked entries, and ticking those whose PDF exists.
 #include "app/EpsList.h"
+#include "convert/RunRecord.h"
+#include "platform/Platform.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -128,10 +130,63 @@ TEST(EpsList, TickConvertedMarksTheEntriesWithAPdf)
     }
     list.Add(dir.Write("late.eps", "x"));
     dir.Write("late.pdf", "");
-    list.TickConvertedAmongFirst(static_cast<int>(std::size(cases)));
+    list.TickDoneAmongFirst(static_cast<int>(std::size(cases)), RunRecord());
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i)
         EXPECT_EQ(cases[i].ticked, list.Checked(i)) << cases[i].eps;
     EXPECT_FALSE(list.Checked(list.Count() - 1)) << "an entry beyond the count is not looked at";
+}
+
+// After a run, an entry is done when the run wrote its PDF, or when it never began it and its PDF
+// is there; one it began and did not convert is not, whatever PDF lies beside it.
+TEST(EpsList, TickDoneAmongFirstTakesWhatTheRunDid)
+{
+    testutil::TempDir dir;
+    const struct {
+        const char* eps;
+        bool pdfThere, started, converted, done;
+    } cases[] = {
+        {"converted.eps", true, true, true, true},
+        {"failed-over-older.eps", true, true, false, false},
+        {"failed.eps", false, true, false, false},
+        {"not-reached-with-pdf.eps", true, false, false, true},
+        {"not-reached.eps", false, false, false, false},
+    };
+    EpsList list;
+    RunRecord run;
+    for (const auto& c : cases) {
+        const std::string eps = dir.Write(c.eps, "x");
+        list.Add(eps);
+        if (c.pdfThere)
+            dir.Write(platform::ExtractFileName(platform::ChangeFileExt(eps, ".pdf")), "");
+        if (c.started)
+            run.NoteStarted(eps);
+        if (c.converted)
+            run.NoteConverted(eps);
+    }
+    list.TickDoneAmongFirst(list.Count(), run);
+    for (int i = 0; i < list.Count(); ++i)
+        EXPECT_EQ(cases[i].done, list.Checked(i)) << cases[i].eps;
+    run.Clear();
+    list.TickDoneAmongFirst(list.Count(), run);
+    for (int i = 0; i < list.Count(); ++i)
+        EXPECT_EQ(cases[i].pdfThere, list.Checked(i)) << "a cleared record began nothing: " << cases[i].eps;
+}
+
+// A figure given by its short (8.3) name and by its long one is one entry, under its long name,
+// so that its PDF takes the long name too.
+TEST(EpsList, AShortNameAndItsLongNameAreOneEntryUnderTheLongName)
+{
+    testutil::TempDir dir;
+    const std::string figure = dir.Write("Figure with a long name.eps", "x");
+    const std::string shortName = platform::ShortPathName(figure);
+    ASSERT_FALSE(shortName.empty());
+    EpsList list;
+    EXPECT_TRUE(list.Add(shortName));
+    EXPECT_FALSE(list.Add(figure));
+    EXPECT_TRUE(list.Contains(shortName));
+    ASSERT_EQ(1, list.Count());
+    EXPECT_EQ(figure, list.Path(0));
+    EXPECT_EQ(dir / "Figure with a long name.pdf", platform::ChangeFileExt(list.Path(0), ".pdf"));
 }
 
 }  // namespace

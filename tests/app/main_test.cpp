@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window offscreen: its list commands with their questions and messages, the layout,
 // the keys and shortcuts, dropping files, and the exit question.
-#include "app/About.h"
+#include "app/ui/About.h"
 #include "app/EpsList.h"
-#include "app/main.h"
-#include "app/utils.h"
+#include "app/ui/main.h"
+#include "config/Settings.h"
+#include "convert/GsProcess.h"
 #include "platform/Platform.h"
-#include "convert/Convert.h"
+#include "convert/ui/Convert.h"
 #include "convert/PdfCommit.h"
-#include "search/selectdir.h"
+#include "search/ui/selectdir.h"
 #include "tests/convert/GsGate.h"
 #include "tests/support/OnEachEngine.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -36,10 +37,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
 #include <memory>
+#include <sstream>
 #include <utility>
 #include <filesystem>
 
@@ -159,7 +162,8 @@ TEST_F(MainFormTest, ListKeepsTheRawBytesOfANameThatIsNotUtf8)
 TEST_F(MainFormTest, FilesCommandAddsFullPathsCountsRepeatsAndReports)
 {
     testutil::TempDir dir;
-    const std::string a = dir.Write("a.eps", "x"), b = dir.Write("b.eps", "x");
+    // b's name was typed into the dialog: the filter shows only .eps files.
+    const std::string a = dir.Write("a.eps", "x"), b = dir.Write("b.PS", "x");
     form->chkFound->setChecked(true);
     ScriptedDialogs dialogs;
     dialogs.ExpectFileDialog({a, b, a})
@@ -554,16 +558,23 @@ TEST_F(MainFormTest, DroppedEpsFilesAreAddedAsTheFilesCommandAddsThem)
 {
     testutil::TempDir dir;
     const std::string a = dir.Write("a.eps", "x"), b = dir.Write("B.EPS", "x");
+    // Every name a figure goes by, in any letter case.
+    const std::string c = dir.Write("c.ps", "x"), d = dir.Write("d.Epsi", "x"), e = dir.Write("e.EPSF", "x");
     const std::string text = dir.Write("notes.txt", "x");
     form->chkFound->setChecked(true);
     ScriptedDialogs dialogs;
-    dialogs.ExpectMessage(MsgKind::Information, "Number of files gathered at this step: 3", MsgResult::Ok);
+    dialogs.ExpectMessage(MsgKind::Information, "Number of files gathered at this step: 6", MsgResult::Ok);
     EXPECT_FALSE(Drop({text}));   // nothing for the list: refused, no message
-    EXPECT_TRUE(Drop({a, text, b, a}));
-    EXPECT_EQ(form->EntryCount(), 2);
-    EXPECT_EQ(form->EntryPath(0), a);
-    EXPECT_EQ(form->EntryPath(1), b);
-    EXPECT_EQ(Found(), "2");
+    EXPECT_TRUE(form->StatusBar->currentMessage().isEmpty());
+    EXPECT_TRUE(Drop({a, text, b, c, d, e, a}));
+    EXPECT_EQ(form->EntryCount(), 5);
+    const std::vector<std::string> listed = {a, b, c, d, e};
+    for (int i = 0; i < form->EntryCount(); ++i)
+        EXPECT_EQ(form->EntryPath(i), listed[static_cast<size_t>(i)]);
+    EXPECT_EQ(Found(), "5");
+    EXPECT_EQ(toolkit::FromQt(form->StatusBar->currentMessage()),
+              "Skipped, not a figure (.eps, .epsi, .epsf, .ps): " + text)
+        << "the window tells what it did not take";
 }
 
 TEST_F(MainFormTest, HelpShowsTheNoHelpMessage)
@@ -746,6 +757,10 @@ TEST_F(SearchCommandTest, DroppedFolderIsSearchedAsTheDirectoryCommandSearchesIt
         EXPECT_EQ(k.listed, listed);
         EXPECT_EQ(k.foundThisStep, form->FoundThisStep);
         EXPECT_TRUE(form->CnvButton->isEnabled());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->StatusBar->currentMessage().isEmpty(); }, 5000));
+        EXPECT_EQ(toolkit::FromQt(form->StatusBar->currentMessage()),
+                  "Skipped, not a figure (.eps, .epsi, .epsf, .ps): " + tree / "sub/notes.txt")
+            << "shown once the search has ended";
     }
 }
 
@@ -778,6 +793,8 @@ protected:
             form->AddFile(p);
         form->RefreshListInfo();
     }
+    // The main window hands the engine of its settings to every run.
+    void UseEngine(ConversionEngine engine) { Settings.Engine = engine; }
 
     testutil::TempDir dir;
     std::unique_ptr<TCnvForm> cnvForm;
@@ -831,6 +848,46 @@ TEST_F(ConvertCommandTest, AGhostscriptThatCannotStartStopsTheCommandWithItsMess
     EXPECT_EQ(beeps, 0);
 }
 
+// The configured Ghostscript is the one that runs, also while Ghostscript is on the search path;
+// the one there runs only when the configured one does not start.
+TEST_F(ConvertCommandTest, TheConfiguredGhostscriptRunsWhileOneIsOnTheSearchPath)
+{
+    ASSERT_TRUE(ProbeGsOnPath());
+    Settings.GsOnPath = true;
+    const std::string ran = dir / "wrapper-ran";
+    Settings.GsExecutable = dir.WriteStandIn("wrapper", "!-dNODISPLAY touch " + ran + "\nrun-gs\n");
+    List({Figure("a.eps")});
+    form->ConvertAll();
+    EXPECT_TRUE(platform::FileExists(ran)) << "the wrapper converted";
+    EXPECT_EQ(testutil::ReadFile(dir / "a.pdf").substr(0, 5), "%PDF-");
+    EXPECT_EQ(form->EntryCount(), 0);
+
+    Settings.GsExecutable = dir / "no-such-gs";
+    List({Figure("b.eps")});
+    form->ConvertAll();
+    EXPECT_EQ(testutil::ReadFile(dir / "b.pdf").substr(0, 5), "%PDF-") << "the one on the path converted";
+    EXPECT_EQ(form->EntryCount(), 0);
+}
+
+// The Convert command sees once for its run whether the configured Ghostscript starts: one start
+// to see, however many figures the run has.
+TEST_P(ConvertCommandOnEachEngine, TheProgramIsChosenOnceForTheRunNotForEachFigure)
+{
+    Settings.GsOnPath = true;
+    const std::string probes = dir / "probes";
+    // The probe ends its words with -dBATCH; the forked way's question for the revision, which
+    // runs without a display too, ends with its code.
+    Settings.GsExecutable = dir.WriteStandIn("wrapper", "?-dNODISPLAY note-last " + probes + "\nrun-gs\n");
+    List({Figure("a.eps"), Figure("b.eps"), Figure("c.eps")});
+    form->ConvertAll();
+    EXPECT_EQ(form->EntryCount(), 0) << "the wrapper converted every figure";
+    std::istringstream noted(testutil::ReadFile(probes));
+    int probed = 0;
+    for (std::string last; std::getline(noted, last);)
+        probed += last == "-dBATCH" ? 1 : 0;
+    EXPECT_EQ(1, probed) << testutil::ReadFile(probes);
+}
+
 TEST_F(ConvertCommandTest, ParametersThatOpenSafeModeStopTheCommandWithOneBoxNamingThem)
 {
     Settings.GsOnPath = true;
@@ -862,11 +919,12 @@ TEST_P(ConvertCommandOnEachEngine, RunLeavesExactlyTheEntriesWithoutAPdfAndBeeps
     dialogs.ExpectMessage(MsgKind::Error, "Cannot open the file:\r\r" + missing, MsgResult::Ok)
         .ExpectMessage(MsgKind::Error, "Cannot find bounding box in the file:\r\r" + nobox, MsgResult::Ok);
     form->ConvertAll();
-    ASSERT_EQ(form->EntryCount(), 1);
+    ASSERT_EQ(form->EntryCount(), 2) << "a failed figure stays, also beside an older PDF";
     EXPECT_EQ(form->EntryPath(0), missing);
+    EXPECT_EQ(form->EntryPath(1), nobox);
     EXPECT_FALSE(form->EntryChecked(0));
     EXPECT_EQ(form->SelectedIndex(), 0);
-    EXPECT_EQ(Found(), "1");
+    EXPECT_EQ(Found(), "2");
     EXPECT_EQ(testutil::ReadFile(dir / "a.pdf").substr(0, 5), "%PDF-");
     EXPECT_EQ(testutil::ReadFile(dir / "b.pdf").substr(0, 5), "%PDF-");
     EXPECT_EQ(beeps, 1);
@@ -887,6 +945,67 @@ TEST_F(ConvertCommandTest, ExitWhenDoneClosesTheWindowWithoutAQuestion)
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->EntryCount(), 0);
     EXPECT_EQ(beeps, 0);
+}
+
+// A pattern that matches text exactly, for a message that may say more after it.
+std::string Literally(const std::string& text)
+{
+    std::string pattern;
+    for (char c : text) {
+        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
+// What stays in the list is what still needs converting: a figure whose conversion failed stays,
+// whatever PDF an earlier run left beside it (kept as it was).
+TEST_P(ConvertCommandOnEachEngine, AFailedFigureStaysInTheListBesideItsOlderPdf)
+{
+    Settings.GsOnPath = true;
+    const std::string a = Figure("a.eps"), locked = Figure("locked.eps");
+    const std::string broken =
+        dir.Write("broken.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nnosuchoperator\n");
+    dir.Write("broken.pdf", "older");
+    const std::string lockedPdf = dir.Write("locked.pdf", "older");
+    ASSERT_TRUE(platform::SetFileAttributes(lockedPdf, platform::faReadOnly));
+    List({a, broken, locked});
+    ScriptedDialogs dialogs;
+    dialogs
+        .ExpectMessageMatching(MsgKind::Error, Literally("Ghostscript could not convert the file:\r\r" + broken) + "[\\s\\S]*",
+                               MsgResult::Ok)
+        .ExpectMessageMatching(MsgKind::Error, Literally("Cannot write the file:\r\r" + lockedPdf) + "[\\s\\S]*",
+                               MsgResult::Ok);
+    form->ConvertAll();
+    ASSERT_EQ(form->EntryCount(), 2);
+    EXPECT_EQ(form->EntryPath(0), broken);
+    EXPECT_EQ(form->EntryPath(1), locked);
+    EXPECT_EQ(testutil::ReadFile(dir / "broken.pdf"), "older");
+    EXPECT_EQ(testutil::ReadFile(lockedPdf), "older");
+    EXPECT_EQ(testutil::ReadFile(dir / "a.pdf").substr(0, 5), "%PDF-");
+    platform::SetFileAttributes(lockedPdf, platform::faNormal);
+}
+
+// After a cancel, the figure being converted stays even with an older PDF; one the run never
+// reached leaves when its PDF is there, as before any run.
+TEST_F(ConvertCommandTest, AfterACancelTheFigureBegunStaysAndOneNotReachedWithItsPdfLeaves)
+{
+    testutil::GsGate gate;
+    Settings.GsOnPath = false;
+    Settings.GsExecutable = gate.Executable();
+    Settings.Engine = ConversionEngine::Single;
+    const std::string a = Figure("a.eps"), b = Figure("b.eps"), c = Figure("c.eps");
+    dir.Write("a.pdf", "older");
+    dir.Write("b.pdf", "older");
+    List({a, b, c});
+    const auto timer = gate.WhenStarted([] { CnvForm->Button1->click(); });
+    form->ConvertAll();
+    CnvForm->WaitForRun();
+    ASSERT_EQ(form->EntryCount(), 2);
+    EXPECT_EQ(form->EntryPath(0), a);
+    EXPECT_EQ(form->EntryPath(1), c);
+    EXPECT_EQ(testutil::ReadFile(dir / "a.pdf"), "older");
 }
 
 // Cancels the run as soon as the progress dialog is up.
@@ -917,6 +1036,35 @@ TEST_P(ConvertCommandOnEachEngine, ConvertAfterACancelWaitsForTheFinishingRunThe
     EXPECT_FALSE(CnvForm->Running);
     for (const std::string& f : figures)
         EXPECT_TRUE(platform::FileExists(platform::ChangeFileExt(f, ".pdf"))) << f;
+}
+
+// A run keeps the settings it started with: settings changed while it goes on are the next
+// run's, however the run reaches Ghostscript.
+TEST_P(ConvertCommandOnEachEngine, ARunKeepsTheSettingsItStartedWith)
+{
+    testutil::GsGate gate;
+    Settings.GsOnPath = false;
+    Settings.GsExecutable = gate.Executable();
+    Settings.PreserveAttributes = true;
+    const std::string a = Figure("a.eps"), b = Figure("b.eps");
+    ASSERT_TRUE(platform::SetFileAttributes(b, platform::faReadOnly | platform::faArchive));
+    const uint32_t bAttributes = platform::GetFileAttributes(b);
+    List({a, b});
+    const auto timer = gate.WhenStarted([&] {
+        Settings.GsExecutable = dir / "no-such-gs";
+        Settings.GsParameters = "-dNOSAFER";
+        Settings.PreserveAttributes = false;
+        Settings.Engine = GetParam() == ConversionEngine::Single ? ConversionEngine::Parallel : ConversionEngine::Single;
+        Settings.Jobs = 1;
+        gate.Open();
+    });
+    ScriptedDialogs dialogs;   // no message: both figures convert
+    form->ConvertAll();
+    CnvForm->WaitForRun();
+    EXPECT_TRUE(platform::FileExists(dir / "a.pdf"));
+    ASSERT_TRUE(platform::FileExists(dir / "b.pdf"));
+    EXPECT_EQ(bAttributes, platform::GetFileAttributes(dir / "b.pdf")) << "its EPS's attributes, as at the start";
+    EXPECT_EQ(0, form->EntryCount());
 }
 
 // The list is pruned only once the run has ended: after a cancel, the file being converted gets

@@ -3,12 +3,12 @@
 // the first show's configuration check, the figures and folders given on the command line, and a
 // close that ends a running search first.
 #include "app/Arguments.h"
-#include "app/main.h"
-#include "app/utils.h"
-#include "config/Configuration.h"
-#include "convert/Convert.h"
+#include "app/ui/main.h"
+#include "config/Settings.h"
+#include "config/ui/Configuration.h"
+#include "convert/ui/Convert.h"
 #include "platform/Platform.h"
-#include "search/selectdir.h"
+#include "search/ui/selectdir.h"
 #include "tests/convert/Tmpfs.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
@@ -20,13 +20,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <cstdlib>
@@ -131,7 +134,7 @@ TEST_F(StartupTest, EmptyProgramFolderOpensTheNewConfigurationFirst)
     bool newMode = false, modal = false, boxesSetYet = true;
     Settings.ExitWhenDone = true;   // set before the boxes follow the settings
     WhenShown dialog(ConfigForm, [&] {
-        newMode = ConfigForm->NewMode;
+        newMode = ConfigForm->CurrentMode() == TConfigForm::Mode::New;
         modal = QApplication::activeModalWidget() == ConfigForm;
         boxesSetYet = form->chkExit->isChecked();
         ConfigForm->ButtonClose->click();
@@ -171,7 +174,7 @@ TEST_F(StartupTest, AConfigurationThatIsNoSmallRegularFileOpensTheNewConfigurati
         Settings.GsParameters = "-before";
         bool newMode = false;
         WhenShown dialog(ConfigForm, [&] {
-            newMode = ConfigForm->NewMode;
+            newMode = ConfigForm->CurrentMode() == TConfigForm::Mode::New;
             ConfigForm->ButtonClose->click();
         });
         Start();
@@ -245,6 +248,62 @@ TEST_F(StartupTest, AFileWithAParameterThatOpensSafeModeLoadsAndConvertNamesIt)
     EXPECT_FALSE(std::filesystem::exists(appDir / "a.pdf"));
 }
 
+// A NUL in a value would cut the word where the system passes it on, and Ghostscript would get
+// "-dDELAYSAFER": the start says so and takes the built-in value; a word with a NUL that reaches
+// the settings otherwise is refused at Convert, as the parameters or as the program.
+TEST_F(StartupTest, AFileWithAValueTheSystemWouldCutIsReportedAndConvertRefusesSuchWords)
+{
+    using namespace std::string_literals;
+    const std::string config =
+        appDir.Write("vellora.config", "[vellora]\r\nparameters=-q -dSAFER -dDELAYSAFER\0x\r\nghostscript=/usr/bin/gs\r\n"s);
+    {
+        testutil::ScriptedDialogs script;
+        script.ExpectMessage(toolkit::MsgKind::Error,
+                             "The value of \"parameters\" in the configuration file \"" + config +
+                                 "\" holds a byte that cannot be passed to Ghostscript; the built-in value is used instead.",
+                             toolkit::MsgResult::Ok);
+        WhenShown dialog(ConfigForm, [] { ConfigForm->ButtonClose->click(); });
+        Start();
+        EXPECT_EQ(dialog.shown, 0) << "the rest of the file loads";
+    }
+    EXPECT_EQ(Settings.GsParameters, kDefaultGsParameters);
+    EXPECT_EQ(Settings.GsExecutable, "/usr/bin/gs");
+
+    TCnvForm progress;
+    CnvForm = &progress;
+    form->AddFile(appDir.Write("a.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nshowpage\n"));
+    form->RefreshListInfo();
+    const struct {
+        std::string parameters;
+        bool onPath;
+        std::string executable;
+        std::string message;
+    } cases[] = {
+        {"-q -dDELAYSAFER\0x"s, Settings.GsOnPath, Settings.GsExecutable,
+         "The parameter \"-dDELAYSAFER<NUL>x\" holds a byte that cannot be passed to Ghostscript as it stands and "
+         "cannot be used!"},
+        {kDefaultGsParameters, false, testutil::RealGs() + "\0-dNOSAFER"s,
+         "The Ghostscript executable \"" + testutil::RealGs() +
+             "<NUL>-dNOSAFER\" holds a byte that cannot be passed to the system as it stands and cannot be used!"},
+        // Refused as such, not passed over for the Ghostscript on the search path.
+        {kDefaultGsParameters, true, testutil::RealGs() + "\0-dNOSAFER"s,
+         "The Ghostscript executable \"" + testutil::RealGs() +
+             "<NUL>-dNOSAFER\" holds a byte that cannot be passed to the system as it stands and cannot be used!"},
+    };
+    for (const auto& c : cases) {
+        Settings.GsParameters = c.parameters;
+        Settings.GsOnPath = c.onPath;
+        Settings.GsExecutable = c.executable;
+        testutil::ScriptedDialogs script;
+        script.ExpectMessage(toolkit::MsgKind::Error, c.message, toolkit::MsgResult::Ok);
+        form->ConvertAll();
+    }
+    toolkit::Thread::WaitForAll();
+    CnvForm = nullptr;
+    EXPECT_EQ(form->EntryCount(), 1);
+    EXPECT_FALSE(std::filesystem::exists(appDir / "a.pdf"));
+}
+
 #ifndef _WIN32   // the user's configuration folder of a Linux desktop, its mode bits
 // Installed where nobody may write (the program's folder a read-only file system), the program
 // keeps its configuration in the user's configuration folder: the first start opens the New
@@ -267,7 +326,7 @@ TEST_F(StartupTest, AProgramFolderNobodyCanWriteKeepsTheConfigurationInTheUsersF
     script.ExpectFileDialog({config});
     bool newMode = false;
     WhenShown first(ConfigForm, [&] {
-        newMode = ConfigForm->NewMode;
+        newMode = ConfigForm->CurrentMode() == TConfigForm::Mode::New;
         ConfigForm->Edit1->setText("-dKeptForTheUser");
         ConfigForm->mSaveAs->trigger();
         ConfigForm->ButtonAccept->click();
@@ -296,6 +355,52 @@ TEST_F(StartupTest, AProgramFolderNobodyCanWriteKeepsTheConfigurationInTheUsersF
     EXPECT_EQ("-dKeptForTheUser", Settings.GsParameters);
     EXPECT_EQ("-dKeptForTheUser", toolkit::FromQt(ConfigForm->Edit1->text()));
 }
+
+// With the configuration folder in a folder every user writes to, another user's "vellora" link
+// there leads to his configuration: it is neither loaded nor saved into, and the dialog says so.
+TEST_F(StartupTest, AConfigurationReachedThroughAnotherUsersLinkIsNeitherReadNorWritten)
+{
+    const std::string programDir = appDir.MakeDir("bin");
+    testutil::Tmpfs readOnly(programDir, "64k");
+    const struct passwd* nobody = getpwnam("nobody");
+    if (!readOnly.Mounted() || !nobody)
+        GTEST_SKIP() << "mounting a tmpfs and giving files to another user need root";
+    readOnly.MakeReadOnly();
+    Settings.AppDir = programDir + "/";
+    testutil::TempDir place;
+    const std::string shared = place.MakeDir("shared");
+    ASSERT_EQ(0, chmod(shared.c_str(), 01777));
+    const std::string his = place.MakeDir("his");
+    const std::string hisConfig =
+        place.Write("his/vellora.config", "[vellora]\r\nparameters=-dHis\r\nghostscript=/his/gs\r\n");
+    std::filesystem::create_symlink(his, shared + "/vellora");
+    for (const std::string& path : {his, hisConfig, shared + "/vellora"})
+        ASSERT_EQ(0, lchown(path.c_str(), nobody->pw_uid, nobody->pw_gid)) << path;
+    testutil::ScopedEnvironment xdg("XDG_CONFIG_HOME", shared);
+    const std::string config = shared + "/vellora/vellora.config";
+    const std::string refused = "The configuration file is neither read nor written:\r\r" + config +
+                                "\r\rAnother user controls it, or a folder or link on the way to it.";
+
+    testutil::ScriptedDialogs script;
+    script.ExpectMessage(toolkit::MsgKind::Error, refused, toolkit::MsgResult::Ok)
+        .ExpectFileDialog({config})
+        .ExpectMessage(toolkit::MsgKind::Error, refused, toolkit::MsgResult::Ok);
+    bool newMode = false;
+    WhenShown first(ConfigForm, [&] {
+        newMode = ConfigForm->CurrentMode() == TConfigForm::Mode::New;
+        ConfigForm->Edit1->setText("-dMine");
+        ConfigForm->mSaveAs->trigger();
+        ConfigForm->ButtonAccept->click();
+    });
+    Start();
+    EXPECT_EQ(first.shown, 1);
+    EXPECT_TRUE(newMode);
+    EXPECT_EQ(config, Settings.ConfigPath);
+    EXPECT_EQ("-dMine", Settings.GsParameters) << "his file was not read; Accept took the edits";
+    EXPECT_NE("/his/gs", Settings.GsExecutable);
+    EXPECT_EQ("[vellora]\r\nparameters=-dHis\r\nghostscript=/his/gs\r\n", testutil::ReadFile(hisConfig));
+    EXPECT_EQ("vellora.config\n", testutil::ListNames(his)) << "nothing written into his folder";
+}
 #endif
 
 // What a file manager's "Open with" passes: figures are added as Select > Files adds them, each
@@ -307,20 +412,26 @@ TEST_F(StartupTest, FiguresAndFoldersOnTheCommandLineAreAddedAfterTheConfigurati
     const std::string a = figures.Write("a.eps", "x"), b = figures.Write("B.EPS", "x");
     const std::string x = figures.Write("dir/x.eps", "x"), y = figures.Write("dir/sub/y.eps", "x");
     const std::string z = figures.Write("dir2/z.eps", "x");
+    const std::string ps = figures.Write("page.PS", "x"), epsi = figures.Write("i.epsi", "x"), epsf = figures.Write("f.Epsf", "x");
     figures.Write("notes.txt", "x");
     std::filesystem::current_path(figures.Path());   // relative paths are the working folder's
     struct Case {
         std::vector<std::string> args;
         std::vector<std::string> listed;
         std::string report;   // what standard error gets
+        std::string status;   // what the status bar shows
     } cases[] = {
-        {{"a.eps", figures / "B.EPS", "a.eps"}, {a, b}, ""},
-        {{"dir/"}, {x, y}, ""},
+        {{"a.eps", figures / "B.EPS", "a.eps"}, {a, b}, "", ""},
+        {{"dir/"}, {x, y}, "", ""},
         {{"missing.eps", "notes.txt", "a.eps"}, {a},
-         "vellora: skipped, no such file or folder: missing.eps\nvellora: skipped, not an .eps file: notes.txt\n"},
-        {{"a.eps", "dir", "B.EPS", "--", "dir2"}, {a, x, y, b, z}, ""},
+         "vellora: skipped, no such file or folder: missing.eps\n"
+         "vellora: skipped, not a figure (.eps, .epsi, .epsf, .ps): notes.txt\n",
+         "Skipped, no such file or folder: missing.eps; skipped, not a figure (.eps, .epsi, .epsf, .ps): notes.txt"},
+        {{"page.PS", "i.epsi", "f.Epsf"}, {ps, epsi, epsf}, "", ""},
+        {{"a.eps", "dir", "B.EPS", "--", "dir2"}, {a, x, y, b, z}, "", ""},
         {{"-platform", "offscreen", figures / "nothing-here"}, {},
-         "vellora: skipped, no such file or folder: " + figures / "nothing-here" + "\n"},
+         "vellora: skipped, no such file or folder: " + figures / "nothing-here" + "\n",
+         "Skipped, no such file or folder: " + figures / "nothing-here"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"vellora"};
@@ -340,6 +451,7 @@ TEST_F(StartupTest, FiguresAndFoldersOnTheCommandLineAreAddedAfterTheConfigurati
         EXPECT_EQ(listedWhileConfiguring, 0);
         EXPECT_EQ(c.listed, Entries());
         EXPECT_EQ(c.report, skipped.str());
+        EXPECT_EQ(c.status, toolkit::FromQt(form->StatusBar->currentMessage()));
         EXPECT_EQ(std::to_string(c.listed.size()), toolkit::FromQt(form->FoundLabel->text()));
         EXPECT_TRUE(form->CnvButton->isEnabled());
         form.reset();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sectioned file reader and the configuration file read and written through it.
-#include "app/utils.h"
+#include "config/SettingsFile.h"
 #include "config/CfgFile.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
@@ -86,8 +86,18 @@ const FileCase kFiles[] = {
 
 class FileTable : public ::testing::TestWithParam<FileCase> {};
 
+// Loads path into stored, as the program takes a loaded file; false when the load failed.
+bool LoadInto(const std::string& path, StoredSettings& stored)
+{
+    const std::optional<StoredSettings> loaded = LoadConfig(path);
+    if (loaded)
+        stored = *loaded;
+    return loaded.has_value();
+}
+
 TEST_P(FileTable, ReaderAndLoadConfigGiveTheFilesValues)
 {
+    StoredSettings stored;
     const FileCase& c = GetParam();
     testutil::TempDir dir;
     const std::string path = dir.Write("case.config", c.bytes);
@@ -96,29 +106,76 @@ TEST_P(FileTable, ReaderAndLoadConfigGiveTheFilesValues)
     EXPECT_EQ(c.value, reader.ReadValue(c.section, c.subsection, c.key, kDef));
     EXPECT_EQ(c.value, reader.ReadValue(c.section, c.subsection, c.key, kDef)) << "a second lookup reads afresh";
 
-    Settings.GsParameters = "old parameters";
-    Settings.GsExecutable = "old executable";
-    EXPECT_TRUE(LoadConfig(path));
-    EXPECT_EQ(c.parameters, Settings.GsParameters);
-    EXPECT_EQ(c.executable, Settings.GsExecutable);
+    stored.GsParameters = "old parameters";
+    stored.GsExecutable = "old executable";
+    EXPECT_TRUE(LoadInto(path, stored));
+    EXPECT_EQ(c.parameters, stored.GsParameters);
+    EXPECT_EQ(c.executable, stored.GsExecutable);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FileTable, ::testing::ValuesIn(kFiles),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
+// The system would end a value at its NUL, and Ghostscript would get "-dDELAYSAFER": the reader
+// tells such a value apart, and LoadConfig keeps the built-in one and names the key.
+TEST(ConfigFile, AValueWithANulIsReportedAndTheBuiltInOneTaken)
+{
+    using namespace std::string_literals;
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> refused;
+        std::string parameters;
+        std::string executable;
+    } cases[] = {
+        {"parameters", "[vellora]\r\nparameters=-q -dDELAYSAFER\0x\r\nghostscript=/opt/gs\r\n"s, {"parameters"}, kP,
+         "/opt/gs"},
+        {"executable", "[vellora]\r\nparameters=-x\r\nghostscript=/usr/bin/gs\0 -dNOSAFER\r\n"s, {"ghostscript"},
+         "-x", kX},
+        {"both, NUL at the end", "[vellora]\r\nparameters=-P\0\r\nghostscript=\0\r\n"s,
+         {"parameters", "ghostscript"}, kP, kX},
+        {"none", "[vellora]\r\nparameters=-x\r\nghostscript=/g\r\nengine=sin\0gle\r\n"s, {}, "-x", "/g"},
+        {"a NUL outside the keys", "[vellora]\0\r\n[vellora]\r\nparameters=-x\r\nother=\0\r\n"s, {}, "-x", kX},
+    };
+    testutil::TempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir.Write("case.config", c.bytes);
+        TCfgFile reader(path);
+        bool refused = false;
+        EXPECT_EQ(c.parameters == kP ? kDef : c.parameters,
+                  reader.ReadArgumentValue("vellora", "", "parameters", kDef, refused))
+            << c.what;
+        EXPECT_EQ(c.parameters == kP && !c.refused.empty(), refused) << c.what;
+
+        std::vector<std::string> keys = {"from before"};
+        const std::optional<StoredSettings> loaded = LoadConfig(path, &keys);
+        ASSERT_TRUE(loaded) << c.what;
+        EXPECT_EQ(c.refused, keys) << c.what;
+        EXPECT_EQ(c.parameters, loaded->GsParameters) << c.what;
+        EXPECT_EQ(c.executable, loaded->GsExecutable) << c.what;
+        EXPECT_EQ(ConversionEngine::Parallel, loaded->Engine) << c.what;
+    }
+    EXPECT_EQ("The value of \"parameters\" in the configuration file \"/c/v.config\" holds a byte that cannot be "
+              "passed to Ghostscript; the built-in value is used instead.\r"
+              "The value of \"ghostscript\" in the configuration file \"/c/v.config\" holds a byte that cannot be "
+              "passed to Ghostscript; the built-in value is used instead.",
+              RefusedConfigValuesText("/c/v.config", {"parameters", "ghostscript"}));
+}
+
 TEST(CfgFile, NoFileGivesDefaultsWithoutError)
 {
+    StoredSettings stored;
     testutil::TempDir dir;
     TCfgFile reader(dir / "missing.config");
     EXPECT_EQ(kDef, reader.ReadValue("vellora", "", "parameters", kDef));
     TCfgFile unnamed("");
     EXPECT_EQ(kDef, unnamed.ReadValue("vellora", "", "parameters", kDef));
 
-    Settings.GsParameters = "old";
-    Settings.GsExecutable = "old";
-    EXPECT_TRUE(LoadConfig(dir / "missing.config"));
-    EXPECT_EQ(kP, Settings.GsParameters);
-    EXPECT_EQ(kX, Settings.GsExecutable);
+    stored.GsParameters = "old";
+    stored.GsExecutable = "old";
+    EXPECT_TRUE(LoadInto(dir / "missing.config", stored));
+    EXPECT_EQ(kP, stored.GsParameters);
+    EXPECT_EQ(kX, stored.GsExecutable);
 }
 
 TEST(CfgFile, AFileChangedOnDiskIsSeenByTheNextLookup)
@@ -133,6 +190,7 @@ TEST(CfgFile, AFileChangedOnDiskIsSeenByTheNextLookup)
 
 TEST(CfgFile, AReadErrorIsRaisedAndLoadConfigKeepsTheValues)
 {
+    StoredSettings stored;
     testutil::TempDir dir;
     // Both open for reading and then fail: a directory (EISDIR) and our own memory at address 0 (EIO).
 #ifndef _WIN32
@@ -145,11 +203,11 @@ TEST(CfgFile, AReadErrorIsRaisedAndLoadConfigKeepsTheValues)
         EXPECT_THROW(reader.ReadValue("vellora", "", "parameters", kDef), CfgFileError) << path;
         EXPECT_EQ(kDef, reader.ReadValue("vellora", "", "", kDef)) << "an empty key reads nothing";
 
-        Settings.GsParameters = "old parameters";
-        Settings.GsExecutable = "old executable";
-        EXPECT_FALSE(LoadConfig(path)) << path;
-        EXPECT_EQ("old parameters", Settings.GsParameters);
-        EXPECT_EQ("old executable", Settings.GsExecutable);
+        stored.GsParameters = "old parameters";
+        stored.GsExecutable = "old executable";
+        EXPECT_FALSE(LoadInto(path, stored)) << path;
+        EXPECT_EQ("old parameters", stored.GsParameters);
+        EXPECT_EQ("old executable", stored.GsExecutable);
     }
 }
 
@@ -158,6 +216,7 @@ TEST(CfgFile, AReadErrorIsRaisedAndLoadConfigKeepsTheValues)
 // never end (a device), or take seconds and hundreds of megabytes (a huge line).
 TEST(CfgFile, OnlyARegularFileOfAtMostOneMebibyteIsRead)
 {
+    StoredSettings stored;
     testutil::TempDir dir;
 #ifndef _WIN32
     const std::string fifo = dir / "fifo.config";
@@ -180,9 +239,9 @@ TEST(CfgFile, OnlyARegularFileOfAtMostOneMebibyteIsRead)
     for (const std::string& path : {fifo, device, overLimit, huge}) {
         TCfgFile reader(path);
         EXPECT_THROW(reader.ReadValue("vellora", "", "parameters", kDef), CfgFileError) << path;
-        Settings.GsParameters = "old parameters";
-        EXPECT_FALSE(LoadConfig(path)) << path;
-        EXPECT_EQ("old parameters", Settings.GsParameters);
+        stored.GsParameters = "old parameters";
+        EXPECT_FALSE(LoadInto(path, stored)) << path;
+        EXPECT_EQ("old parameters", stored.GsParameters);
     }
 
     // Exactly 1 MiB is still a configuration, read to its last line.
@@ -229,32 +288,34 @@ std::vector<std::string> NamesIn(const std::string& folder)
 
 TEST(SaveConfig, WritesThreeLinesThatLoadBack)
 {
+    StoredSettings stored;
     testutil::TempDir dir;
     const std::string path = dir.Write("vellora.config", "old content that is longer than the new one......");
-    Settings.GsParameters = "-q -dA=b=c  -r72";
-    Settings.GsExecutable = "/opt/Ghost Script/gs";
-    ASSERT_TRUE(SaveConfig(path));
+    stored.GsParameters = "-q -dA=b=c  -r72";
+    stored.GsExecutable = "/opt/Ghost Script/gs";
+    ASSERT_TRUE(SaveConfig(path, stored));
     EXPECT_EQ("[vellora]\r\nparameters=-q -dA=b=c  -r72\r\nghostscript=/opt/Ghost Script/gs\r\n",
               testutil::ReadFile(path));
     EXPECT_EQ(std::vector<std::string>{"vellora.config"}, NamesIn(dir.Path())) << "nothing else left behind";
 
-    Settings.GsParameters = "changed";
-    Settings.GsExecutable = "changed";
-    ASSERT_TRUE(LoadConfig(path));
-    EXPECT_EQ("-q -dA=b=c  -r72", Settings.GsParameters);
-    EXPECT_EQ("/opt/Ghost Script/gs", Settings.GsExecutable);
+    stored.GsParameters = "changed";
+    stored.GsExecutable = "changed";
+    ASSERT_TRUE(LoadInto(path, stored));
+    EXPECT_EQ("-q -dA=b=c  -r72", stored.GsParameters);
+    EXPECT_EQ("/opt/Ghost Script/gs", stored.GsExecutable);
 
     // Outer spaces do not survive the reading.
-    Settings.GsParameters = "  -x  ";
-    ASSERT_TRUE(SaveConfig(path));
-    ASSERT_TRUE(LoadConfig(path));
-    EXPECT_EQ("-x", Settings.GsParameters);
+    stored.GsParameters = "  -x  ";
+    ASSERT_TRUE(SaveConfig(path, stored));
+    ASSERT_TRUE(LoadInto(path, stored));
+    EXPECT_EQ("-x", stored.GsParameters);
 }
 
 // The engine key: only "single" chooses the per-file way, a file without it gives the default,
 // and a save writes it only when it is not the default.
 TEST(ConfigFile, TheEngineKeyIsReadAndWrittenOnlyWhenNotTheDefault)
 {
+    StoredSettings stored;
     const struct {
         const char* what;
         const char* bytes;
@@ -271,24 +332,24 @@ TEST(ConfigFile, TheEngineKeyIsReadAndWrittenOnlyWhenNotTheDefault)
     };
     testutil::TempDir dir;
     for (const auto& c : cases) {
-        Settings.Engine = c.engine == ConversionEngine::Parallel ? ConversionEngine::Single : ConversionEngine::Parallel;
-        EXPECT_TRUE(LoadConfig(dir.Write("case.config", c.bytes))) << c.what;
-        EXPECT_EQ(c.engine, Settings.Engine) << c.what;
+        stored.Engine = c.engine == ConversionEngine::Parallel ? ConversionEngine::Single : ConversionEngine::Parallel;
+        EXPECT_TRUE(LoadInto(dir.Write("case.config", c.bytes), stored)) << c.what;
+        EXPECT_EQ(c.engine, stored.Engine) << c.what;
     }
-    Settings.GsParameters = "-x";
-    Settings.GsExecutable = "/g";
+    stored.GsParameters = "-x";
+    stored.GsExecutable = "/g";
     const std::string path = dir / "saved.config";
-    Settings.Engine = ConversionEngine::Single;
-    ASSERT_TRUE(SaveConfig(path));
+    stored.Engine = ConversionEngine::Single;
+    ASSERT_TRUE(SaveConfig(path, stored));
     EXPECT_EQ("[vellora]\r\nparameters=-x\r\nghostscript=/g\r\nengine=single\r\n", testutil::ReadFile(path));
-    Settings.Engine = ConversionEngine::Parallel;
-    ASSERT_TRUE(LoadConfig(path));
-    EXPECT_EQ(ConversionEngine::Single, Settings.Engine);
-    Settings.Engine = ConversionEngine::Fresh;
-    ASSERT_TRUE(SaveConfig(path));
+    stored.Engine = ConversionEngine::Parallel;
+    ASSERT_TRUE(LoadInto(path, stored));
+    EXPECT_EQ(ConversionEngine::Single, stored.Engine);
+    stored.Engine = ConversionEngine::Fresh;
+    ASSERT_TRUE(SaveConfig(path, stored));
     EXPECT_EQ("[vellora]\r\nparameters=-x\r\nghostscript=/g\r\nengine=fresh\r\n", testutil::ReadFile(path));
-    Settings.Engine = ConversionEngine::Parallel;
-    ASSERT_TRUE(SaveConfig(path));
+    stored.Engine = ConversionEngine::Parallel;
+    ASSERT_TRUE(SaveConfig(path, stored));
     EXPECT_EQ("[vellora]\r\nparameters=-x\r\nghostscript=/g\r\n", testutil::ReadFile(path));
 }
 
@@ -296,6 +357,7 @@ TEST(ConfigFile, TheEngineKeyIsReadAndWrittenOnlyWhenNotTheDefault)
 // a save writes it only when set.
 TEST(ConfigFile, TheJobsKeyIsAPositiveNumberOrNothing)
 {
+    StoredSettings stored;
     const struct {
         const char* bytes;
         int jobs;
@@ -309,35 +371,36 @@ TEST(ConfigFile, TheJobsKeyIsAPositiveNumberOrNothing)
     };
     testutil::TempDir dir;
     for (const auto& c : cases) {
-        Settings.Jobs = 7;
-        EXPECT_TRUE(LoadConfig(dir.Write("case.config", c.bytes))) << c.bytes;
-        EXPECT_EQ(c.jobs, Settings.Jobs) << c.bytes;
+        stored.Jobs = 7;
+        EXPECT_TRUE(LoadInto(dir.Write("case.config", c.bytes), stored)) << c.bytes;
+        EXPECT_EQ(c.jobs, stored.Jobs) << c.bytes;
     }
-    Settings.GsParameters = "-x";
-    Settings.GsExecutable = "/g";
-    Settings.Engine = ConversionEngine::Parallel;
-    Settings.Jobs = 4;
+    stored.GsParameters = "-x";
+    stored.GsExecutable = "/g";
+    stored.Engine = ConversionEngine::Parallel;
+    stored.Jobs = 4;
     const std::string path = dir / "saved.config";
-    ASSERT_TRUE(SaveConfig(path));
+    ASSERT_TRUE(SaveConfig(path, stored));
     EXPECT_EQ("[vellora]\r\nparameters=-x\r\nghostscript=/g\r\njobs=4\r\n", testutil::ReadFile(path));
-    Settings.Jobs = 0;
-    ASSERT_TRUE(LoadConfig(path));
-    EXPECT_EQ(4, Settings.Jobs);
+    stored.Jobs = 0;
+    ASSERT_TRUE(LoadInto(path, stored));
+    EXPECT_EQ(4, stored.Jobs);
 }
 
 TEST(SaveConfig, ReplacesAFileWithItsAccessAndThroughLinks)
 {
+    StoredSettings stored;
     testutil::TempDir dir;
     const std::string path = dir.Write("vellora.config", "old");
     ASSERT_TRUE(platform::SetFileAttributes(path, platform::faHidden | platform::faArchive));
-    Settings.GsParameters = "-new";
+    stored.GsParameters = "-new";
 #ifndef _WIN32
     ASSERT_EQ(0, chmod(path.c_str(), 0640));
 #endif
 
-    ASSERT_TRUE(SaveConfig(path));
+    ASSERT_TRUE(SaveConfig(path, stored));
     EXPECT_EQ(platform::faHidden | platform::faArchive, platform::GetFileAttributes(path));
-    EXPECT_EQ("[vellora]\r\nparameters=-new\r\nghostscript=" + Settings.GsExecutable + "\r\n", testutil::ReadFile(path));
+    EXPECT_EQ("[vellora]\r\nparameters=-new\r\nghostscript=" + stored.GsExecutable + "\r\n", testutil::ReadFile(path));
     EXPECT_EQ(std::vector<std::string>{"vellora.config"}, NamesIn(dir.Path()));
 #ifndef _WIN32
     struct stat st;
@@ -348,10 +411,10 @@ TEST(SaveConfig, ReplacesAFileWithItsAccessAndThroughLinks)
     const std::string link = dir / "link.config";
     std::filesystem::create_symlink(real, link);
 
-    ASSERT_TRUE(SaveConfig(link));
+    ASSERT_TRUE(SaveConfig(link, stored));
     EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link stays a link";
-    ASSERT_TRUE(LoadConfig(real));
-    EXPECT_EQ("-new", Settings.GsParameters);
+    ASSERT_TRUE(LoadInto(real, stored));
+    EXPECT_EQ("-new", stored.GsParameters);
     EXPECT_EQ(std::vector<std::string>{"real.config"}, NamesIn(dir / "elsewhere"));
 #endif
 }
@@ -395,6 +458,7 @@ protected:
 
 TEST_P(SaveThroughLinks, FollowsOnlyALinkNoOtherUserCouldHavePlanted)
 {
+    StoredSettings stored;
     const LinkCase& c = GetParam();
     const std::string file = dir.Write("files/vellora.config", "old");
     const std::string folder = dir.MakeDir("links");
@@ -416,10 +480,10 @@ TEST_P(SaveThroughLinks, FollowsOnlyALinkNoOtherUserCouldHavePlanted)
     if (IsSkipped())
         return;
 
-    Settings.GsParameters = "-new";
-    EXPECT_EQ(c.expected, SaveConfigTo(path));
+    stored.GsParameters = "-new";
+    EXPECT_EQ(c.expected, SaveConfigTo(path, stored));
     const bool saved = c.expected == SaveResult::Saved;
-    EXPECT_EQ(saved ? "[vellora]\r\nparameters=-new\r\nghostscript=" + Settings.GsExecutable + "\r\n" : "old",
+    EXPECT_EQ(saved ? "[vellora]\r\nparameters=-new\r\nghostscript=" + stored.GsExecutable + "\r\n" : "old",
               testutil::ReadFile(file));
     if (c.link) {
         EXPECT_TRUE(std::filesystem::is_symlink(path)) << "the link stays as it was";
@@ -436,6 +500,7 @@ INSTANTIATE_TEST_SUITE_P(Links, SaveThroughLinks, ::testing::ValuesIn(kLinkCases
 // A name planted where the new file is made first is passed over, never written through.
 TEST(SaveConfig, APlantedWorkingNameIsNotFollowed)
 {
+    StoredSettings stored;
     testutil::TempDir dir;
     const std::string path = dir.Write("vellora.config", "old");
     const std::string victim = dir.Write("victim", "untouched");
@@ -444,37 +509,38 @@ TEST(SaveConfig, APlantedWorkingNameIsNotFollowed)
 #else
     testutil::WriteFile(path + ".saving", "untouched");   // a file in its way is passed over alike
 #endif
-    Settings.GsParameters = "-new";
-    ASSERT_TRUE(SaveConfig(path));
+    stored.GsParameters = "-new";
+    ASSERT_TRUE(SaveConfig(path, stored));
     EXPECT_EQ("untouched", testutil::ReadFile(victim));
 #ifndef _WIN32
     EXPECT_TRUE(std::filesystem::is_symlink(path + ".saving"));
 #else
     EXPECT_EQ("untouched", testutil::ReadFile(path + ".saving"));
 #endif
-    ASSERT_TRUE(LoadConfig(path));
-    EXPECT_EQ("-new", Settings.GsParameters);
+    ASSERT_TRUE(LoadInto(path, stored));
+    EXPECT_EQ("-new", stored.GsParameters);
     EXPECT_EQ((std::vector<std::string>{"vellora.config", "vellora.config.saving", "victim"}), NamesIn(dir.Path()));
 }
 
 TEST(SaveConfig, FailsAndLeavesEverythingAsItWas)
 {
+    StoredSettings stored;
     testutil::TempDir dir;
-    Settings.GsParameters = "-new";
+    stored.GsParameters = "-new";
     const std::string readOnly = dir.Write("ro/vellora.config", "old read-only");
     ASSERT_TRUE(platform::SetFileAttributes(readOnly, platform::faReadOnly | platform::faArchive));
     const std::string folder = dir.MakeDir("folder/sub.config");
 
-    EXPECT_FALSE(SaveConfig(dir / "missing/vellora.config"));
+    EXPECT_FALSE(SaveConfig(dir / "missing/vellora.config", stored));
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
-    EXPECT_FALSE(SaveConfig(readOnly));
+    EXPECT_FALSE(SaveConfig(readOnly, stored));
     EXPECT_EQ("old read-only", testutil::ReadFile(readOnly));
     EXPECT_EQ(std::vector<std::string>{"vellora.config"}, NamesIn(dir / "ro"));
-    EXPECT_FALSE(SaveConfig(folder));
+    EXPECT_FALSE(SaveConfig(folder, stored));
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_EQ(std::vector<std::string>{"sub.config"}, NamesIn(dir / "folder"));
-    EXPECT_FALSE(SaveConfig(""));
-    EXPECT_EQ("-new", Settings.GsParameters) << "Settings are not changed by saving";
+    EXPECT_FALSE(SaveConfig("", stored));
+    EXPECT_EQ("-new", stored.GsParameters) << "the settings are not changed by saving";
 }
 
 #ifndef _WIN32
@@ -483,6 +549,7 @@ TEST(SaveConfig, FailsAndLeavesEverythingAsItWas)
 // it, and no folder anywhere else. (Only POSIX systems have such a folder.)
 TEST(SaveConfig, MakesOnlyTheUsersConfigurationFolders)
 {
+    StoredSettings stored;
     struct Case {
         const char* what;
         std::string base;     // XDG_CONFIG_HOME below the temporary folder
@@ -495,7 +562,7 @@ TEST(SaveConfig, MakesOnlyTheUsersConfigurationFolders)
         {"the folder above that missing as well", "home/config", "vellora", false, false},
         {"another folder in the user's configuration folder", "config", "other", true, false},
     };
-    Settings.GsParameters = "-new";
+    stored.GsParameters = "-new";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testutil::TempDir dir;
@@ -505,10 +572,10 @@ TEST(SaveConfig, MakesOnlyTheUsersConfigurationFolders)
         }
         testutil::ScopedEnvironment xdg("XDG_CONFIG_HOME", base);
         const std::string path = base + "/" + c.folder + "/vellora.config";
-        EXPECT_EQ(c.saved, SaveConfig(path));
+        EXPECT_EQ(c.saved, SaveConfig(path, stored));
         struct stat st;
         if (c.saved) {
-            EXPECT_EQ("[vellora]\r\nparameters=-new\r\nghostscript=" + Settings.GsExecutable + "\r\n",
+            EXPECT_EQ("[vellora]\r\nparameters=-new\r\nghostscript=" + stored.GsExecutable + "\r\n",
                       testutil::ReadFile(path));
             ASSERT_EQ(0, stat((base + "/vellora").c_str(), &st));
             EXPECT_EQ(0700u, st.st_mode & 07777);
@@ -526,6 +593,7 @@ TEST(SaveConfig, MakesOnlyTheUsersConfigurationFolders)
 // A real failed write: a full file system. The old file must stay whole and no partial file remain.
 TEST(SaveConfig, AFullDiskLeavesTheOldFileIntact)
 {
+    StoredSettings stored;
     testutil::TempDir dir;
     const std::string mountPoint = dir.MakeDir("full");
     int rc = -1;
@@ -537,8 +605,8 @@ TEST(SaveConfig, AFullDiskLeavesTheOldFileIntact)
     testutil::WriteFile(path, "[vellora]\r\nparameters=-old\r\n");
     testutil::Shell("dd if=/dev/zero of=" + testutil::ShellPath(testutil::PathIn(mountPoint, "filler")) +
                     " bs=1k count=64 2>/dev/null");
-    Settings.GsParameters = std::string(10000, 'p');
-    const bool saved = SaveConfig(path);
+    stored.GsParameters = std::string(10000, 'p');
+    const bool saved = SaveConfig(path, stored);
     const std::string content = testutil::ReadFile(path);
     const std::vector<std::string> names = NamesIn(mountPoint);
     testutil::Shell("umount " + testutil::ShellPath(mountPoint));

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration dialog, offscreen, with scripted message boxes and file dialogs.
-#include "app/utils.h"
-#include "config/Configuration.h"
+#include "config/Settings.h"
+#include "config/SettingsFile.h"
+#include "config/ui/Configuration.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
-#include "search/FindIt.h"
+#include "search/ui/FindIt.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
+#include "toolkit/Text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -91,16 +93,16 @@ protected:
 
 struct ModeCase {
     const char* name;
-    void (TConfigForm::*call)(bool);
+    TConfigForm::Mode mode;
     const char* caption;
     bool editing;
     bool openAndSave;
 };
 
 const ModeCase kModes[] = {
-    {"New", &TConfigForm::SetNewMode, "New configuration ...", true, false},
-    {"Open", &TConfigForm::SetOpenMode, "Open configuration ...", true, true},
-    {"View", &TConfigForm::SetViewMode, "View configuration ...", false, false},
+    {"New", TConfigForm::Mode::New, "New configuration ...", true, false},
+    {"Open", TConfigForm::Mode::Open, "Open configuration ...", true, true},
+    {"View", TConfigForm::Mode::View, "View configuration ...", false, false},
 };
 
 TEST_F(ConfigDialog, EachModeSetsCaptionMenusButtonsEditsAndDefaultButton)
@@ -108,8 +110,8 @@ TEST_F(ConfigDialog, EachModeSetsCaptionMenusButtonsEditsAndDefaultButton)
     for (const ModeCase& m : kModes) {
         SCOPED_TRACE(m.name);
         // Start from another mode, so that every state is really set by the call.
-        (m.editing ? form_.SetViewMode(true) : form_.SetOpenMode(true));
-        (form_.*m.call)(true);
+        form_.SetMode(m.editing ? TConfigForm::Mode::View : TConfigForm::Mode::Open);
+        form_.SetMode(m.mode);
         EXPECT_EQ(m.caption, form_.windowTitle().toStdString());
         EXPECT_EQ(m.editing, form_.mConfiguration->menuAction()->isEnabled());
         EXPECT_EQ(m.openAndSave, form_.mOpen->isEnabled());
@@ -126,20 +128,18 @@ TEST_F(ConfigDialog, EachModeSetsCaptionMenusButtonsEditsAndDefaultButton)
         EXPECT_EQ(!m.editing, form_.Edit2->isReadOnly());
         EXPECT_EQ(m.editing, form_.ButtonAccept->isDefault());
         EXPECT_EQ(!m.editing, form_.ButtonClose->isDefault());
-        EXPECT_EQ(m.call == &TConfigForm::SetNewMode, form_.NewMode);
-        EXPECT_EQ(m.call == &TConfigForm::SetOpenMode, form_.OpenMode);
-        EXPECT_EQ(m.call == &TConfigForm::SetViewMode, form_.ViewMode);
+        EXPECT_EQ(m.mode, form_.CurrentMode());
     }
-    // false changes only the flags.
-    form_.SetNewMode(false);
-    EXPECT_FALSE(form_.NewMode || form_.OpenMode || form_.ViewMode);
+    // No mode changes only the mode.
+    form_.SetMode(TConfigForm::Mode::None);
+    EXPECT_EQ(TConfigForm::Mode::None, form_.CurrentMode());
     EXPECT_EQ("View configuration ...", form_.windowTitle().toStdString());
 }
 
 TEST_F(ConfigDialog, EnterAcceptsTheEditsInNewMode)
 {
     ScriptedDialogs script;
-    form_.SetNewMode(true);
+    form_.SetMode(TConfigForm::Mode::New);
     RunModal([&] {
         EXPECT_EQ("-show", form_.Edit1->text().toStdString()) << "the show fills the edits";
         EXPECT_EQ(kGoodGs, form_.Edit2->text().toStdString());
@@ -156,7 +156,7 @@ TEST_F(ConfigDialog, EnterAcceptsTheEditsInNewMode)
 TEST_F(ConfigDialog, AltWithALetterDoesNotTypeIntoTheParameters)
 {
     ScriptedDialogs script;
-    form_.SetNewMode(true);
+    form_.SetMode(TConfigForm::Mode::New);
     RunModal([&] {
         form_.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&form_));
@@ -174,7 +174,7 @@ TEST_F(ConfigDialog, ViewModeEnterAndEscBothCancelWithoutACheck)
 {
     ScriptedDialogs script;   // no box may come, although the executable is bad
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
-        form_.SetViewMode(true);
+        form_.SetMode(TConfigForm::Mode::View);
         RunModal([&] {
             form_.Edit1->setText("-changed");
             form_.Edit2->setText(QString::fromStdString(dir_ / "missing/gs"));
@@ -192,7 +192,7 @@ TEST_F(ConfigDialog, AcceptingABadExecutableAsksAbortOrRetry)
     ScriptedDialogs script;
     script.ExpectMessage(MsgKind::Error, kNotFound, MsgResult::Retry)
         .ExpectMessage(MsgKind::Error, kNotFound, MsgResult::Abort);
-    form_.SetOpenMode(true);
+    form_.SetMode(TConfigForm::Mode::Open);
     RunModal([&] {
         form_.Edit1->setText("-p");
         form_.Edit2->setText(QString::fromStdString(bad));
@@ -212,7 +212,7 @@ TEST_F(ConfigDialog, AcceptingParametersThatSwitchOffSafeModeAsksAbortOrRetryAnd
     const std::string refused = "The parameter \"-dNOSAFER\" switches off Ghostscript's safe mode and cannot be used!";
     ScriptedDialogs script;
     script.ExpectMessage(MsgKind::Error, refused, MsgResult::Retry).ExpectMessage(MsgKind::Error, refused, MsgResult::Abort);
-    form_.SetOpenMode(true);
+    form_.SetMode(TConfigForm::Mode::Open);
     RunModal([&] {
         form_.Edit1->setText("-q -dNOSAFER");
         form_.Edit2->setText(QString::fromStdString(dir_ / "missing/gs"));
@@ -225,7 +225,7 @@ TEST_F(ConfigDialog, AcceptingParametersThatSwitchOffSafeModeAsksAbortOrRetryAnd
     EXPECT_EQ(kGoodGs, Settings.GsExecutable);
 
     // Another name to Ghostscript: taken without a box.
-    form_.SetOpenMode(true);
+    form_.SetMode(TConfigForm::Mode::Open);
     RunModal([&] {
         form_.Edit1->setText("-q -dnosafer");
         form_.ButtonAccept->click();
@@ -233,12 +233,67 @@ TEST_F(ConfigDialog, AcceptingParametersThatSwitchOffSafeModeAsksAbortOrRetryAnd
     EXPECT_EQ("-q -dnosafer", Settings.GsParameters);
 }
 
+// A NUL in an edit (pasted, or opened from a file of another program) would cut the word where
+// the system passes it: Ghostscript would get "-dDELAYSAFER". Refused like an unsafe word.
+TEST_F(ConfigDialog, AcceptingAWordTheSystemWouldCutAsksAbortOrRetryAndTakesNothing)
+{
+    const QString nul(QChar(0));
+    const struct {
+        QString parameters;
+        QString executable;
+        std::string message;
+    } cases[] = {
+        {"-q -dDELAYSAFER" + nul + "x", QString::fromStdString(kGoodGs),
+         "The parameter \"-dDELAYSAFER<NUL>x\" holds a byte that cannot be passed to Ghostscript as it stands and "
+         "cannot be used!"},
+        {"-q", QString::fromStdString(kGoodGs) + nul + "-dNOSAFER",
+         "The Ghostscript executable \"" + kGoodGs +
+             "<NUL>-dNOSAFER\" holds a byte that cannot be passed to the system as it stands and cannot be used!"},
+    };
+    for (const auto& c : cases) {
+        ScriptedDialogs script;
+        script.ExpectMessage(MsgKind::Error, c.message, MsgResult::Retry)
+            .ExpectMessage(MsgKind::Error, c.message, MsgResult::Abort);
+        form_.SetMode(TConfigForm::Mode::Open);
+        RunModal([&] {
+            form_.Edit1->setText(c.parameters);
+            form_.Edit2->setText(c.executable);
+            form_.ButtonAccept->click();
+            EXPECT_TRUE(form_.isVisible()) << "Retry keeps the dialog open";
+            form_.ButtonAccept->click();
+        });
+        EXPECT_EQ(MsgButtons::AbortRetry, script.Messages().at(0).buttons);
+        EXPECT_EQ("-show", Settings.GsParameters) << "Abort takes nothing";
+        EXPECT_EQ(kGoodGs, Settings.GsExecutable);
+    }
+}
+
+// Opened, such a file shows the built-in value in place of the one it holds, and says so.
+TEST_F(ConfigDialog, OpeningAFileWithAValueTheSystemWouldCutNamesItsKey)
+{
+    using namespace std::string_literals;
+    const std::string opened =
+        dir_.Write("other/planted.config", "[vellora]\r\nparameters=-q -dDELAYSAFER\0x\r\nghostscript=/opt/gs\r\n"s);
+    ScriptedDialogs script;
+    script.ExpectFileDialog({opened}).ExpectMessage(MsgKind::Error, RefusedConfigValuesText(opened, {"parameters"}),
+                                                    MsgResult::Ok);
+    form_.SetMode(TConfigForm::Mode::Open);
+    RunModal([&] {
+        form_.mOpen->trigger();
+        EXPECT_EQ(kDefaultGsParameters, form_.Edit1->text().toStdString());
+        EXPECT_EQ("/opt/gs", form_.Edit2->text().toStdString());
+        form_.ButtonClose->click();
+    });
+    EXPECT_EQ(1u, script.Messages().size());
+    EXPECT_NE(std::string::npos, script.Messages().at(0).text.find("\"parameters\" in the configuration file \"" + opened));
+}
+
 TEST_F(ConfigDialog, BrowsingToAGoodExecutableReplacesABadOne)
 {
     Settings.GsExecutable = dir_ / "missing/gs";
     ScriptedDialogs script;
     script.ExpectFileDialog({kGoodGs});
-    form_.SetNewMode(true);
+    form_.SetMode(TConfigForm::Mode::New);
     RunModal([&] {
         form_.ButtonBrowse->click();
         EXPECT_EQ(kGoodGs, form_.Edit2->text().toStdString());
@@ -263,52 +318,106 @@ TEST_F(ConfigDialog, BrowsingToAGoodExecutableReplacesABadOne)
     EXPECT_EQ(kGoodGs, Settings.GsExecutable);
 }
 
-TEST_F(ConfigDialog, CancelAfterDefaultPutsTheParametersBack)
+// A new configuration (the first start's) whose executable does not start shows the full path of
+// the Ghostscript on the search path, which Save as then takes at once.
+TEST_F(ConfigDialog, ANewConfigurationTakesTheGhostscriptOnTheSearchPathForOneThatDoesNotStart)
+{
+    const testutil::TempDir searchFolder;
+    const std::string onPath = searchFolder.WriteStandIn(platform::ChangeFileExt(platform::kGsExecutableName, ""), "");
+    const std::string missing = dir_ / "missing" + platform::PathDelim + platform::kGsExecutableName;
+    const testutil::TempDir empty;
+    const struct {
+        const char* name;
+        TConfigForm::Mode mode;
+        std::string configured, searchPath, shown;
+    } cases[] = {
+        {"missing, one on the path", TConfigForm::Mode::New, missing, searchFolder.Path(), onPath},
+        {"missing, none on the path", TConfigForm::Mode::New, missing, empty.Path(), missing},
+        {"one that starts", TConfigForm::Mode::New, kGoodGs, searchFolder.Path(), kGoodGs},
+        {"opening a configuration", TConfigForm::Mode::Open, missing, searchFolder.Path(), missing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testutil::ScopedEnvironment path("PATH", c.searchPath);
+        Settings.GsExecutable = c.configured;
+        ScriptedDialogs script;
+        form_.SetMode(c.mode);
+        RunModal([&] {
+            EXPECT_EQ(c.shown, toolkit::PathFromQt(form_.Edit2->text()));
+            form_.ButtonClose->click();
+        });
+        EXPECT_EQ(c.configured, Settings.GsExecutable) << "Cancel takes nothing";
+    }
+    const testutil::ScopedEnvironment path("PATH", searchFolder.Path());
+    Settings.GsExecutable = missing;
+    const std::string saved = dir_ / "first.config";
+    ScriptedDialogs script;
+    script.ExpectFileDialog({saved});
+    form_.SetMode(TConfigForm::Mode::New);
+    RunModal([&] {
+        form_.mSaveAs->trigger();
+        form_.ButtonAccept->click();
+    });
+    EXPECT_EQ(onPath, Settings.GsExecutable);
+    EXPECT_NE(testutil::ReadFile(saved).find("ghostscript=" + onPath + "\r\n"), std::string::npos);
+}
+
+TEST_F(ConfigDialog, CancelAfterDefaultLeavesTheParameters)
 {
     Settings.AskConfirmations = true;
     ScriptedDialogs script;
     script.ExpectMessage(MsgKind::Confirmation, "Replace with default parameters?", MsgResult::No)
         .ExpectMessage(MsgKind::Confirmation, "Replace with default parameters?", MsgResult::Yes);
-    form_.SetOpenMode(true);
+    form_.SetMode(TConfigForm::Mode::Open);
     RunModal([&] {
         form_.ButtonDefault->click();
         EXPECT_EQ("-show", form_.Edit1->text().toStdString()) << "No changes nothing";
         EXPECT_EQ("-show", Settings.GsParameters);
         form_.ButtonDefault->click();
         EXPECT_EQ(kDefaultGsParameters, form_.Edit1->text().toStdString());
-        EXPECT_EQ(kDefaultGsParameters, Settings.GsParameters);
+        EXPECT_EQ("-show", Settings.GsParameters) << "the settings change only with an Accept";
         form_.ButtonClose->click();
     });
     EXPECT_EQ("-show", Settings.GsParameters);
 }
 
-TEST_F(ConfigDialog, CancelAfterOpenPutsSettingsBackButKeepsTheConfigPath)
+// An opened file is the draft: Cancel leaves the settings as they were, the engine the dialog
+// does not show too, and Accept takes all of it; either keeps the opened file's path.
+TEST_F(ConfigDialog, AnOpenedFileBecomesTheSettingsOnlyWithAnAccept)
 {
-    const std::string opened = dir_.Write("other/picked.config",
-                                          "[vellora]\r\nparameters=-loaded\r\nghostscript=/opt/gs\r\nengine=single\r\n");
-    Settings.Engine = ConversionEngine::Parallel;
-    ScriptedDialogs script;
-    script.ExpectFileDialog({opened});
-    form_.SetOpenMode(true);
-    RunModal([&] {
-        form_.mOpen->trigger();
-        EXPECT_EQ("-loaded", form_.Edit1->text().toStdString());
-        EXPECT_EQ("/opt/gs", form_.Edit2->text().toStdString());
-        EXPECT_EQ("-loaded", Settings.GsParameters);
-        EXPECT_EQ(ConversionEngine::Single, Settings.Engine);
-        form_.ButtonClose->click();
-    });
-    EXPECT_EQ(ConversionEngine::Parallel, Settings.Engine) << "the engine, which the dialog does not show, goes back too";
-    const toolkit::FileDialogOptions& o = script.FileDialogs().at(0);
-    EXPECT_EQ(toolkit::FileDialogKind::Open, o.kind);
-    EXPECT_EQ("Configuration file (*.config)|*.config", o.filter);
-    EXPECT_EQ("config", o.defaultExt);
-    EXPECT_EQ("*.config", o.fileName);
-    EXPECT_EQ(platform::IncludeTrailingPathDelimiter(dir_.Path()), o.initialDir);
-    EXPECT_TRUE(o.fileMustExist && o.pathMustExist);
-    EXPECT_EQ("-show", Settings.GsParameters);
-    EXPECT_EQ(kGoodGs, Settings.GsExecutable);
-    EXPECT_EQ(opened, Settings.ConfigPath);
+    for (const bool accept : {false, true}) {
+        SCOPED_TRACE(accept ? "Accept" : "Cancel");
+        const std::string opened = dir_.Write("other/picked.config", "[vellora]\r\nparameters=-loaded\r\nghostscript=" +
+                                                                         kGoodGs + "\r\nengine=single\r\njobs=3\r\n");
+        Settings.Engine = ConversionEngine::Parallel;
+        Settings.Jobs = 0;
+        ScriptedDialogs script;
+        script.ExpectFileDialog({opened});
+        form_.SetMode(TConfigForm::Mode::Open);
+        RunModal([&] {
+            form_.mOpen->trigger();
+            EXPECT_EQ("-loaded", form_.Edit1->text().toStdString());
+            EXPECT_EQ(kGoodGs, form_.Edit2->text().toStdString());
+            EXPECT_EQ("-show", Settings.GsParameters) << "the settings change only with an Accept";
+            EXPECT_EQ(ConversionEngine::Parallel, Settings.Engine);
+            (accept ? form_.ButtonAccept : form_.ButtonClose)->click();
+        });
+        if (!accept) {   // the first open: the file dialog as designed
+            const toolkit::FileDialogOptions& o = script.FileDialogs().at(0);
+            EXPECT_EQ(toolkit::FileDialogKind::Open, o.kind);
+            EXPECT_EQ("Configuration file (*.config)|*.config", o.filter);
+            EXPECT_EQ("config", o.defaultExt);
+            EXPECT_EQ("*.config", o.fileName);
+            EXPECT_EQ(platform::IncludeTrailingPathDelimiter(dir_.Path()), o.initialDir);
+            EXPECT_TRUE(o.fileMustExist && o.pathMustExist);
+        }
+        EXPECT_EQ(accept ? "-loaded" : "-show", Settings.GsParameters);
+        EXPECT_EQ(kGoodGs, Settings.GsExecutable);
+        EXPECT_EQ(accept ? ConversionEngine::Single : ConversionEngine::Parallel, Settings.Engine);
+        EXPECT_EQ(accept ? 3 : 0, Settings.Jobs);
+        EXPECT_EQ(opened, Settings.ConfigPath);
+        Settings.GsParameters = "-show";
+    }
 }
 
 TEST_F(ConfigDialog, OpeningAPipeChangesNothingAndDoesNotBlock)
@@ -321,7 +430,7 @@ TEST_F(ConfigDialog, OpeningAPipeChangesNothingAndDoesNotBlock)
 #endif
     ScriptedDialogs script;   // no message either
     script.ExpectFileDialog({pipe});
-    form_.SetOpenMode(true);
+    form_.SetMode(TConfigForm::Mode::Open);
     RunModal([&] {
         form_.mOpen->trigger();
         EXPECT_EQ("-show", form_.Edit1->text().toStdString());
@@ -341,11 +450,11 @@ TEST_F(ConfigDialog, CancelAfterSaveKeepsTheFileAndTheConfigPath)
     const std::string target = dir_.Write("saved.config", "old");
     ScriptedDialogs script;
     script.ExpectFileDialog({target});
-    form_.SetOpenMode(true);
+    form_.SetMode(TConfigForm::Mode::Open);
     RunModal([&] {
         form_.Edit1->setText("-saved");
         form_.mSave->trigger();
-        EXPECT_EQ("-saved", Settings.GsParameters);
+        EXPECT_EQ("-show", Settings.GsParameters) << "a save writes the file, not the settings";
         form_.ButtonClose->click();
     });
     const toolkit::FileDialogOptions& o = script.FileDialogs().at(0);
@@ -374,7 +483,7 @@ TEST_F(ConfigDialog, SavingThroughALinkAnotherUserPlantedShowsAnErrorAndWritesNo
             "\r\rA link is followed only when the link and its file belong to the same user and no other user "
             "can write to the link's folder.",
         MsgResult::Ok);
-    form_.SetOpenMode(true);
+    form_.SetMode(TConfigForm::Mode::Open);
     RunModal([&] {
         form_.Edit1->setText("-saved");
         form_.mSave->trigger();
@@ -392,7 +501,7 @@ TEST_F(ConfigDialog, SaveAsPromptsForOverwriteOnlyWithConfirmationsOn)
         Settings.AskConfirmations = confirmations;
         ScriptedDialogs script;
         script.ExpectFileDialog({});
-        form_.SetNewMode(true);
+        form_.SetMode(TConfigForm::Mode::New);
         form_.show();
         form_.mSaveAs->trigger();
         form_.ButtonClose->click();
@@ -406,7 +515,7 @@ TEST_F(ConfigDialog, SavingWithABadExecutableShowsAnErrorAndNoFileDialog)
     ScriptedDialogs script;   // a file dialog would fail the test
     script.ExpectMessage(MsgKind::Error, kNotFound, MsgResult::Ok)
         .ExpectMessage(MsgKind::Error, kNotFound, MsgResult::Ok);
-    form_.SetOpenMode(true);
+    form_.SetMode(TConfigForm::Mode::Open);
     RunModal([&] {
         form_.Edit1->setText("-typed");
         form_.Edit2->setText(QString::fromStdString(dir_ / "missing/gs"));
@@ -423,7 +532,7 @@ TEST_F(ConfigDialog, SavingWithABadExecutableShowsAnErrorAndNoFileDialog)
 TEST_F(ConfigDialog, ShowingAgainAfterCancelShowsSettings)
 {
     ScriptedDialogs script;
-    form_.SetNewMode(true);
+    form_.SetMode(TConfigForm::Mode::New);
     RunModal([&] {
         form_.Edit1->setText("-typed");
         form_.Edit2->setText("/typed/gs");
@@ -444,6 +553,8 @@ TEST_F(ConfigDialog, AcceptAfterASuccessfulSearchChecksTheFoundExecutable)
     std::filesystem::copy_file(kGoodGs, found);
     Settings.GsExecutable = dir_ / "missing/gs";
     Settings.AskConfirmations = true;
+    const testutil::TempDir noGs;   // none on the search path for the new configuration to show
+    const testutil::ScopedEnvironment path("PATH", noGs.Path());
     TFindItForm locator;
     locator.ListFixedDrives = [&] { return std::vector<std::string>{dir_ / "drive"}; };
     FindItForm = &locator;
@@ -451,21 +562,21 @@ TEST_F(ConfigDialog, AcceptAfterASuccessfulSearchChecksTheFoundExecutable)
     ScriptedDialogs script;
     script.ExpectMessage(MsgKind::Confirmation, "Search for GhostScript?", MsgResult::No)
         .ExpectMessage(MsgKind::Confirmation, "Search for GhostScript?", MsgResult::Yes);
-    form_.SetNewMode(true);
+    form_.SetMode(TConfigForm::Mode::New);
     RunModal([&] {
         form_.ButtonFindIt->click();
         EXPECT_FALSE(locator.isVisible()) << "No: no search";
         EXPECT_EQ(dir_ / "missing/gs", form_.Edit2->text().toStdString());
         form_.mFindIt->trigger();   // returns when the search has ended and its dialog closed
         EXPECT_EQ(found, form_.Edit2->text().toStdString());
-        EXPECT_EQ(found, Settings.GsExecutable);
+        EXPECT_EQ(dir_ / "missing/gs", Settings.GsExecutable) << "taken only with the Accept";
         form_.ButtonAccept->click();   // no box: the found executable starts
     });
     EXPECT_EQ(found, Settings.GsExecutable);
 }
 
-// What a search found is taken like a browse: a close other than Accept puts the saved path back.
-TEST_F(ConfigDialog, CloseAfterASuccessfulSearchPutsTheSavedExecutableBack)
+// What a search found is taken like a browse: a close other than Accept leaves the executable.
+TEST_F(ConfigDialog, CloseAfterASuccessfulSearchLeavesTheExecutable)
 {
     const std::string found = GsIn(dir_.MakeDir("drive/bin"));
     std::filesystem::copy_file(kGoodGs, found);
@@ -473,11 +584,10 @@ TEST_F(ConfigDialog, CloseAfterASuccessfulSearchPutsTheSavedExecutableBack)
     TFindItForm locator;
     locator.ListFixedDrives = [&] { return std::vector<std::string>{dir_ / "drive"}; };
     FindItForm = &locator;
-    form_.SetNewMode(true);
+    form_.SetMode(TConfigForm::Mode::New);
     RunModal([&] {
         form_.ButtonFindIt->click();
         EXPECT_EQ(found, form_.Edit2->text().toStdString());
-        EXPECT_EQ(found, Settings.GsExecutable);
         form_.ButtonClose->click();
     });
     EXPECT_EQ("/opt/before/gs", Settings.GsExecutable);
@@ -500,44 +610,32 @@ bool CaptionFits(const QPushButton* b)
     return b->fontMetrics().horizontalAdvance(b->text()) <= contents.width();
 }
 
-TEST(ConfigDialogHeight, TheDesignedOuterHeightCountsTheFrameIn)
+// The same place and size at every show, framed or not: the height is the controls' need, never
+// a frame's, which a window manager makes known only once it has framed the window. Moves while
+// the dialog is up (as a window manager's placing) change nothing.
+TEST_F(ConfigDialog, EveryShowHasTheSamePlaceAndSizeFramedOrNot)
 {
-    struct Case {
-        int frame, content, minimum;
-    } cases[] = {
-        {0, 182, 182},    // no frame: the controls alone
-        {0, 230, 230},
-        {30, 182, 180},   // title bar and borders: 210 in all
-        {4, 182, 206},    // a thin border and no title bar still makes 210 in all
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.minimum, TConfigForm::MinimumHeightFor(c.frame, c.content)) << c.frame << " " << c.content;
-}
-
-// Without a frame (as under a display with no window manager) the dialog ends 8 pixels below
-// Cancel in every mode; with one, the frame counts into the designed 210.
-TEST_F(ConfigDialog, NoEmptyBandBelowTheButtonsInAnyMode)
-{
+    const int content = form_.MainMenu1->sizeHint().height() + form_.ButtonClose->y() + form_.ButtonClose->height() + 8;
     for (bool frameless : {true, false}) {
         form_.setWindowFlag(Qt::FramelessWindowHint, frameless);
         for (const ModeCase& m : kModes) {
             SCOPED_TRACE(std::string(m.name) + (frameless ? ", no frame" : ", framed"));
-            (form_.*m.call)(true);
-            form_.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
-            const int frame = form_.frameGeometry().height() - form_.height();
-            const int cancelBottom = form_.ButtonClose->y() + form_.ButtonClose->height();
-            if (frameless) {
-                EXPECT_EQ(0, frame);
-                EXPECT_EQ(cancelBottom + 8, form_.Client->height());
-                EXPECT_EQ(form_.height(), form_.minimumHeight()) << "no smaller than the controls need";
-            } else {
-                ASSERT_GT(frame, 0);
-                EXPECT_EQ(210, form_.minimumHeight() + frame);
-                EXPECT_EQ(std::max(210, form_.MainMenu1->height() + cancelBottom + 8 + frame),
-                          form_.frameGeometry().height());
+            TConfigForm fresh;   // as at a start
+            for (TConfigForm* dialog : {&fresh, &form_}) {
+                dialog->setWindowFlag(Qt::FramelessWindowHint, frameless);
+                dialog->SetMode(m.mode);
+                dialog->show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+                EXPECT_EQ(QSize(564, content), dialog->size());
+                EXPECT_EQ(content, dialog->minimumHeight()) << "no smaller than the controls need";
+                EXPECT_EQ(dialog->ButtonClose->y() + dialog->ButtonClose->height() + 8, dialog->Client->height());
+                dialog->move(dialog->pos() + QPoint(3, 5));
+                QApplication::processEvents();
+                EXPECT_EQ(QSize(564, content), dialog->size());
+                EXPECT_EQ(content, dialog->minimumHeight());
+                dialog->ButtonClose->click();
             }
-            form_.ButtonClose->click();
+            EXPECT_EQ(QPoint(62, 62), fresh.geometry().topLeft() - QPoint(3, 5)) << "the designed place";
         }
     }
     form_.setWindowFlag(Qt::FramelessWindowHint, false);
@@ -565,7 +663,7 @@ int RightmostInk(const QImage& client, const QWidget* widget)
 // Both right-hand captions end at the same right edge, where the buttons below them end too.
 TEST_F(ConfigDialog, FindGsEndsAtTheRightEdgeOfTheCaptionAboveIt)
 {
-    form_.SetNewMode(true);
+    form_.SetMode(TConfigForm::Mode::New);
     form_.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
     for (int width : {564, 700}) {
@@ -584,7 +682,7 @@ TEST_F(ConfigDialog, FindGsEndsAtTheRightEdgeOfTheCaptionAboveIt)
 
 TEST_F(ConfigDialog, LayoutKeepsTheRightEdgesAtEveryWidth)
 {
-    form_.SetNewMode(true);
+    form_.SetMode(TConfigForm::Mode::New);
     form_.show();
     QApplication::processEvents();
     const int menuHeight = form_.MainMenu1->height();

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion worker with real Ghostscript: names, command lines, the PDF's commit and
 // attributes, every message, cancel while Ghostscript runs, the gauge.
-#include "app/utils.h"
 #include "convert/CnvThread.h"
-#include "convert/Convert.h"
+#include "convert/GsCommand.h"
+#include "convert/ui/Convert.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
 #include "tests/convert/GsGate.h"
@@ -11,6 +11,7 @@
 #include "tests/support/ConversionRun.h"
 #include "tests/support/OnEachEngine.h"
 #include "tests/support/PdfLook.h"
+#include "tests/support/PidLog.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "toolkit/Desktop.h"
 #include "tests/support/TempDir.h"
@@ -120,16 +121,9 @@ bool Near(Rgb a, Rgb b)
     return std::abs(a.r - b.r) < 40 && std::abs(a.g - b.g) < 40 && std::abs(a.b - b.b) < 40;
 }
 
-// Runs the dialog over files as the main window does, the settings put back afterwards.
+// Runs the dialog over files as the main window does.
 class Conversion : public testutil::ConversionRun {
 protected:
-    void SetUp() override
-    {
-        ConversionRun::SetUp();
-        Settings.GsOnPath = false;
-        Settings.GsExecutable = testutil::RealGs();
-    }
-
     TempDir dir_;
 };
 
@@ -198,12 +192,12 @@ TEST_P(ConversionOnEachEngine, AwkwardNamesAndExecutablePath)
     const std::string gsDir = dir_.MakeDir("Ghost Script");
 #ifndef _WIN32
     ASSERT_EQ(0, symlink("/usr/bin/gs", (testutil::PathIn(gsDir, "gs")).c_str()));
-    Settings.GsExecutable = testutil::PathIn(gsDir, "gs");
+    settings_.program = testutil::PathIn(gsDir, "gs");
     const char* names[] = {"half red.eps", "100%d done.eps", "it's \"quoted\" $HOME.eps", "Grüße – ½.eps",
                            "-dash.eps"};
 #else
-    Settings.GsExecutable = testutil::PathIn(gsDir, "gswin32c.exe");
-    std::filesystem::copy_file(testutil::RealGs(), Settings.GsExecutable);
+    settings_.program = testutil::PathIn(gsDir, "gswin32c.exe");
+    std::filesystem::copy_file(testutil::RealGs(), settings_.program);
     // No quote in a name here; the other characters a command line could misread instead.
     const char* names[] = {"half red.eps", "100%d done.eps", "it's %PATH% $HOME & ^.eps", "Grüße – ½.eps",
                            "-dash.eps"};
@@ -214,8 +208,7 @@ TEST_P(ConversionOnEachEngine, AwkwardNamesAndExecutablePath)
         files.push_back(testutil::PathIn(folder, "") + name);
     // A command line far longer than 512 characters is passed on whole.
     files.push_back(dir_.MakeDir("my figures/" + std::string(150, 'd') + "/" + std::string(150, 'e')) + "/deep.eps");
-    ASSERT_GT(TCnvThread::GsCommandLine({Settings.GsExecutable, Settings.GsParameters}, files.back(), files.back()).size(),
-              700u);
+    ASSERT_GT(gscommand::ConversionCommandLine(settings_, files.back(), files.back()).size(), 700u);
     for (const std::string& f : files)
         testutil::WriteFile(f, Fixture("halfred.eps"));
     Run(files);
@@ -230,24 +223,41 @@ TEST_P(ConversionOnEachEngine, AwkwardNamesAndExecutablePath)
 
 TEST(GsCommandLine, SafeOptionsFirstAndEveryNameQuoted)
 {
-    const std::string parameters = "-q -sDEVICE=pdfwrite -dAutoRotatePages=/All";
+    ConversionSettings settings;
+    settings.parameters = "-q -sDEVICE=pdfwrite -dAutoRotatePages=/All";
 #ifndef _WIN32
+    settings.program = "/opt/Ghost Script/gs";
     EXPECT_EQ("'/opt/Ghost Script/gs' -dSAFER -dAutoRotatePages=/None -q -sDEVICE=pdfwrite -dAutoRotatePages=/All "
               "'-sOutputFile=/f/a 100%%d.pdf' -f /f/vellora.tmp-of-eps",
-              TCnvThread::GsCommandLine({"/opt/Ghost Script/gs", parameters}, "/f/a 100%d.pdf", "/f/vellora.tmp-of-eps"));
+              gscommand::ConversionCommandLine(settings, "/f/a 100%d.pdf", "/f/vellora.tmp-of-eps"));
+    settings.program = "gs";
     EXPECT_EQ("gs -dSAFER -dAutoRotatePages=/None -q -sDEVICE=pdfwrite -dAutoRotatePages=/All "
               "-sOutputFile=/f/plot-1.pdf -f /f/vellora.tmp-of-eps",
-              TCnvThread::GsCommandLine({"gs", parameters}, "/f/plot-1.pdf", "/f/vellora.tmp-of-eps"));
+              gscommand::ConversionCommandLine(settings, "/f/plot-1.pdf", "/f/vellora.tmp-of-eps"));
 #else
+    settings.program = "C:\\Program Files\\gs\\gswin32c.exe";
     EXPECT_EQ("\"C:\\Program Files\\gs\\gswin32c.exe\" -dSAFER -dAutoRotatePages=/None -q -sDEVICE=pdfwrite "
               "-dAutoRotatePages=/All \"-sOutputFile=C:\\f\\a 100%%d.pdf\" -f C:\\f\\vellora.tmp-of-eps",
-              TCnvThread::GsCommandLine({"C:\\Program Files\\gs\\gswin32c.exe", parameters}, "C:\\f\\a 100%d.pdf",
-                                        "C:\\f\\vellora.tmp-of-eps"));
+              gscommand::ConversionCommandLine(settings, "C:\\f\\a 100%d.pdf", "C:\\f\\vellora.tmp-of-eps"));
+    settings.program = "gswin32c.exe";
     EXPECT_EQ("gswin32c.exe -dSAFER -dAutoRotatePages=/None -q -sDEVICE=pdfwrite -dAutoRotatePages=/All "
               "-sOutputFile=C:\\f\\plot-1.pdf -f C:\\f\\vellora.tmp-of-eps",
-              TCnvThread::GsCommandLine({"gswin32c.exe", parameters}, "C:\\f\\plot-1.pdf", "C:\\f\\vellora.tmp-of-eps"));
+              gscommand::ConversionCommandLine(settings, "C:\\f\\plot-1.pdf", "C:\\f\\vellora.tmp-of-eps"));
 #endif
-    EXPECT_EQ("plot-1-.eps", SpacesToDashes("plot 1 .eps"));
+}
+
+// Every byte of a text reaches Ghostscript as it is.
+TEST(GsCommand, StringsReachGhostscriptByteForByte)
+{
+    TempDir dir;
+    const std::string texts[] = {"/tmp/plain/fig.eps", "with (parens) and \\ back", "unbalanced ) (", "caf\xe9 \x01\t\n\x7f"};
+    for (const std::string& text : texts) {
+        const std::string out = dir / "out";
+        const std::string program = dir.Write("print.ps", gscommand::PsString(text) + " print\n");
+        testutil::Shell("gs -q -dSAFER -dNODISPLAY -dBATCH -dNOPAUSE " + testutil::ShellPath(program) + " > " +
+                        testutil::ShellPath(out));
+        EXPECT_EQ(text, ReadFile(out));
+    }
 }
 
 // How many figures a run converts at once: one per core, fewer by jobs=N, one on the per-file way.
@@ -300,7 +310,7 @@ TEST_F(Conversion, ReadOnlyEpsWithPreserveOnAndOff)
 {
     for (bool preserve : {true, false}) {
         SCOPED_TRACE(preserve ? "preserve" : "do not preserve");
-        Settings.PreserveAttributes = preserve;
+        settings_.preserveAttributes = preserve;
         const std::string eps = dir_.Write(preserve ? "kept.eps" : "plain.eps", Fixture("halfred.eps"));
 #ifndef _WIN32
         ASSERT_EQ(0, chmod(eps.c_str(), 0444));
@@ -431,7 +441,7 @@ TEST_P(ConversionOnEachEngine, CancelWhileGhostscriptRuns)
     Run({before});
     ASSERT_TRUE(platform::FileExists(dir_ / "before.pdf"));
 
-    Settings.GsExecutable = gate.Executable();
+    settings_.program = gate.Executable();
     const std::string during = dir_.Write("during.eps", Fixture("halfred.eps"));
     const std::string after = dir_.Write("after.eps", Fixture("halfred.eps"));
     bool hiddenAtOnce = false;
@@ -439,8 +449,7 @@ TEST_P(ConversionOnEachEngine, CancelWhileGhostscriptRuns)
         form_->Button1->click();
         hiddenAtOnce = !form_->isVisible() && form_->Running;
     });
-    form_->FileList = {during, after};
-    form_->ShowModal();
+    form_->Run({during, after}, settings_);
     EXPECT_TRUE(hiddenAtOnce);
     EXPECT_TRUE(form_->Running) << "the current file is still being finished";
     EXPECT_EQ(toolkit::Cursor::Default, toolkit::ScreenCursor());
@@ -471,24 +480,16 @@ TEST_P(ConversionOnEachEngine, EightFilesGiveTheGaugeSequence)
 TEST_F(Conversion, NoMoreGhostscriptsAtOnceThanJobs)
 {
     const std::string state = dir_.MakeDir("state");
-    // Each Ghostscript notes its process number when it starts and again when it is done.
-    Settings.GsExecutable = dir_.WriteStandIn("slow gs", "note-pid " + state + "/log\nsleep 1\nnote-pid " + state +
-                                                             "/log\nrun-gs\n");
-    Settings.Engine = ConversionEngine::Fresh;
-    Settings.Jobs = 2;
+    settings_.program = dir_.WriteStandIn("slow gs", testutil::SlowNotedGsSteps(state + "/log"));
+    settings_.engine = ConversionEngine::Fresh;
+    settings_.jobs = 2;
     std::vector<std::string> files;
     for (int i = 0; i < 4; ++i)
         files.push_back(dir_.Write("f" + std::to_string(i) + ".eps", Fixture("halfred.eps")));
     Run(files);
-    std::istringstream log(ReadFile(state + "/log"));
-    std::map<int, int> seen;
-    int running = 0, most = 0;
-    for (int pid; log >> pid;) {
-        running += ++seen[pid] == 1 ? 1 : -1;
-        most = std::max(most, running);
-    }
-    EXPECT_EQ(4u, seen.size());
-    EXPECT_EQ(2, most);
+    const testutil::PidLog log = testutil::ReadPidLog(state + "/log");
+    EXPECT_EQ(4u, log.processes);
+    EXPECT_EQ(2, log.mostAtOnce);
     for (const std::string& f : files)
         EXPECT_EQ("200 x 150", PageSize(platform::ChangeFileExt(f, ".pdf")));
 }
@@ -637,7 +638,7 @@ TEST_P(RecordedOnEachEngine, TheCorpusComesOutAsOfOneGhostscriptPerFileInOrder)
     std::sort(names.begin(), names.end());
     auto convertOn = [&](ConversionEngine engine, const std::string& name) {
         const std::string folder = dir_.MakeDir(name);
-        Settings.Engine = engine;
+        settings_.engine = engine;
         std::vector<std::string> files;
         for (const std::string& n : names)
             files.push_back(dir_.Write(name + "/" + n, Fixture(n)));
@@ -683,7 +684,7 @@ bool InAFiguresFolder(const std::string& name)
 TEST_P(RecordedOnEachEngine, CancelEndsAFigureThatNeverEnds)
 {
     const std::string folder = dir_.MakeDir("figures"), state = dir_.MakeDir("state");
-    Settings.GsExecutable = NotingGs(state);
+    settings_.program = NotingGs(state);
     const std::string mark = "started-" + platform::RandomName(12);
     const std::string before = dir_.Write("figures/before.eps", Fixture("halfred.eps"));
     // The figure marks its own folder once it runs.
@@ -784,7 +785,7 @@ TEST_P(RecordedOnEachEngine, HostileFiguresChangeNoOtherFigure)
 {
     auto convertOn = [&](ConversionEngine engine, const std::string& name) {
         const std::string folder = dir_.MakeDir(name);
-        Settings.Engine = engine;
+        settings_.engine = engine;
         std::vector<std::string> files;
         int i = 0;
         for (const HostileFigure& h : kHostile) {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The progress dialog on the offscreen platform: its design, its states, Cancel by the button,
 // Esc, Enter and the frame, and a show while the last run is still finishing.
-#include "app/utils.h"
+#include "tests/support/ConversionRun.h"
 #include "convert/CnvThread.h"
-#include "convert/Convert.h"
+#include "convert/ui/Convert.h"
 #include "tests/convert/GsGate.h"
 #include "tests/support/TempDir.h"
 #include "toolkit/Desktop.h"
@@ -46,24 +46,16 @@ void ExpectResetState(const TCnvForm& form)
 
 class Dialog : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        saved_ = Settings;
-        Settings.GsOnPath = false;
-        Settings.GsExecutable = gate_.Executable();
-    }
+    void SetUp() override { settings_.program = gate_.Executable(); }
     void TearDown() override
     {
         gate_.Open();
         form_.WaitForRun();
-        Settings = saved_;
     }
     TempDir dir_;
     testutil::GsGate gate_;
     TCnvForm form_;
-
-private:
-    SettingsRecord saved_;
+    ConversionSettings settings_ = testutil::RealGsConversion();
 };
 
 TEST_F(Dialog, DesignedControls)
@@ -72,7 +64,7 @@ TEST_F(Dialog, DesignedControls)
     EXPECT_EQ(QSize(402, 123), form_.size());
     EXPECT_FALSE(form_.Running);
     EXPECT_FALSE(form_.Cancelled);
-    EXPECT_TRUE(form_.FileList.empty());
+    EXPECT_TRUE(form_.Files().empty());
     EXPECT_EQ(QRect(32, 4, 361, 21), form_.Edit1->geometry());
     EXPECT_TRUE(form_.Edit1->isReadOnly());
     EXPECT_EQ("Edit1", form_.Edit1->text().toStdString());
@@ -108,9 +100,7 @@ TEST_F(Dialog, DesignedControls)
 // that state at the next show until the new run's first file comes.
 TEST_F(Dialog, RunEndsInTheResetStateShownAtTheNextShow)
 {
-    Settings.GsExecutable = testutil::RealGs();
-    form_.FileList = {dir_.Write("a.eps", kHalfRed)};
-    form_.ShowModal();
+    form_.Run({dir_.Write("a.eps", kHalfRed)}, testutil::RealGsConversion());
     EXPECT_FALSE(form_.Running);
     EXPECT_FALSE(form_.isVisible());
     EXPECT_EQ(403, form_.width());
@@ -120,19 +110,21 @@ TEST_F(Dialog, RunEndsInTheResetStateShownAtTheNextShow)
     ExpectResetState(form_);
     EXPECT_TRUE(platform::FileExists(dir_ / "a.pdf"));
 
-    // The next show, held at its first Ghostscript: the dialog shows the first file's start.
-    Settings.GsExecutable = gate_.Executable();
-    form_.FileList = {dir_.Write("b.eps", kHalfRed)};
+    // The next show, held at its first Ghostscript: the dialog shows the first file's start. The
+    // figure's Ghostscript starts on a thread of the run's own, so the dialog's step may come a
+    // moment after it: it comes while Ghostscript is held.
+    const std::string b = dir_.Write("b.eps", kHalfRed);
     std::vector<std::string> during;
     toolkit::Cursor cursorDuring = toolkit::Cursor::Default;
     const auto timer = gate_.WhenStarted([&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Ticks(form_).front() == "Creating temporary eps file x"; }, 10000));
         during = Ticks(form_);
         during.push_back(form_.Edit1->text().toStdString());
         during.push_back(form_.labStatus->text().toStdString());
         cursorDuring = toolkit::ScreenCursor();
         gate_.Open();
     });
-    form_.ShowModal();
+    form_.Run({b}, settings_);
     const std::vector<std::string> expected = {"Creating temporary eps file x", "Converting -", "Done -",
                                                dir_ / "b.eps", "0 file(s) converted out of 1"};
     EXPECT_EQ(expected, during);
@@ -155,17 +147,15 @@ TEST(DialogCancel, EscEnterFrameAndButton)
         {"Enter", [](TCnvForm& f) { QTest::keyClick(&f, Qt::Key_Return); }},
         {"frame", [](TCnvForm& f) { f.close(); }},
     };
-    const SettingsRecord saved = Settings;
     for (const CancelWay& way : ways) {
         SCOPED_TRACE(way.name);
         TempDir dir;
         testutil::GsGate gate;
-        Settings.GsOnPath = false;
-        Settings.GsExecutable = gate.Executable();
+        ConversionSettings settings = testutil::RealGsConversion();
+        settings.program = gate.Executable();
         TCnvForm form;
-        form.FileList = {dir.Write("one.eps", kHalfRed), dir.Write("two.eps", kHalfRed)};
         const auto timer = gate.WhenStarted([&] { way.act(form); });
-        form.ShowModal();
+        form.Run({dir.Write("one.eps", kHalfRed), dir.Write("two.eps", kHalfRed)}, settings);
         EXPECT_TRUE(form.Cancelled);
         EXPECT_TRUE(form.Running);
         EXPECT_FALSE(form.isVisible());
@@ -176,16 +166,14 @@ TEST(DialogCancel, EscEnterFrameAndButton)
         EXPECT_FALSE(platform::PathExists(dir / "two.pdf"));
         EXPECT_FALSE(platform::PathExists(dir / "vellora.tmp-of-eps"));
     }
-    Settings = saved;
 }
 
 // A show while the last run is still finishing starts no second worker; the running one closes
 // the dialog when it ends.
 TEST_F(Dialog, ShowWhileRunningStartsNothing)
 {
-    form_.FileList = {dir_.Write("one.eps", kHalfRed), dir_.Write("two.eps", kHalfRed)};
     const auto timer = gate_.WhenStarted([&] { form_.Button1->click(); });
-    form_.ShowModal();
+    form_.Run({dir_.Write("one.eps", kHalfRed), dir_.Write("two.eps", kHalfRed)}, settings_);
     ASSERT_TRUE(form_.Running);
     TCnvThread* const first = form_.Worker;
     bool sameWorker = false, shown = false;
@@ -196,13 +184,16 @@ TEST_F(Dialog, ShowWhileRunningStartsNothing)
         live = toolkit::Thread::LiveCount();
         gate_.Open();
     });
-    form_.ShowModal();
+    const std::string late = dir_.Write("late.eps", kHalfRed);
+    form_.Run({late}, settings_);
     EXPECT_TRUE(sameWorker);
     EXPECT_TRUE(shown);
     EXPECT_EQ(1, live);
     EXPECT_FALSE(form_.Running);
     EXPECT_FALSE(form_.isVisible());
     EXPECT_FALSE(platform::PathExists(dir_ / "two.pdf"));
+    EXPECT_FALSE(platform::PathExists(dir_ / "late.pdf")) << "a list given while a run finishes is not taken";
+    EXPECT_EQ(2u, form_.Files().size());
 }
 
 }  // namespace

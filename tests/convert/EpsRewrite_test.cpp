@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The page-setup rewrite on real files, both routes: exact bytes in and out, every code.
-#include "app/utils.h"
+#include "convert/StrictInteger.h"
 #include "convert/EpsRewrite.h"
 #include "platform/Platform.h"
 #include "tests/convert/Tmpfs.h"

@@ -2,7 +2,7 @@
 // The run's initialised Ghostscript that forks a copy for every figure: when a run uses it, that
 // each copy writes what a fresh Ghostscript would, in its own folder only, and that its end or a
 // cancel ends every copy. Real Ghostscript on real files.
-#include "app/utils.h"
+#include "config/Settings.h"
 #include "convert/FigureGhostscript.h"
 #include "convert/ForkedGhostscript.h"
 #include "convert/GsCommand.h"
@@ -42,7 +42,10 @@ protected:
     {
         const std::string init = run_.Path() + "/init";
         EXPECT_TRUE(platform::MakePrivateFolder(init));
-        auto gs = ForkedGhostscript::Start(program, parameters, init, FigureGhostscript::kMemoryLimitBytes, {});
+        ConversionSettings settings;
+        settings.program = program;
+        settings.parameters = parameters;
+        auto gs = ForkedGhostscript::Start(settings, init, FigureGhostscript::kMemoryLimitBytes, {});
         run_.RemoveEntry("init");
         return gs;
     }
@@ -125,10 +128,10 @@ TEST_F(Forked, EachFigureAsAFreshGhostscriptInItsOwnFolderOnly)
         ASSERT_TRUE(code.has_value());
         EXPECT_EQ(expected[i], *code);
         const std::string fresh = dir_ / ("fresh" + std::to_string(i) + ".pdf");
+        const ConversionSettings settings = config::ConversionSettingsOf(SettingsRecord(), testutil::RealGs());
         platform::Process alone;
-        ASSERT_TRUE(alone.Start(gscommand::LaunchIn(folder, gscommand::ConversionArguments(
-                                                                testutil::RealGs(), kDefaultGsParameters, fresh,
-                                                                folder + "/in.eps"))));
+        ASSERT_TRUE(alone.Start(
+            gscommand::LaunchIn(folder, gscommand::ConversionArguments(settings, fresh, folder + "/in.eps"))));
         EXPECT_EQ(expected[i], alone.Wait());
         if (expected[i] == 0) {
             EXPECT_EQ(PdfLook(fresh), PdfLook(folder + "/out.pdf"));

@@ -2,8 +2,9 @@
 // Conversion runs meeting real faults: a file system that fills up or takes no writes, EPS files
 // that vanish or cannot be read, two runs in one folder at once, and a run killed midway. In
 // every case the user's files stay as they were, except the PDF a good conversion writes.
-#include "app/utils.h"
-#include "convert/Convert.h"
+#include "config/Settings.h"
+#include "convert/GsProcess.h"
+#include "convert/ui/Convert.h"
 #include "platform/Platform.h"
 #include "tests/faults/FaultSupport.h"
 #include "tests/support/ConversionRun.h"
@@ -48,7 +49,9 @@ protected:
     void SetUp() override
     {
         ConversionRun::SetUp();
-        Settings.GsOnPath = ProbeGsOnPath();
+        SettingsRecord atStart;
+        atStart.GsOnPath = ProbeGsOnPath();
+        settings_ = config::ConversionSettingsOf(atStart);
     }
     void NeedMount()
     {

@@ -2,8 +2,7 @@
 // Conversions that a name, another user, another run or a hostile figure tries to turn against
 // the user. Ghostscript works only in the run's own folder on names the program chose, and the
 // PDF beside the EPS is the program's own new file, put in place whole or not at all.
-#include "app/utils.h"
-#include "convert/Convert.h"
+#include "convert/ui/Convert.h"
 #include "platform/Platform.h"
 #include "tests/convert/GsGate.h"
 #include "tests/faults/FaultSupport.h"
@@ -42,17 +41,11 @@ std::string Message(const char* text, const std::string& path)
 
 class ConvertSafety : public testutil::ConversionRun {
 protected:
-    void SetUp() override
-    {
-        ConversionRun::SetUp();
-        Settings.GsOnPath = false;
-        Settings.GsExecutable = testutil::RealGs();
-    }
     // A stand-in Ghostscript run with the conversion's words, kept apart from the figures.
-    void UseStandIn(const std::string& steps) { Settings.GsExecutable = standIns_.WriteStandIn("stand-in gs", steps); }
+    void UseStandIn(const std::string& steps) { settings_.program = standIns_.WriteStandIn("stand-in gs", steps); }
 #ifndef _WIN32
     // The same as a shell script.
-    void UseScript(const std::string& script) { Settings.GsExecutable = standIns_.WriteProgram("stand-in gs", script); }
+    void UseScript(const std::string& script) { settings_.program = standIns_.WriteProgram("stand-in gs", script); }
 #endif
 
     TempDir dir_, standIns_;
@@ -119,7 +112,7 @@ TEST_F(ConvertSafety, LinksPlantedInASharedFolderAreNeverWrittenThrough)
     const std::string eps = testutil::PathIn(shared, "fig.eps");
     testutil::WriteFile(eps, faults::SimpleEps(0, 0, 40, 30));
     testutil::GsGate gate;
-    Settings.GsExecutable = gate.Executable();
+    settings_.program = gate.Executable();
     int swapped = 0;
     struct stat folder = {};
     int folderFound = -1;
@@ -178,7 +171,7 @@ TEST_F(ConvertSafety, AFailedRunNeverDeletesAPdfAnotherRunPutInPlace)
 {
     const std::string eps = dir_.Write("fig.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 40 30\nundefined-name\n");
     testutil::GsGate gate;
-    Settings.GsExecutable = gate.Executable();
+    settings_.program = gate.Executable();
     const auto timer = gate.WhenStarted([&] {
         testutil::WriteFile(dir_ / "other.pdf", kEarlierPdf);
         fs::rename(dir_ / "other.pdf", dir_ / "fig.pdf");

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Folders that vanish while the EPS search walks them: the walk goes on with what is left,
 // silently, and still finds every file that stays.
-#include "app/main.h"
-#include "app/utils.h"
+#include "app/ui/main.h"
+#include "config/Settings.h"
 #include "search/EpsWalk.h"
 #include "search/SearchThread.h"
 #include "tests/support/ScriptedDialogs.h"

@@ -4,8 +4,9 @@
 // files, prints every message box as one line "message: TEXT" (CR shown as "|") and answers it,
 // then "done N". --engine=single converts with one Ghostscript per file in order, --engine=fresh
 // with fresh processes only, as the configuration key does.
-#include "app/utils.h"
-#include "convert/Convert.h"
+#include "config/Settings.h"
+#include "convert/GsProcess.h"
+#include "convert/ui/Convert.h"
 #include "tests/support/Headless.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Form.h"
@@ -45,23 +46,26 @@ int main(int argc, char** argv)
     toolkit::ApplyDesignFont();
     PrintedDialogs dialogs;
     toolkit::SetDialogProvider(&dialogs);
-    Settings.GsOnPath = ProbeGsOnPath();
+    SettingsRecord atStart;
+    atStart.GsOnPath = ProbeGsOnPath();
+    ConversionSettings settings = config::ConversionSettingsOf(atStart);
 
     TCnvForm form;
     CnvForm = &form;
     int first = 1;
     if (argc > 1 && std::strcmp(argv[1], "--engine=single") == 0) {
-        Settings.Engine = ConversionEngine::Single;
+        settings.engine = ConversionEngine::Single;
         first = 2;
     } else if (argc > 1 && std::strcmp(argv[1], "--engine=fresh") == 0) {
-        Settings.Engine = ConversionEngine::Fresh;
+        settings.engine = ConversionEngine::Fresh;
         first = 2;
     }
+    std::vector<std::string> files;
     for (int i = first; i < argc; ++i)
-        form.FileList.push_back(argv[i]);
+        files.push_back(argv[i]);
     std::printf("started\n");
     std::fflush(stdout);
-    form.ShowModal();
+    form.Run(std::move(files), settings);
     form.WaitForRun();
     toolkit::Thread::WaitForAll();
     std::printf("done %d\n", dialogs.count);

@@ -8,6 +8,7 @@
 #ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -703,6 +704,57 @@ TEST(Process, StartedProgramReceivesEveryWordUnchanged)
 #endif
 }
 
+// The full path a bare name starts from the search path, the first folder holding it winning.
+TEST(Process, ProgramOnSearchPathGivesTheFullPathABareNameStarts)
+{
+    testutil::TempDir first, second, empty;
+    const std::string program = second.WriteStandIn("finder", "");
+    const std::string name = platform::ExtractFileName(program);
+    const std::string earlier = first.WriteStandIn("finder", "");
+#ifndef _WIN32
+    const char separator = ':';
+#else
+    const char separator = ';';
+#endif
+    {
+        const testutil::ScopedEnvironment path("PATH", empty.Path() + separator + second.Path());
+        EXPECT_EQ(platform::FullPathName(program), platform::ProgramOnSearchPath(name));
+        EXPECT_EQ("", platform::ProgramOnSearchPath(program)) << "a path is not looked up";
+        EXPECT_EQ("", platform::ProgramOnSearchPath("no-such-program"));
+    }
+    const testutil::ScopedEnvironment path("PATH", first.Path() + separator + second.Path());
+    EXPECT_EQ(platform::FullPathName(earlier), platform::ProgramOnSearchPath(name));
+}
+
+// A list of drives names each by its letter alone, in lower case, where drives have letters.
+TEST(Drives, CaptionIsTheLetterAloneWhereDrivesHaveLetters)
+{
+#ifndef _WIN32
+    for (const std::string root : {"/", "/home", "/media/usb stick"})
+        EXPECT_EQ(root, DriveCaption(root));
+#else
+    EXPECT_EQ("c", DriveCaption("C:\\"));
+    EXPECT_EQ("d", DriveCaption("d:"));
+    EXPECT_EQ("z", DriveCaption("Z:/"));
+    EXPECT_EQ("C:\\Temp\\drive", DriveCaption("C:\\Temp\\drive")) << "a folder keeps its path";
+#endif
+}
+
+// A file reached by its short (8.3) name has one long name; elsewhere a path is its long name.
+TEST(Files, LongPathNameGivesTheLongNameOfAShortOne)
+{
+    TempDir dir;
+    const std::string figure = dir.Write("Figure with a long name.eps", "x");
+    const std::string shortName = ShortPathName(figure);
+    ASSERT_FALSE(shortName.empty());
+    EXPECT_EQ(figure, LongPathName(shortName));
+    EXPECT_EQ(figure, LongPathName(figure));
+    EXPECT_EQ(dir / "missing~1.eps", LongPathName(dir / "missing~1.eps")) << "nothing to look up: as given";
+#ifdef _WIN32
+    EXPECT_NE(figure, shortName) << "the system made a short name";
+#endif
+}
+
 TEST(Process, ExitCodesAndFailuresToStart)
 {
     TempDir dir;
@@ -735,6 +787,59 @@ TEST(Process, ExitCodesAndFailuresToStart)
     std::filesystem::current_path(dir.Path());
     EXPECT_EQ(-1, RunProcess({"three", "-q"}));
     std::filesystem::current_path(saved);
+#endif
+}
+
+// execve ends an argument at its first NUL (CreateProcess the whole command line): such a word,
+// or a variable the child would see under another name or value, never starts the program.
+TEST(Process, NothingStartsWithAWordTheSystemWouldCut)
+{
+    using namespace std::string_literals;
+    TempDir dir;
+    const std::string ran = dir / "ran";
+    const std::string program = dir.WriteStandIn("toucher", "touch " + ran);
+    const struct {
+        const char* what;
+        LaunchOptions options;
+    } cases[] = {
+        {"an argument", {{program, "-q", "-dDELAYSAFER\0x"s}, {}, {}}},
+        {"the program word", {{program + "\0-dNOSAFER"s}, {}, {}}},
+        {"a value set", {{program}, {{"TMPDIR", "/tmp\0/elsewhere"s}}, {}}},
+        {"a name set", {{program}, {{"GS_OPTIONS\0x"s, "-dNOSAFER"}}, {}}},
+        {"a name taken out", {{program}, {}, {"GS_OPTIONS\0x"s}}},
+        {"a name with =", {{program}, {{"GS_OPTIONS=-dNOSAFER", "x"}}, {}}},
+        {"an empty name", {{program}, {{"", "x"}}, {}}},
+#ifdef _WIN32
+        {"bytes that are no UTF-8", {{program, "caf\xe9"}, {}, {}}},
+#endif
+    };
+    for (const auto& c : cases) {
+        Process child;
+        EXPECT_FALSE(child.Start(c.options)) << c.what;
+        EXPECT_EQ(-1, child.Wait()) << c.what;
+        EXPECT_FALSE(FileExists(ran)) << c.what;
+    }
+    // The same words without the cut start it.
+    LaunchOptions plain{{program, "-q", "-dDELAYSAFERx"}, {{"TMPDIR", dir.Path()}}, {"GS_OPTIONS"}};
+    Process child;
+    ASSERT_TRUE(child.Start(plain));
+    EXPECT_EQ(0, child.Wait());
+    EXPECT_TRUE(FileExists(ran));
+    EXPECT_EQ(-1, RunProcess({program, "-dDELAYSAFER\0x"s}));
+}
+
+TEST(Process, PassableArgumentsHoldNoNul)
+{
+    using namespace std::string_literals;
+    EXPECT_TRUE(IsPassableArgument(""));
+    EXPECT_TRUE(IsPassableArgument("-dSAFER \t\"'\\ \xc3\xa9 \x7f \x01"));
+    EXPECT_FALSE(IsPassableArgument("\0"s));
+    EXPECT_FALSE(IsPassableArgument("-dDELAYSAFER\0x"s));
+    EXPECT_FALSE(IsPassableArgument("x\0"s));
+#ifdef _WIN32
+    EXPECT_FALSE(IsPassableArgument("caf\xe9"));
+#else
+    EXPECT_TRUE(IsPassableArgument("caf\xe9")) << "arguments are bytes here";
 #endif
 }
 
@@ -946,6 +1051,14 @@ TEST(OpenFiles, OnlyRegularFilesAreOpenedForReading)
     char bytes[8] = {};
     EXPECT_EQ(3, file.Read(bytes, sizeof bytes));
     EXPECT_EQ(std::string("abc"), bytes);
+    // A whole span: all of it, fewer bytes only where the file ends, nothing from a closed file.
+    ASSERT_TRUE(file.Seek(1));
+    char span[8] = {};
+    EXPECT_EQ(1, file.ReadFull(span, 1));
+    EXPECT_EQ(1, file.ReadFull(span + 1, sizeof span - 2)) << "the file ends";
+    EXPECT_EQ(std::string("bc"), span);
+    EXPECT_EQ(0, file.ReadFull(span, sizeof span));
+    EXPECT_EQ(-1, File().ReadFull(span, sizeof span));
     EXPECT_EQ(3, file.Size());
     EXPECT_TRUE(file.Identity() == IdentityOf(plain));
     EXPECT_TRUE(file.Identity() == IdentityOfEntry(plain));
@@ -1174,3 +1287,60 @@ TEST(WorkFolders, TemporaryFolderNamesGhostscriptCanTake)
             EXPECT_LT(c, 0x80) << temp;
     }
 }
+
+#ifndef _WIN32   // owners, mode bits and links: another user is nobody, which needs root
+// A configuration is this user's own only when no other user could have planted or could swap
+// anything on the way to it.
+TEST(SavedFiles, UnderOwnControlOnlyWhereNoOtherUserHoldsAPartOfTheWay)
+{
+    TempDir dir;
+    const struct passwd* nobody = getpwnam("nobody");
+    auto giveAway = [&](const std::string& path) {
+        return nobody && lchown(path.c_str(), nobody->pw_uid, nobody->pw_gid) == 0;
+    };
+    if (getuid() != 0 || !giveAway(dir.Write("probe", "")))
+        GTEST_SKIP() << "giving files to another user needs root";
+    auto folder = [&](const std::string& name, mode_t mode) {
+        const std::string path = dir.MakeDir(name);
+        EXPECT_EQ(0, chmod(path.c_str(), mode));
+        return path;
+    };
+    const std::string own = folder("own", 0700);
+    dir.Write("own/vellora.config", "");
+    const std::string his = folder("his", 0755);
+    giveAway(dir.Write("his/vellora.config", ""));
+    giveAway(his);
+    const std::string sticky = folder("sticky", 01777), open = folder("open", 0777);
+    const std::string ownInSticky = folder("sticky/vellora", 0700);
+    folder("open/vellora", 0700);
+    std::filesystem::create_symlink(his, sticky + "/planted");
+    giveAway(sticky + "/planted");
+    std::filesystem::create_symlink(own, sticky + "/mine");
+    std::filesystem::create_symlink(own, dir / "own-link");
+    std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
+    std::filesystem::create_symlink(his, dir / "to-his");
+    giveAway(dir.Write("own/his.config", ""));
+
+    const struct {
+        std::string path;
+        bool own;
+    } cases[] = {
+        {own + "/vellora.config", true},
+        {own + "/missing.config", true},
+        {own + "/missing/vellora.config", true},
+        {dir / "own/../own/vellora.config", true},
+        {ownInSticky + "/vellora.config", true},                  // the sticky bit keeps the folder mine
+        {dir / "own-link/vellora.config", true},                  // my link to my folder
+        {dir / "own/his.config", false},                          // his file in my folder
+        {his + "/vellora.config", false},                         // a folder of his
+        {sticky + "/planted/vellora.config", false},              // his link in a shared folder
+        {sticky + "/mine/vellora.config", false},                 // a link anyone could have put there
+        {open + "/vellora/vellora.config", false},                // a shared folder without the sticky bit
+        {dir / "to-his/vellora.config", false},                   // my link to his folder
+        {dir / "dangling/vellora.config", false},                 // a link into nothing
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.own, UnderOwnControl(c.path)) << c.path;
+}
+#endif

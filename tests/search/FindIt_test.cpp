@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Ghostscript locator, offscreen, with its drive list pointed at test folders: the drive row,
 // the first match winning, what is not found, Stop, and closing by the frame.
-#include "search/FindIt.h"
+#include "search/ui/FindIt.h"
 #include "search/GSThread.h"
-#include "app/utils.h"
-#include "config/Configuration.h"
+#include "config/Settings.h"
+#include "config/ui/Configuration.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -15,6 +15,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -116,6 +117,30 @@ TEST_F(FindItTest, WalksTheDrivesInTurnAndTheFirstMatchEndsTheSearch)
     EXPECT_EQ((std::vector<std::string>{"+" + drives[0], "-" + drives[1], "-" + drives[2]}), Ticks());
     EXPECT_EQ(1, form->DriveListBox->currentRow());
     EXPECT_EQ(QSize(491, 145), form->size());
+}
+
+// However many drives, each stays in sight while the last is searched: the row fits the list's
+// inner area and never scrolls. Each shows as the system names a drive in a list (c on Windows).
+TEST_F(FindItTest, EveryDriveStaysInSightWhileTheLastIsSearched)
+{
+    for (int count : {2, 3, 7}) {
+        SCOPED_TRACE(count);
+        drives.clear();
+        for (int i = 0; i < count; ++i)
+            drives.push_back(temp.MakeDir("row" + std::to_string(count) + "/" + std::string(1, static_cast<char>('a' + i))));
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage(MsgKind::Information, kNotFound, MsgResult::Ok);
+        form->ShowModal();
+        ASSERT_EQ(count, form->DriveListBox->count());
+        EXPECT_EQ(count - 1, form->DriveListBox->currentRow());
+        EXPECT_EQ(0, form->DriveListBox->horizontalScrollBar()->value());
+        const QRect inner = form->DriveListBox->viewport()->rect();
+        for (int i = 0; i < count; ++i) {
+            const QListWidgetItem* item = form->DriveListBox->item(i);
+            EXPECT_TRUE(inner.contains(form->DriveListBox->visualItemRect(item))) << i;
+            EXPECT_EQ(platform::DriveCaption(drives[static_cast<size_t>(i)]), toolkit::PathFromQt(item->text()));
+        }
+    }
 }
 
 TEST_F(FindItTest, TheDrivesRootComesBeforeItsSubdirectories)

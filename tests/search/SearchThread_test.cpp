@@ -3,9 +3,9 @@
 // against the real main window offscreen: the list and its counts, the messages at the end, the
 // status bar, the window locked meanwhile.
 #include "search/SearchThread.h"
-#include "app/main.h"
+#include "app/ui/main.h"
 #include "app/EpsList.h"
-#include "app/utils.h"
+#include "config/Settings.h"
 #include "platform/Platform.h"
 #include "tests/search/WalkCourse.h"
 #include "tests/support/ScriptedDialogs.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The directory picker, offscreen with real folders: the tree it shows, what opens a directory,
 // each drive remembering its directory, and what OK hands over.
-#include "search/selectdir.h"
+#include "search/ui/selectdir.h"
 #include "platform/Platform.h"
 #include "tests/support/TempDir.h"
 

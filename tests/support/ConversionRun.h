@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A test fixture that runs conversions through the progress dialog as the main window does,
-// every message box scripted, and puts the settings back afterwards.
+// A test fixture that runs conversions through the progress dialog as the main window does, with
+// settings of its own for the run (the real Ghostscript unless a test chooses another), every
+// message box scripted.
 #pragma once
 
-#include "app/utils.h"
-#include "convert/Convert.h"
+#include "config/Settings.h"
+#include "convert/ui/Convert.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,30 +17,26 @@
 
 namespace testutil {
 
+// The settings a run takes by default, with the real Ghostscript as its program.
+inline ConversionSettings RealGsConversion()
+{
+    return config::ConversionSettingsOf(SettingsRecord(), RealGs());
+}
+
 class ConversionRun : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        saved_ = Settings;
-        form_ = std::make_unique<TCnvForm>();
-    }
-    void TearDown() override
-    {
-        form_->WaitForRun();
-        Settings = saved_;
-    }
+    void SetUp() override { form_ = std::make_unique<TCnvForm>(); }
+    void TearDown() override { form_->WaitForRun(); }
     void Run(const std::vector<std::string>& files)
     {
-        form_->FileList = files;
-        form_->ShowModal();
+        form_->Run(files, settings_);
         form_->WaitForRun();
     }
+    void UseEngine(ConversionEngine engine) { settings_.engine = engine; }
 
     std::unique_ptr<TCnvForm> form_;
     ScriptedDialogs dialogs_;
-
-private:
-    SettingsRecord saved_;
+    ConversionSettings settings_ = RealGsConversion();
 };
 
 }  // namespace testutil

@@ -7,7 +7,7 @@
 // Ghostscript library to link).
 #pragma once
 
-#include "app/utils.h"
+#include "convert/ConversionSettings.h"
 #include "convert/ForkedGhostscript.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ inline bool ForkingBuilt()
     return !ForkedGhostscript::HelperPath().empty();
 }
 
-// Base's tests with the engine of the parameter; Base saves and puts back the settings.
+// Base's tests with the engine of the parameter, which Base's UseEngine hands to its runs.
 template <class Base>
 class OnEachEngine : public Base, public ::testing::WithParamInterface<ConversionEngine> {
 protected:
@@ -44,7 +44,7 @@ protected:
         Base::SetUp();
         if (this->GetParam() == ConversionEngine::Parallel && !ForkingBuilt())
             GTEST_SKIP() << "this build forks no figures";
-        Settings.Engine = this->GetParam();
+        this->UseEngine(this->GetParam());
     }
 };
 

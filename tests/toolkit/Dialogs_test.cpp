@@ -105,6 +105,38 @@ TEST(FileDialogItself, AWildcardNameIsNeverOfferedToSaveUnder)
     }
 }
 
+// A name typed into the Open dialog is taken when such a file exists, whatever the filter shows:
+// the filter only thins out the listing.
+TEST(FileDialogItself, ATypedNameOfAnExistingFileIsTakenWhateverTheFilter)
+{
+    testutil::TempDir dir;
+    const std::string figure = dir.Write("page.ps", "x");
+    dir.Write("other.eps", "x");
+    const struct {
+        const char* typed;
+        size_t taken;
+    } cases[] = {{"page.ps", 1}, {"\"page.ps\" \"other.eps\"", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        FileDialogOptions options;
+        options.filter = "EPS FILES (*.eps)|*.eps";
+        options.initialDir = dir.Path();
+        options.multiSelect = true;
+        options.fileMustExist = true;
+        options.pathMustExist = true;
+        QTimer::singleShot(0, [&] {
+            auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(nullptr, shown);
+            shown->findChild<QLineEdit*>("fileNameEdit")->setText(c.typed);
+            static_cast<QDialog*>(shown)->accept();
+        });
+        std::vector<std::string> chosen;
+        EXPECT_TRUE(Dialogs().RunFileDialog(options, chosen));
+        ASSERT_EQ(c.taken, chosen.size());
+        EXPECT_EQ(figure, chosen.front());
+    }
+}
+
 namespace {
 
 // A dialog that counts its close handling and can refuse a close.

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window's side of the Preview window: opening it on the selected entry, letting it
+// follow the selection, and what a run's end tells it and the status bar.
+#include "app/ui/main.h"
+
+#include "app/EpsList.h"
+#include "config/Settings.h"
+#include "convert/ui/Convert.h"
+#include "preview/ui/Preview.h"
+
+#include <QStatusBar>
+
+void TMainForm::ShowPreview()
+{
+    const int selected = SelectedIndex();
+    if (selected < 0)
+        return;
+    if (!preview_)
+        preview_ = new PreviewWindow(this);   // a window of its own, going with this one
+    preview_->ShowFigure(files_->Path(selected), config::ProgramToRun(Settings));
+    preview_->show();
+    preview_->raise();
+}
+
+void TMainForm::PreviewFollowsSelection()
+{
+    const int selected = SelectedIndex();
+    if (preview_ && preview_->isVisible() && selected >= 0 && files_->Path(selected) != preview_->FigurePath())
+        preview_->ShowFigure(files_->Path(selected), config::ProgramToRun(Settings));
+}
+
+void TMainForm::ShowFailedCount()
+{
+    const int failed = CnvForm->FailedCount;
+    if (failed > 0)
+        StatusBar->showMessage(QString::number(failed) + " file(s) failed to convert");
+    // The PDFs the run wrote are on disk now.
+    if (preview_ && preview_->isVisible() && SelectedIndex() >= 0)
+        preview_->ShowFigure(files_->Path(SelectedIndex()), config::ProgramToRun(Settings));
+}

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program's settings: the options the main window shows, the Ghostscript the conversion
+// runs and how, and where the configuration file is.
+#pragma once
+
+#include "convert/ConversionSettings.h"
+
+#include <string>
+
+// The built-in Ghostscript parameters (also the configuration file's default).
+extern const char* const kDefaultGsParameters;
+
+// What a configuration file holds: the settings the configuration dialog edits.
+struct StoredSettings {
+    std::string GsParameters = kDefaultGsParameters;
+    std::string GsExecutable;    // the system's default executable path
+    ConversionEngine Engine = ConversionEngine::Parallel;
+    int Jobs = 0;                // the most figures at once, 0: one per core
+
+    StoredSettings();
+};
+
+struct SettingsRecord {
+    bool BeepWhenDone = true;
+    bool ExitWhenDone = false;
+    bool ShowFindingResults = false;
+    bool AskConfirmations = false;
+    bool PreserveAttributes = true;
+    bool GsOnPath = false;
+    std::string ConfigPath = "vellora.config";
+    std::string GsParameters = kDefaultGsParameters;
+    std::string GsExecutable;    // the system's default executable path
+    std::string AppDir;          // directory of the running program, with its trailing delimiter
+    ConversionEngine Engine = ConversionEngine::Parallel;   // a configuration-file key only; no dialog shows it
+    int Jobs = 0;   // the most figures at once, 0: one per core; a configuration-file key only
+
+    SettingsRecord();
+
+    StoredSettings Stored() const;
+    void Take(const StoredSettings& stored);
+};
+
+// The one settings record. Only the user-interface thread writes it.
+extern SettingsRecord Settings;
+
+// AppDir := the directory of the running program file, with its trailing delimiter.
+void InitAppDir();
+
+namespace config {
+
+// The word that starts Ghostscript: the configured executable when it starts now, else the bare
+// name when Ghostscript started by it at start-up (GsOnPath); empty when neither starts. Each
+// call starts the executable to see: a run asks once, when it starts.
+std::string ProgramToRun(const SettingsRecord& settings);
+// Whether ProgramToRun finds a program that starts.
+bool ProgramStarts(const SettingsRecord& settings);
+// What a conversion run takes of the settings, its program chosen by ProgramToRun.
+ConversionSettings ConversionSettingsOf(const SettingsRecord& settings);
+// The same with a program chosen already.
+ConversionSettings ConversionSettingsOf(const SettingsRecord& settings, std::string program);
+
+}  // namespace config

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Fuzz target: the start-up path, from the configuration file read at start (and from the same
+// bytes typed as the parameters) through the check of the parameters to the words Ghostscript is
+// started with. Whatever the check accepts reaches the system whole, and no word of it, cut at
+// its first NUL as execve cuts it, is a word the check refuses.
+#include "config/Settings.h"
+#include "config/SettingsFile.h"
+#include "convert/GsCommand.h"
+#include "convert/GsOptions.h"
+#include "platform/Platform.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void Fail(const char* what, const std::string& word)
+{
+    std::fprintf(stderr, "start-up invariant broken: %s: ", what);
+    for (char c : word)
+        std::fprintf(stderr, c == '\0' ? "<NUL>" : "%c", c);
+    std::fprintf(stderr, "\n");
+    std::abort();
+}
+
+std::string FilePath()
+{
+    static const std::string path = "/dev/shm/vellora-fuzz-startup-" + std::to_string(getpid());
+    return path;
+}
+
+void WriteFile(std::string_view bytes)
+{
+    FILE* f = std::fopen(FilePath().c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0)
+        std::abort();
+}
+
+// The word as the system hands it to the program: execve ends it at its first NUL.
+std::string AsPassed(const std::string& word)
+{
+    return word.substr(0, word.find('\0'));
+}
+
+// The words Ghostscript is started with for one figure.
+std::vector<std::string> ConversionWords()
+{
+    return gscommand::ConversionArguments(config::ConversionSettingsOf(Settings), "/work/out.pdf", "/work/in.eps");
+}
+
+// The words the program adds of its own, which the user's parameters are judged without.
+std::vector<std::string> OwnWords()
+{
+    const std::string parameters = Settings.GsParameters;
+    Settings.GsParameters.clear();
+    std::vector<std::string> own = ConversionWords();
+    Settings.GsParameters = parameters;
+    return own;
+}
+
+// The settings as they stand now: when the check lets them through, Ghostscript receives every
+// word whole and none that the check refuses.
+void CheckWhatGhostscriptReceives()
+{
+    const std::string refused = RefusedGsOption(Settings.GsParameters);
+    if (!refused.empty()) {
+        if (RefusedGsOptionText(refused).empty())
+            Fail("a refused word without a message", refused);
+        return;
+    }
+    if (RefusedGsProgram(config::ProgramToRun(Settings)))
+        return;
+    std::vector<std::string> own = OwnWords();
+    for (const std::string& word : ConversionWords()) {
+        const std::string passed = AsPassed(word);
+        const auto mine = std::find(own.begin(), own.end(), word);
+        if (mine != own.end())
+            own.erase(mine);
+        else if (!RefusedGsOption(platform::QuoteArgument(passed)).empty())   // judged alone
+            Fail("Ghostscript receives a refused word", passed);
+        if (passed != word || !platform::IsPassableArgument(word))
+            Fail("an accepted word is cut on its way", word);
+    }
+}
+
+void ResetSettings()
+{
+    Settings = SettingsRecord();
+    Settings.GsOnPath = false;   // the configured executable is the program word
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+
+    // The file read at start.
+    ResetSettings();
+    WriteFile(bytes);
+    std::vector<std::string> refusedKeys;
+    if (const std::optional<StoredSettings> loaded = LoadConfig(FilePath(), &refusedKeys)) {
+        Settings.Take(*loaded);
+        for (const std::string& key : refusedKeys) {
+            if (key != "parameters" && key != "ghostscript")
+                Fail("an unknown key refused", key);
+        }
+        CheckWhatGhostscriptReceives();
+    }
+
+    // The same bytes typed into the dialog as the parameters, and as the executable.
+    ResetSettings();
+    Settings.GsParameters = bytes;
+    CheckWhatGhostscriptReceives();
+    ResetSettings();
+    Settings.GsExecutable = bytes;
+    CheckWhatGhostscriptReceives();
+    return 0;
+}

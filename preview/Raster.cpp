@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "preview/Raster.h"
+
+#include "platform/Platform.h"
+#include "preview/GsJob.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace preview {
+
+namespace {
+
+constexpr size_t kLargestPicture = 256u << 20;
+const char* const kFigurePicture = "figure.png";
+const char* const kPdfPicture = "pdf.png";
+
+// With a point whatever the user's locale, which the window's toolkit takes on.
+std::string Number(double value)
+{
+    char text[64];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
+    return std::string(text, written.ptr);
+}
+
+long Pixels(double points, double resolution)
+{
+    return std::max(1L, static_cast<long>(std::ceil(points * resolution / 72.0 - 1e-6)));
+}
+
+// Ghostscript reads "%d" in an output name as a page-number template.
+std::string OutputFileWord(const std::string& path)
+{
+    std::string word = "-sOutputFile=";
+    for (char c : path)
+        word += c == '%' ? std::string("%%") : std::string(1, c);
+    return word;
+}
+
+// Smooth edges for text and lines, as a viewer shows them.
+void AddPictureWords(double resolution, const std::string& output, std::vector<std::string>& words)
+{
+    words.push_back("-r" + Number(resolution));
+    words.push_back("-dTextAlphaBits=4");
+    words.push_back("-dGraphicsAlphaBits=4");
+    words.push_back("-dLastPage=1");
+    words.push_back(OutputFileWord(output));
+}
+
+}  // namespace
+
+RasterRun::RasterRun(std::string folder, std::string program)
+    : folder_(std::move(folder))
+    , program_(std::move(program))
+{
+}
+
+double RasterRun::ResolutionFor(double width, double height)
+{
+    const double side = std::max({width, height, 1.0});
+    return std::clamp(kPixelsOnLongerSide * 72.0 / side, 1.0, kFinestResolution);
+}
+
+Raster RasterRun::DrawFigure(const std::string& figurePath, const PointArea& area, double resolution,
+                             const std::function<bool()>& stop)
+{
+    const std::string output = folder_ + platform::PathDelim + kFigurePicture;
+    std::vector<std::string> words = GsWords(program_, "png16m");
+    AddPictureWords(resolution, output, words);
+    // The page is the area whatever size the figure asks for; the Install procedure moves the box's
+    // corner to its place in it at every page set-up, the figure's own included.
+    words.push_back("-dFIXEDMEDIA");
+    words.push_back("-g" + std::to_string(Pixels(area.Width(), resolution)) + "x" +
+                    std::to_string(Pixels(area.Height(), resolution)));
+    words.push_back("-c");
+    words.push_back("<< /Install { " + Number(-area.left) + " " + Number(-area.bottom) + " translate } >> setpagedevice");
+    words.push_back("-f");
+    words.push_back(figurePath);
+    // A figure that never turns its page still shows.
+    words.push_back("-c");
+    words.push_back("showpage");
+    return Run(std::move(words), output, resolution, stop);
+}
+
+Raster RasterRun::DrawPdf(const std::string& pdfPath, double resolution, const std::function<bool()>& stop)
+{
+    const std::string output = folder_ + platform::PathDelim + kPdfPicture;
+    std::vector<std::string> words = GsWords(program_, "png16m");
+    AddPictureWords(resolution, output, words);
+    words.push_back("-f");
+    words.push_back(pdfPath);
+    return Run(std::move(words), output, resolution, stop);
+}
+
+Raster RasterRun::Run(std::vector<std::string> words, const std::string& output, double resolution,
+                      const std::function<bool()>& stop)
+{
+    Raster raster;
+    raster.resolution = resolution;
+    platform::DeleteFile(output);
+    const GsJobResult result = RunGsJob(folder_, std::move(words), stop, kTimeLimitMs);
+    std::string readError;
+    if (result.exitCode != 0 || result.stopped ||
+        platform::ReadRegularFile(output, kLargestPicture, raster.png, readError) != platform::ReadOutcome::Read) {
+        raster.png.clear();
+        raster.error = result.stopped ? "Stopped." : GsErrorText(result);
+    } else {
+        raster.drawn = true;
+    }
+    platform::DeleteFile(output);
+    return raster;
+}
+
+}  // namespace preview

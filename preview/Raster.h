@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Pictures drawn by Ghostscript's PNG device: an area around a prepared figure, or the first page
+// of a PDF copied into the private folder.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace preview {
+
+// A rectangle in points, from the figure's box corner.
+struct PointArea {
+    double left = 0, bottom = 0, right = 0, top = 0;
+    double Width() const { return right - left; }
+    double Height() const { return top - bottom; }
+};
+
+struct Raster {
+    bool drawn = false;
+    std::string png;           // the picture's bytes
+    double resolution = 0;     // pixels per inch
+    std::string error;         // not drawn: why
+};
+
+class RasterRun {
+public:
+    static constexpr int kTimeLimitMs = 20000;
+    // A picture is drawn with about this many pixels on its longer side.
+    static constexpr double kPixelsOnLongerSide = 1000;
+    static constexpr double kFinestResolution = 1200;
+
+    // program: the word that starts Ghostscript.
+    RasterRun(std::string folder, std::string program);
+
+    // The resolution that gives a picture of width x height points its pixels.
+    static double ResolutionFor(double width, double height);
+    // The figure prepared at figurePath, whose box's corner is at 0 0, over area.
+    Raster DrawFigure(const std::string& figurePath, const PointArea& area, double resolution,
+                      const std::function<bool()>& stop);
+    // The first page of the PDF at pdfPath.
+    Raster DrawPdf(const std::string& pdfPath, double resolution, const std::function<bool()>& stop);
+
+private:
+    Raster Run(std::vector<std::string> words, const std::string& output, double resolution,
+               const std::function<bool()>& stop);
+
+    std::string folder_;
+    std::string program_;
+};
+
+}  // namespace preview

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Preview window: a figure as Ghostscript draws it, with its declared box and the ink's box,
+// beside its PDF as it is on disk, both at one scale. Its drawings run off the user-interface
+// thread, one per side at a time; a drawing no longer wanted is stopped.
+#pragma once
+
+#include "preview/DrawingThread.h"
+#include "preview/PreviewView.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class PicturePane;
+
+class PreviewWindow : public QWidget, public PreviewView {
+public:
+    explicit PreviewWindow(QWidget* parent = nullptr);
+    ~PreviewWindow() override;   // drawings still going are stopped and waited for
+
+    // Shows the figure at epsPath: both sides are drawn afresh by the Ghostscript that the word
+    // program starts.
+    void ShowFigure(const std::string& epsPath, const std::string& program);
+    const std::string& FigurePath() const { return epsPath_; }
+    // Stops every drawing; nothing waits to be drawn afterwards.
+    void StopDrawing();
+    // True while a side is being drawn or waits to be.
+    bool Drawing() const;
+
+    // Screen pixels per point, shared by both sides.
+    double Scale() const { return scale_; }
+    void FitToWindow();
+    void ZoomBy(double factor);
+
+    // What the worker reports.
+    void FigureDrawn(const preview::FigureDrawing& drawing, bool cancelled) override;
+    void PdfDrawn(const preview::PdfDrawing& drawing, bool cancelled) override;
+
+    PicturePane* FigurePane;
+    PicturePane* PdfPane;
+    QScrollArea* FigureScroll;
+    QScrollArea* PdfScroll;
+    QLabel* BoxLabel;
+    QLabel* PageLabel;
+    QLabel* CheckLabel;
+    QLabel* ZoomLabel;
+    QPushButton* FitButton;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    using Side = DrawingThread::Side;
+    struct Slot {
+        DrawingThread* running = nullptr;
+        std::optional<std::string> waiting;
+    };
+
+    void CreateControls();
+    void Request(Side side);
+    void Start(Side side, std::string epsPath);
+    Slot& SlotOf(Side side) { return side == Side::Figure ? figureSlot_ : pdfSlot_; }
+    void StartWaiting(Side side);
+    void ShowCheck(const preview::FigureDrawing& drawing);
+    void ApplyScale(double scale);
+    std::optional<preview::PointArea> FigureExtent() const;
+    std::optional<preview::PointArea> PdfExtent() const;
+
+    std::string epsPath_;
+    std::string program_;
+    Slot figureSlot_, pdfSlot_;
+    double scale_ = 1;
+    bool fitting_ = true;   // the scale follows the window's size until the user zooms this figure
+    bool going_ = false;    // the window is being destroyed: drawings are only waited for
+    std::optional<preview::PointArea> figureArea_, pdfArea_;
+};

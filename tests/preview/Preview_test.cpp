@@ -1,0 +1,248 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Preview window offscreen with the real Ghostscript: opened from the main window's list,
+// following the selection, its two sides, the box check, the zoom, and a long list.
+#include "app/EpsList.h"
+#include "app/ui/main.h"
+#include "config/Settings.h"
+#include "convert/ui/Convert.h"
+#include "platform/Platform.h"
+#include "preview/DrawingThread.h"
+#include "preview/ui/PicturePane.h"
+#include "preview/ui/Preview.h"
+#include "tests/preview/PreviewFigures.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TempDir.h"
+#include "toolkit/Desktop.h"
+#include "toolkit/Text.h"
+#include "toolkit/Thread.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListView>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+using previewtest::Eps;
+using previewtest::RedRect;
+
+namespace {
+
+constexpr int kDrawingTimeoutMs = 30000;
+
+class PreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_ = Settings;
+        Settings.GsOnPath = false;
+        Settings.GsExecutable = testutil::RealGs();
+        QApplication::setQuitOnLastWindowClosed(false);
+        form = std::make_unique<TMainForm>();
+        form->FirstShow = false;
+        MainForm = form.get();
+    }
+    void TearDown() override
+    {
+        toolkit::Thread::WaitForAll();
+        form.reset();
+        MainForm = nullptr;
+        Settings = saved_;
+    }
+    void List(const std::vector<std::string>& paths)
+    {
+        for (const std::string& p : paths)
+            form->AddFile(p);
+        form->RefreshListInfo();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    QRect EntryRect(int i) const
+    {
+        return form->CheckListBox1->visualRect(form->Files().index(i));
+    }
+    bool WaitForDrawings() const
+    {
+        return QTest::qWaitFor([this] { return form->Preview() && !form->Preview()->Drawing(); }, kDrawingTimeoutMs);
+    }
+    std::string Title() const { return toolkit::FromQt(form->Preview()->windowTitle()); }
+    std::string PdfText() const { return toolkit::FromQt(form->Preview()->PdfPane->Text()); }
+    std::string CheckText() const { return toolkit::FromQt(form->Preview()->CheckLabel->text()); }
+
+    testutil::TempDir dir;
+    std::unique_ptr<TMainForm> form;
+
+private:
+    SettingsRecord saved_;
+};
+
+}  // namespace
+
+TEST_F(PreviewTest, ADoubleClickOpensThePreviewOfTheEntry)
+{
+    const std::string a = dir.Write("a.eps", Eps("0 0 100 50", RedRect(10, 10, 20, 20)));
+    const std::string b = dir.Write("b.eps", Eps("0 0 80 80", RedRect(10, 10, 20, 20)));
+    List({a, b});
+    QWidget* viewport = form->CheckListBox1->viewport();
+    // A double click comes after the click that selects the entry.
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, EntryRect(1).center());
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, EntryRect(1).center());
+    ASSERT_NE(form->Preview(), nullptr);
+    EXPECT_TRUE(form->Preview()->isVisible());
+    EXPECT_TRUE(form->Preview()->isWindow()) << "a window of its own";
+    EXPECT_EQ(Title(), "Preview - b.eps");
+    ASSERT_TRUE(WaitForDrawings());
+    EXPECT_TRUE(form->Preview()->FigurePane->HasPicture());
+    EXPECT_EQ(PdfText(), "No PDF yet");
+    EXPECT_EQ(toolkit::FromQt(form->Preview()->BoxLabel->text()), "Box: 80 \u00d7 80 pt (blue outline)");
+    EXPECT_EQ(CheckText(), "b.eps: the drawing lies within its box");
+}
+
+TEST_F(PreviewTest, F3OpensThePreviewAndSpaceStillTicks)
+{
+    const std::string a = dir.Write("a.eps", Eps("0 0 100 50", RedRect(10, 10, 20, 20)));
+    List({a});
+    form->CheckListBox1->setFocus();
+    QTest::keyClick(form->CheckListBox1, Qt::Key_Space);
+    EXPECT_TRUE(form->EntryChecked(0));
+    EXPECT_EQ(form->Preview(), nullptr) << "Space only ticks";
+    QTest::keyClick(form->CheckListBox1, Qt::Key_F3);
+    ASSERT_NE(form->Preview(), nullptr);
+    EXPECT_EQ(Title(), "Preview - a.eps");
+    EXPECT_TRUE(form->EntryChecked(0));
+    ASSERT_TRUE(WaitForDrawings());
+}
+
+TEST_F(PreviewTest, ThePreviewFollowsTheSelectionAndShowsBothSidesAtOneScale)
+{
+    const std::string a = dir.Write("a.eps", Eps("0 0 100 50", RedRect(10, 10, 20, 20)));
+    const std::string b = dir.Write("b.eps", Eps("20 20 120 70", RedRect(8, 30, 50, 43)));
+    dir.Write("b.pdf", testutil::ReadFile(a));   // replaced below by a real one
+    ASSERT_EQ(platform::RunProcess({testutil::RealGs(), "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
+                                    "-dDEVICEWIDTHPOINTS=100", "-dDEVICEHEIGHTPOINTS=50", "-dFIXEDMEDIA",
+                                    "-sOutputFile=" + dir / "b.pdf", a}),
+              0);
+    List({a, b});
+    form->SelectIndex(0);
+    form->ShowPreview();
+    ASSERT_TRUE(WaitForDrawings());
+    EXPECT_FALSE(form->Preview()->FigurePane->InkOutline()) << "ink inside its box";
+    form->SelectIndex(1);
+    EXPECT_EQ(Title(), "Preview - b.eps");
+    ASSERT_TRUE(WaitForDrawings());
+    PreviewWindow* preview = form->Preview();
+    EXPECT_EQ(CheckText(), "b.eps: the drawing extends past its box: left 12 pt, top 3 pt (dashed red outline: the ink)");
+    EXPECT_EQ(toolkit::FromQt(preview->PageLabel->text()), "PDF page: 100 \u00d7 50 pt");
+    ASSERT_TRUE(preview->PdfPane->HasPicture());
+    ASSERT_TRUE(preview->FigurePane->InkOutline());
+    EXPECT_NEAR(preview->FigurePane->InkOutline()->left, -12, 0.2);
+    EXPECT_NEAR(preview->FigurePane->InkOutline()->top, 53, 0.2);
+    // One point is as long on both sides.
+    const QPointF f0 = preview->FigurePane->Place(0, 0), f1 = preview->FigurePane->Place(100, 0);
+    const QPointF p0 = preview->PdfPane->Place(0, 0), p1 = preview->PdfPane->Place(100, 0);
+    EXPECT_NEAR(f1.x() - f0.x(), p1.x() - p0.x(), 0.01);
+    EXPECT_NEAR(f1.x() - f0.x(), 100 * preview->Scale(), 0.01);
+}
+
+TEST_F(PreviewTest, AFigureGhostscriptCannotDrawShowsItsError)
+{
+    const std::string bad = dir.Write("bad.eps", Eps("0 0 50 50", "1 2 nosuchoperator"));
+    List({bad});
+    form->ShowPreview();
+    ASSERT_TRUE(WaitForDrawings());
+    const std::string shown = toolkit::FromQt(form->Preview()->FigurePane->Text());
+    EXPECT_NE(shown.find("Error: /undefined in nosuchoperator"), std::string::npos) << shown;
+    EXPECT_NE(CheckText().find("bad.eps: the box could not be checked"), std::string::npos) << CheckText();
+}
+
+TEST_F(PreviewTest, TheWheelZoomsBothSidesAndCtrl0FitsAgain)
+{
+    const std::string a = dir.Write("a.eps", Eps("0 0 100 50", RedRect(10, 10, 20, 20)));
+    List({a});
+    form->ShowPreview();
+    ASSERT_TRUE(WaitForDrawings());
+    PreviewWindow* preview = form->Preview();
+    const double fitted = preview->Scale();
+    QWidget* viewport = preview->FigureScroll->viewport();
+    QWheelEvent wheel(QPointF(20, 20), viewport->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    EXPECT_NEAR(preview->Scale(), fitted * 1.25, 1e-9);
+    preview->resize(preview->width() + 100, preview->height());
+    EXPECT_NEAR(preview->Scale(), fitted * 1.25, 1e-9) << "a zoom stays when the window changes";
+    preview->activateWindow();
+    QTest::keyClick(preview, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_GT(preview->Scale(), fitted) << "fitted to the wider window";
+    const QSize picture = preview->FigurePane->minimumSize();
+    EXPECT_LE(picture.width(), preview->FigureScroll->maximumViewportSize().width());
+    const double refitted = preview->Scale();
+    preview->ZoomBy(2);
+    preview->ShowFigure(a, testutil::RealGs());
+    ASSERT_TRUE(WaitForDrawings());
+    EXPECT_NEAR(preview->Scale(), refitted, 1e-9) << "the next figure comes fitted";
+}
+
+TEST_F(PreviewTest, ALongListStaysResponsiveWithOneDrawingPerSide)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 1000; ++i)
+        paths.push_back(dir.Write("f" + std::to_string(i) + ".eps", Eps("0 0 40 40", RedRect(5, 5, 10, 10))));
+    List(paths);
+    form->ShowPreview();
+    DrawingThread::ResetPeak();
+    for (int i = 1; i <= 60; ++i) {
+        form->SelectIndex(i);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(Title(), "Preview - f60.eps");
+    ASSERT_TRUE(WaitForDrawings());
+    EXPECT_LE(DrawingThread::PeakInFlight(DrawingThread::Side::Figure), 1);
+    EXPECT_LE(DrawingThread::PeakInFlight(DrawingThread::Side::Pdf), 1);
+    EXPECT_TRUE(form->Preview()->FigurePane->HasPicture()) << toolkit::FromQt(form->Preview()->FigurePane->Text());
+    EXPECT_EQ(CheckText(), "f60.eps: the drawing lies within its box");
+}
+
+TEST_F(PreviewTest, AfterARunTheFailedFiguresStayToBePreviewedAndTheirCountShows)
+{
+    auto cnvForm = std::make_unique<TCnvForm>();
+    CnvForm = cnvForm.get();
+    toolkit::SetBeepHook([] {});
+    const std::string good = dir.Write("good.eps", Eps("0 0 100 50", RedRect(10, 10, 20, 20)));
+    const std::string bad = dir.Write("bad.eps", Eps("0 0 50 50", "1 2 nosuchoperator"));
+    List({good, bad});
+    testutil::ScriptedDialogs dialogs;
+    dialogs.ExpectMessage(toolkit::MsgKind::Error,
+                          "Ghostscript could not convert the file:\r\r" + bad + "\r\rError: /undefined in nosuchoperator",
+                          toolkit::MsgResult::Ok);
+    form->ConvertAll();
+    toolkit::Thread::WaitForAll();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(toolkit::FromQt(form->StatusBar->currentMessage()), "1 file(s) failed to convert");
+    int row = -1;
+    for (int i = 0; i < form->EntryCount(); ++i)
+        row = form->EntryPath(i) == bad ? i : row;
+    ASSERT_GE(row, 0) << "the failed figure is still listed";
+    form->SelectIndex(row);
+    form->ShowPreview();
+    ASSERT_TRUE(WaitForDrawings());
+    EXPECT_EQ(Title(), "Preview - bad.eps");
+    toolkit::SetBeepHook({});
+    CnvForm = nullptr;
+}
+
+TEST_F(PreviewTest, ClosingTheMainWindowStopsADrawingUnderWay)
+{
+    const std::string slow = dir.Write("slow.eps", Eps("0 0 50 50", "{ } loop"));
+    List({slow});
+    form->ShowPreview();
+    ASSERT_TRUE(QTest::qWaitFor([] { return DrawingThread::InFlight(DrawingThread::Side::Figure) == 1; }, 5000));
+    form->close();
+    EXPECT_EQ(toolkit::Thread::LiveCount(), 0);
+    EXPECT_FALSE(form->Preview()->Drawing());
+}
