@@ -15,6 +15,7 @@ namespace {
 constexpr size_t kLargestPicture = 256u << 20;
 const char* const kFigurePicture = "figure.png";
 const char* const kPdfPicture = "pdf.png";
+const char* const kNoPdfInterpreter = "This Ghostscript has no PDF interpreter, so it cannot draw PDF files.";
 
 // With a point whatever the user's locale, which the window's toolkit takes on.
 std::string Number(double value)
@@ -85,21 +86,47 @@ Raster RasterRun::DrawFigure(const std::string& figurePath, const PointArea& are
 
 Raster RasterRun::DrawPdf(const std::string& pdfPath, double resolution, const std::function<bool()>& stop)
 {
+    bool lacking = false;
+    Raster raster = DrawPdfWith(false, pdfPath, resolution, stop, lacking);
+    if (raster.drawn || !lacking || (stop && stop()))
+        return raster;
+    raster = DrawPdfWith(true, pdfPath, resolution, stop, lacking);
+    if (!raster.drawn && lacking)
+        raster.error = kNoPdfInterpreter;
+    return raster;
+}
+
+Raster RasterRun::DrawPdfWith(bool legacy, const std::string& pdfPath, double resolution,
+                              const std::function<bool()>& stop, bool& lacking)
+{
     const std::string output = folder_ + platform::PathDelim + kPdfPicture;
     std::vector<std::string> words = GsWords(program_, "png16m");
+    if (legacy)
+        words.push_back("-dNEWPDF=false");
     AddPictureWords(resolution, output, words);
+    // Ghostscript tells only its standard error, which is not read, that it has no PDF
+    // interpreter; it asks the same question of itself here and says so on its output.
+    words.push_back("-c");
+    words.push_back(std::string("/pdfavailable where { pop pdfavailable not { (") + kNoPdfInterpreterLine +
+                    ") = flush } if } if");
     words.push_back("-f");
     words.push_back(pdfPath);
-    return Run(std::move(words), output, resolution, stop);
+    lacking = false;
+    return Run(std::move(words), output, resolution, stop,
+               [&lacking](const std::string& line) { lacking = lacking || line == kNoPdfInterpreterLine; });
 }
 
 Raster RasterRun::Run(std::vector<std::string> words, const std::string& output, double resolution,
-                      const std::function<bool()>& stop)
+                      const std::function<bool()>& stop, const std::function<void(const std::string&)>& onLine)
 {
     Raster raster;
     raster.resolution = resolution;
     platform::DeleteFile(output);
-    const GsJobResult result = RunGsJob(folder_, std::move(words), stop, kTimeLimitMs);
+    const GsJobResult result = RunGsJob(folder_, std::move(words), stop, kTimeLimitMs, [&onLine](const std::string& line) {
+        if (onLine)
+            onLine(line);
+        return false;
+    });
     std::string readError;
     if (result.exitCode != 0 || result.stopped ||
         platform::ReadRegularFile(output, kLargestPicture, raster.png, readError) != platform::ReadOutcome::Read) {

@@ -30,6 +30,10 @@ public:
     // A picture is drawn with about this many pixels on its longer side.
     static constexpr double kPixelsOnLongerSide = 1000;
     static constexpr double kFinestResolution = 1200;
+    // The line a PDF drawing's Ghostscript prints first when it cannot read PDF files as it
+    // stands: a Ghostscript 10.0 built without its PDF interpreter in C (as the Windows one may
+    // be) still has the older one in PostScript, which -dNEWPDF=false chooses.
+    static constexpr const char* kNoPdfInterpreterLine = "VELLORA no-pdf-interpreter";
 
     // program: the word that starts Ghostscript.
     RasterRun(std::string folder, std::string program);
@@ -39,12 +43,18 @@ public:
     // The figure prepared at figurePath, whose box's corner is at 0 0, over area.
     Raster DrawFigure(const std::string& figurePath, const PointArea& area, double resolution,
                       const std::function<bool()>& stop);
-    // The first page of the PDF at pdfPath.
+    // The first page of the PDF at pdfPath, with the older PDF interpreter where Ghostscript
+    // has only that one.
     Raster DrawPdf(const std::string& pdfPath, double resolution, const std::function<bool()>& stop);
 
 private:
+    // The PDF drawn with the older interpreter (legacy) or Ghostscript's default one.
+    // lacking: Ghostscript said it cannot read PDF files so.
+    Raster DrawPdfWith(bool legacy, const std::string& pdfPath, double resolution, const std::function<bool()>& stop,
+                       bool& lacking);
+    // onLine sees every line Ghostscript prints.
     Raster Run(std::vector<std::string> words, const std::string& output, double resolution,
-               const std::function<bool()>& stop);
+               const std::function<bool()>& stop, const std::function<void(const std::string&)>& onLine = {});
 
     std::string folder_;
     std::string program_;

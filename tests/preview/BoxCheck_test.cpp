@@ -64,15 +64,18 @@ TEST_P(BoxCheckTest, TellsWhereTheInkFallsAgainstTheBox)
 INSTANTIATE_TEST_SUITE_P(Figures, BoxCheckTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Many figures in one Ghostscript: each is checked as it would be alone, even after one that
-// ends Ghostscript itself.
+// Many figures in one Ghostscript: each is checked as the rows above find it alone, even after
+// one that ends Ghostscript itself. What is expected is each row's own text, which its row
+// asserts for the figure alone: were it taken from a check run once more here, a Ghostscript that
+// failed to start for that check (Wine fails a start now and then under load) would stand as the
+// expectation.
 TEST_F(BoxCheckTest, ManyFiguresInOneGhostscriptAreCheckedAsAlone)
 {
     std::vector<std::string> paths;
     std::vector<std::string> expected;
     for (const CheckCase& c : kCases) {
         paths.push_back(dir.Write(std::string(c.name) + ".eps", c.eps));
-        expected.push_back(preview::BoxCheckText("f", Check({paths.back()}).front()));
+        expected.push_back(c.text.empty() ? "" : "f: " + c.text);
     }
     paths.insert(paths.begin() + 3, dir.Write("quits.eps", Eps("0 0 10 10", RedRect(0, 0, 5, 5) + " quit")));
     const std::vector<BoxCheck> checks = Check(paths);
@@ -81,6 +84,7 @@ TEST_F(BoxCheckTest, ManyFiguresInOneGhostscriptAreCheckedAsAlone)
     for (size_t i = 0, k = 0; i < checks.size(); ++i) {
         if (i == 3)
             continue;
+        EXPECT_EQ(checks[i].outcome, kCases[k].outcome) << paths[i];
         EXPECT_EQ(preview::BoxCheckText("f", checks[i]), expected[k]) << paths[i];
         ++k;
     }

@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "preview/FigureSide.h"
 #include "preview/PdfSide.h"
+#include "preview/Raster.h"
 #include "tests/preview/PreviewFigures.h"
 #include "tests/support/TempDir.h"
 
@@ -93,6 +94,32 @@ TEST_F(DrawingTest, ThePdfIsDrawnFromItsCopyAtItsPageSize)
     EXPECT_NEAR(picture.width(), 100 * drawing.raster.resolution / 72, 1);
     EXPECT_EQ(At(picture, page, drawing.raster.resolution, 50, 10), QColor(Qt::red));
     EXPECT_EQ(At(picture, page, drawing.raster.resolution, 50, 40), QColor(Qt::white));
+}
+
+// A Ghostscript that cannot read PDF files with its default interpreter (10.0 built without the
+// one in C, as the Windows one is) draws the PDF with its older one; one with neither says so.
+TEST_F(DrawingTest, APdfIsDrawnByTheInterpreterThatGhostscriptHas)
+{
+    const std::string lacks = std::string("print ") + preview::RasterRun::kNoPdfInterpreterLine + "\n";
+    const struct {
+        const char* name;
+        std::string steps;
+        const char* error;   // nullptr: drawn
+    } cases[] = {
+        {"only the older one", "!-dNEWPDF=false " + lacks + "!-dNEWPDF=false exit 0\nrelay-gs\n", nullptr},
+        {"none", lacks + "exit 0\n", "This Ghostscript has no PDF interpreter, so it cannot draw PDF files."},
+    };
+    const std::string eps = dir.Write("fig.eps", Eps("0 0 100 50", RedRect(0, 0, 100, 25)));
+    MakePdf(eps, 100, 50);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const preview::PdfDrawing drawing = preview::DrawPdfSide(eps, dir.WriteStandIn("gs", c.steps), {});
+        EXPECT_EQ(drawing.raster.drawn, c.error == nullptr) << drawing.error;
+        EXPECT_EQ(drawing.error, c.error ? c.error : "");
+        if (!c.error) {
+            EXPECT_EQ(At(Picture(drawing.raster), {0, 0, 100, 50}, drawing.raster.resolution, 50, 10), QColor(Qt::red));
+        }
+    }
 }
 
 TEST_F(DrawingTest, APdfThatIsNoPdfShowsGhostscriptsError)
