@@ -4,11 +4,18 @@
 #include "convert/GsCommand.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
 // How often a cancel is looked for while a fresh Ghostscript prints nothing.
 constexpr int kPollMs = 20;
+// Ghostscript's own cap as well, in KiB, so that a figure past it ends with a VMerror wherever the
+// system's cap on the process is not kept. Ghostscript counts it in bytes in a long, which has 32
+// bits on Windows.
+constexpr uint64_t kGsOwnCapKiB =
+    std::min<uint64_t>(FigureGhostscript::kMemoryLimitBytes, std::numeric_limits<int32_t>::max()) / 1024;
 
 }  // namespace
 
@@ -102,8 +109,9 @@ GhostscriptEnd FigureGhostscript::Convert(const std::string& folder, const std::
 GhostscriptEnd FigureGhostscript::ConvertFresh(const std::string& folder, const std::string& inputPath,
                                                const std::string& outputPath, const std::function<bool()>& stop) const
 {
-    platform::LaunchOptions launch = gscommand::LaunchIn(
-        folder, gscommand::ConversionArguments(settings_, outputPath, inputPath));
+    std::vector<std::string> words = gscommand::ConversionArguments(settings_, outputPath, inputPath);
+    words.insert(words.begin() + 1, "-K" + std::to_string(kGsOwnCapKiB));
+    platform::LaunchOptions launch = gscommand::LaunchIn(folder, std::move(words));
     launch.memoryLimitBytes = kMemoryLimitBytes;
     launch.pipeOutput = true;
     platform::Process gs;

@@ -687,17 +687,27 @@ TEST_P(RecordedOnEachEngine, CancelEndsAFigureThatNeverEnds)
     settings_.program = NotingGs(state);
     const std::string mark = "started-" + platform::RandomName(12);
     const std::string before = dir_.Write("figures/before.eps", Fixture("halfred.eps"));
-    // The figure marks its own folder once it runs.
-    const std::string endless =
-        dir_.Write("figures/endless.eps", FigureAround("dir (" + mark + ") concatstrings (w) file closefile { } loop"));
+    // The figure marks its own folder once it runs, where Ghostscript's safe mode lets it (the
+    // Windows one opens no new file there).
+    const std::string endless = dir_.Write(
+        "figures/endless.eps",
+        FigureAround("{ dir (" + mark + ") concatstrings (w) file closefile } stopped pop { } loop"));
     const std::string after = dir_.Write("figures/after.eps", Fixture("halfred.eps"));
+    // It runs: its mark is there, or every Ghostscript the run starts before the cancel has started
+    // (one after the other the first two, several at once all three).
+    auto endlessRuns = [&] {
+        if (InAFiguresFolder(mark))
+            return true;
+        const std::string pids = ReadFile(state + "/pids");
+        return std::count(pids.begin(), pids.end(), '\n') == (GetParam() == ConversionEngine::Single ? 2 : 3);
+    };
     bool hiddenAtOnce = false;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         // The dialog shows the endless figure's Ghostscript at work, and it runs.
         const std::vector<std::string>& trace = recorder_->trace;
         const auto endlessShown = std::find(trace.begin(), trace.end(), "file DIR/endless.eps 33% 1/3");
-        if (std::find(endlessShown, trace.end(), "begin 1") == trace.end() || !InAFiguresFolder(mark))
+        if (std::find(endlessShown, trace.end(), "begin 1") == trace.end() || !endlessRuns())
             return;
         timer.stop();
         form_->Button1->click();
