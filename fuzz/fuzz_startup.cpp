@@ -54,7 +54,9 @@ std::string AsPassed(const std::string& word)
 // The words Ghostscript is started with for one figure.
 std::vector<std::string> ConversionWords()
 {
-    return gscommand::ConversionArguments(config::ConversionSettingsOf(Settings), "/work/out.pdf", "/work/in.eps");
+    // The configured executable is the program word; asking whether it starts would run it.
+    return gscommand::ConversionArguments(config::ConversionSettingsOf(Settings, Settings.GsExecutable), "/work/out.pdf",
+                                          "/work/in.eps");
 }
 
 // The words the program adds of its own, which the user's parameters are judged without.
@@ -77,7 +79,7 @@ void CheckWhatGhostscriptReceives()
             Fail("a refused word without a message", refused);
         return;
     }
-    if (RefusedGsProgram(config::ProgramToRun(Settings)))
+    if (RefusedGsProgram(Settings.GsExecutable))
         return;
     std::vector<std::string> own = OwnWords();
     for (const std::string& word : ConversionWords()) {
