@@ -3,6 +3,7 @@
 // lifetime, reading a whole span, plain copying, and running a program to its end.
 #include "platform/Services.h"
 
+#include <algorithm>
 #include <string>
 
 namespace platform {
@@ -90,6 +91,14 @@ int RunProcess(const std::vector<std::string>& arguments, int timeLimitMs)
     if (!process.Start(options))
         return -1;
     return process.Wait({}, timeLimitMs);
+}
+
+std::string ProgramOnSearchPath(const std::string& name)
+{
+    if (std::any_of(name.begin(), name.end(), IsPathDelimiter))
+        return {};
+    const std::string program = FindProgram(name);
+    return program.empty() ? program : FullPathName(program);   // an empty entry is the current folder
 }
 
 }  // namespace platform

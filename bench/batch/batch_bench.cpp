@@ -10,6 +10,7 @@
 #include "convert/ui/Convert.h"
 #include "platform/Platform.h"
 #include "tests/support/Headless.h"
+#include "bench/common/CountingDialogs.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Form.h"
 #include "toolkit/Thread.h"
@@ -67,19 +68,6 @@ std::vector<std::string> WriteFigures(const std::string& folder, int count, std:
     }
     return files;
 }
-
-// Every message a run shows is a figure that failed: counted, shown on the error output, answered.
-class CountingDialogs : public toolkit::DialogProvider {
-public:
-    int messages = 0;
-    toolkit::MsgResult ShowMessage(const toolkit::MessageRequest& request) override
-    {
-        ++messages;
-        std::fprintf(stderr, "message: %s\n", request.text.c_str());
-        return toolkit::MsgResult::Ok;
-    }
-    bool RunFileDialog(const toolkit::FileDialogOptions&, std::vector<std::string>&) override { return false; }
-};
 
 // The dialog, noting when each file starts.
 class TimedForm : public TCnvForm {
@@ -355,7 +343,7 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     toolkit::ApplyDesignFont();
-    CountingDialogs dialogs;
+    benchfig::CountingDialogs dialogs;
     toolkit::SetDialogProvider(&dialogs);
     Settings.GsOnPath = false;
     Settings.GsExecutable = "/usr/bin/gs";

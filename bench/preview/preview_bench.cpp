@@ -13,6 +13,7 @@
 #include "preview/BoxCheck.h"
 #include "preview/ui/Preview.h"
 #include "tests/support/Headless.h"
+#include "bench/common/CountingDialogs.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Form.h"
 #include "toolkit/Thread.h"
@@ -55,18 +56,6 @@ std::vector<std::string> WriteFigures(const fs::path& folder, int count)
     }
     return files;
 }
-
-class QuietDialogs : public toolkit::DialogProvider {
-public:
-    int messages = 0;
-    toolkit::MsgResult ShowMessage(const toolkit::MessageRequest& request) override
-    {
-        ++messages;
-        std::fprintf(stderr, "message: %s\n", request.text.c_str());
-        return toolkit::MsgResult::Ok;
-    }
-    bool RunFileDialog(const toolkit::FileDialogOptions&, std::vector<std::string>&) override { return false; }
-};
 
 double ConvertSeconds(const std::vector<std::string>& files)
 {
@@ -176,7 +165,7 @@ int main(int argc, char** argv)
     (void)argc;
     QApplication::setQuitOnLastWindowClosed(false);
     toolkit::ApplyDesignFont();
-    QuietDialogs dialogs;
+    benchfig::CountingDialogs dialogs;
     toolkit::SetDialogProvider(&dialogs);
     Settings.GsOnPath = false;
     Settings.GsExecutable = "/usr/bin/gs";

@@ -417,12 +417,4 @@ Process::ReadStatus Process::ReadLine(std::string& line, int timeoutMs)
     }
 }
 
-std::string ProgramOnSearchPath(const std::string& name)
-{
-    if (name.find('/') != std::string::npos)
-        return {};
-    const std::string program = ResolveProgram(name);
-    return program.empty() ? program : FullPathName(program);   // an empty entry is the current folder
-}
-
 }  // namespace platform

@@ -442,13 +442,6 @@ Process::ReadStatus Process::ReadLine(std::string& line, int timeoutMs)
     }
 }
 
-std::string ProgramOnSearchPath(const std::string& name)
-{
-    if (name.find_first_of("\\/:") != std::string::npos)
-        return {};
-    return ResolveProgram(name);   // already a full path
-}
-
 }  // namespace platform
 
 namespace platform {
