@@ -12,6 +12,8 @@ namespace {
 // How long an initialisation may take before the run goes on with fresh processes.
 constexpr int kStartLimitMs = 10000;
 constexpr int kPollMs = 20;
+// How often the configured Ghostscript's process is looked at for the library it has loaded.
+constexpr int kLibraryPollMs = 1;
 // The name the Ghostscript library's file begins with, wherever the system keeps it.
 const char* const kLibraryName = "libgs.so";
 
@@ -50,25 +52,33 @@ bool ReadLineWithin(platform::Process& process, std::string& line, const std::fu
     return false;
 }
 
-// The Ghostscript the settings start, asked its revision and kept running, so that the library it
-// has loaded can be seen.
-GhostscriptBuild ConfiguredBuild(const std::string& program, const std::string& folder,
-                                 const std::function<bool()>& stop)
+// The library the configured Ghostscript has loaded, seen in its running process as soon as it is
+// there; the process is ended then, its start-up left unfinished. A program that runs Ghostscript
+// as a process of its own never shows the library, and answers the question it is started with
+// once its start-up is through: what it has loaded by then is all it loads.
+platform::FileIdentity ConfiguredLibrary(const std::string& program, const std::string& folder,
+                                         const std::function<bool()>& stop)
 {
     platform::LaunchOptions launch =
         gscommand::LaunchIn(folder, {program, "-q", "-dSAFER", "-dNODISPLAY", "-dNOPAUSE", "-c", "revision == flush"});
     launch.pipeInput = launch.pipeOutput = true;
     platform::Process gs;
-    GhostscriptBuild build;
+    if (!gs.Start(launch))
+        return {};
+    const auto start = std::chrono::steady_clock::now();
+    platform::FileIdentity library = gs.LoadedFile(kLibraryName);
     std::string line;
-    // It answers, then waits for more on its input, which stays open until its library is seen.
-    if (!gs.Start(launch) || !ReadLineWithin(gs, line, stop))
-        return build;
-    build.revision = Number(line);
-    build.library = gs.LoadedFile(kLibraryName);
-    gs.CloseInput();
-    gs.Wait({}, kStartLimitMs);
-    return build;
+    while (!library.valid) {
+        const platform::Process::ReadStatus status = gs.ReadLine(line, kLibraryPollMs);
+        if (status == platform::Process::ReadStatus::Closed || (stop && stop()) ||
+            std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kStartLimitMs))
+            break;
+        library = gs.LoadedFile(kLibraryName);
+        if (status == platform::Process::ReadStatus::Line)
+            break;   // its start-up is through
+    }
+    gs.End(0);
+    return library;
 }
 
 // The helper's first line: "ready REVISION DEVICE INODE".
@@ -116,13 +126,14 @@ std::unique_ptr<ForkedGhostscript> ForkedGhostscript::Start(const ConversionSett
     auto helper = std::make_unique<platform::Process>();
     if (!helper->Start(launch))
         return nullptr;
-    // The configured Ghostscript is asked while the helper initialises.
-    const GhostscriptBuild configured = ConfiguredBuild(settings.program, initFolder, stop);
+    // The configured Ghostscript is looked at while the helper initialises. One library file is
+    // one build: its revision is the helper's.
+    const platform::FileIdentity configured = ConfiguredLibrary(settings.program, initFolder, stop);
     std::string line;
-    if (!ReadLineWithin(*helper, line, stop))
+    if (!configured.valid || !ReadLineWithin(*helper, line, stop))
         return nullptr;
     const GhostscriptBuild linked = ReadyLine(line);
-    if (linked.revision < 0 || linked.revision != configured.revision || !(linked.library == configured.library))
+    if (linked.revision < 0 || !(linked.library == configured))
         return nullptr;
     return std::unique_ptr<ForkedGhostscript>(new ForkedGhostscript(std::move(helper)));
 }

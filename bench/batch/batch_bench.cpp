@@ -303,6 +303,19 @@ void BenchPinned()
     fs::remove_all(folder);
 }
 
+// Only the 100 small figures against gs through xargs, more rounds: for looking at the pool's own
+// speed while changing it.
+void BenchSmallOnly()
+{
+    const std::string folder = MakeTempFolder("pool-small");
+    WorkerRun(WriteFigures(folder + "/warm", 4, figures::Small), ConversionEngine::Single);
+    const Comparison s = Compare(folder, 100, figures::Small, 7, true, false);
+    Figure("pool_100_small_vs_parallel_gs_ratio", s.pool / s.parallelGs);
+    Figure("pool_ms_per_small_file", s.pool / 100 * 1000, "ms");
+    Figure("parallel_gs_ms_per_small_file", s.parallelGs / 100 * 1000, "ms");
+    fs::remove_all(folder);
+}
+
 // Runs in a process of its own, so that the peak memory it reports is this run's alone.
 void BenchThousand()
 {
@@ -325,8 +338,9 @@ int main(int argc, char** argv)
 {
     const bool thousand = argc == 2 && std::strcmp(argv[1], "--thousand") == 0;
     const bool pinned = argc == 2 && std::strcmp(argv[1], "--pinned") == 0;
+    const bool smallOnly = argc == 2 && std::strcmp(argv[1], "--small") == 0;
     pid_t child = -1;
-    if (!thousand && !pinned) {
+    if (!thousand && !pinned && !smallOnly) {
         // The run of 1,000 first, while this process is small: a child starts with its parent's
         // peak memory.
         child = fork();
@@ -351,6 +365,8 @@ int main(int argc, char** argv)
         BenchThousand();
     else if (pinned)
         BenchPinned();
+    else if (smallOnly)
+        BenchSmallOnly();
     else
         BenchSmallAndLarge(argv[0]);
     toolkit::SetDialogProvider(nullptr);

@@ -780,6 +780,7 @@ const HostileFigure kHostile[] = {
                   "{ next (vellora.tmp-of-pdf) concatstrings (w) file dup (junk) writestring closefile } stopped pop",
      false},
     {"two showpages", "showpage 0 0 20 20 rectfill showpage", true},
+    {"two showpages after a line of its own", "(Error: its own line\\n) print showpage 0 0 20 20 rectfill showpage", true},
     {"its own page size", "grestore << /PageSize [300 300] >> setpagedevice 0 0 10 10 rectfill showpage", true},
 };
 

@@ -108,32 +108,48 @@ TEST_F(Forked, ARunOfSeveralFilesOnTheDefaultEngineForks)
     }
 }
 
-// Each copy writes the PDF a fresh Ghostscript writes with the same words, whatever the figures
-// before it did; one that reaches into another figure's folder is refused there.
+// A figure of the same box whose end is its own: without the page drawn and shown at the end.
+std::string FigureEnding(const std::string& end)
+{
+    return "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 80 40\n<< /PageSize [80 40] >> setpagedevice\n"
+           "0 0 1 setrgbcolor 10 10 30 20 rectfill " + end + "\n";
+}
+
+// Each copy writes the PDF a fresh Ghostscript writes with the same words, however it ends and
+// whatever the figures before it did; one that reaches into another figure's folder is refused
+// there.
 TEST_F(Forked, EachFigureAsAFreshGhostscriptInItsOwnFolderOnly)
 {
     auto gs = Start(testutil::RealGs());
     ASSERT_TRUE(gs);
     const std::string other = FigureFolder("b", Figure(""));
-    const std::string figures[] = {
-        Figure("userdict /rectfill { pop pop pop pop } put Fontmap /Courier Fontmap /Times-Roman get put"),
-        Figure("(" + other + "/in.eps) (w) file closefile"),
-        Figure("/Courier findfont 10 scalefont setfont 5 5 moveto (Ok) show"),
+    const struct {
+        const char* what;
+        std::string figure;
+        int exit;
+    } cases[] = {
+        {"operators and fonts redefined",
+         Figure("userdict /rectfill { pop pop pop pop } put Fontmap /Courier Fontmap /Times-Roman get put"), 0},
+        {"another figure's folder written", Figure("(" + other + "/in.eps) (w) file closefile"), 1},
+        {"text", Figure("/Courier findfont 10 scalefont setfont 5 5 moveto (Ok) show"), 0},
+        {"its page never shown", FigureEnding(""), 0},
+        {"a quit before its page is shown", FigureEnding("quit"), 0},
+        {"a page put out when its device goes", Figure("<< /EndPage { exch pop 2 le } >> setpagedevice"), 0},
+        {"the null device left in place", Figure("nulldevice"), 0},
     };
-    const int expected[] = {0, 1, 0};
-    for (size_t i = 0; i < std::size(figures); ++i) {
-        SCOPED_TRACE(i);
-        const std::string folder = FigureFolder("f" + std::to_string(i), figures[i]);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const std::string folder = FigureFolder("f" + std::to_string(i), cases[i].figure);
         const std::optional<int> code = gs->Convert(folder, folder + "/in.eps", folder + "/out.pdf", {});
         ASSERT_TRUE(code.has_value());
-        EXPECT_EQ(expected[i], *code);
+        EXPECT_EQ(cases[i].exit, *code);
         const std::string fresh = dir_ / ("fresh" + std::to_string(i) + ".pdf");
         const ConversionSettings settings = config::ConversionSettingsOf(SettingsRecord(), testutil::RealGs());
         platform::Process alone;
         ASSERT_TRUE(alone.Start(
             gscommand::LaunchIn(folder, gscommand::ConversionArguments(settings, fresh, folder + "/in.eps"))));
-        EXPECT_EQ(expected[i], alone.Wait());
-        if (expected[i] == 0) {
+        EXPECT_EQ(cases[i].exit, alone.Wait());
+        if (cases[i].exit == 0) {
             EXPECT_EQ(PdfLook(fresh), PdfLook(folder + "/out.pdf"));
         }
     }
