@@ -261,6 +261,23 @@ bool CopyInheritedFiles(const std::string& folder)
     return true;
 }
 
+// AddressSanitizer (a test build) reserves terabytes of address space for itself at the start;
+// a figure's cap counts from there. Nothing in any other build.
+rlim_t SanitizerReserve()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    unsigned long long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%llu", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+#else
+    return 0;
+#endif
+}
+
 // In the child: nothing of the parent's reaches the figure but the interpreter itself; it may
 // read and write its own folder only, and is ended when its parent goes or it grows past limit.
 [[noreturn]] void ConvertInChild(void* gs, const Figure& figure, rlim_t limit, pid_t parent)
@@ -279,8 +296,9 @@ bool CopyInheritedFiles(const std::string& folder)
         _exit(kCannotStart);
     outputPath = figure.folder + "/" + kOutputName;
     if (limit > 0) {
-        const rlimit cap{limit, limit};
-        setrlimit(RLIMIT_AS, &cap);
+        const rlim_t cap = limit + SanitizerReserve();
+        const rlimit rl{cap, cap};
+        setrlimit(RLIMIT_AS, &rl);
     }
     for (const char* name : {"TMPDIR", "TEMP", "TMP"})
         setenv(name, figure.folder.c_str(), 1);

@@ -127,6 +127,15 @@ struct ChildSetup {
 };
 
 // The child's side of the start: only plain system calls, as the memory is the parent's.
+// AddressSanitizer (a test build) reserves terabytes of address space at every program's start:
+// under a cap on it, the build's own programs (the tests' stand-in) could not start at all. There
+// a child's memory is left to its own caps (Ghostscript's -K).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCapsAddressSpace = false;
+#else
+constexpr bool kCapsAddressSpace = true;
+#endif
+
 [[noreturn]] void ExecChild(const ChildSetup& s)
 {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -136,7 +145,7 @@ struct ChildSetup {
     sigemptyset(&all);
     sigprocmask(SIG_SETMASK, &all, nullptr);
     signal(SIGPIPE, SIG_DFL);
-    if (s.memoryLimit > 0) {
+    if (kCapsAddressSpace && s.memoryLimit > 0) {
         const rlimit cap{s.memoryLimit, s.memoryLimit};
         setrlimit(RLIMIT_AS, &cap);
     }
