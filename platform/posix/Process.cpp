@@ -127,10 +127,10 @@ struct ChildSetup {
 };
 
 // The child's side of the start: only plain system calls, as the memory is the parent's.
-// AddressSanitizer (a test build) reserves terabytes of address space at every program's start:
-// under a cap on it, the build's own programs (the tests' stand-in) could not start at all. There
-// a child's memory is left to its own caps (Ghostscript's -K).
-#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer and ThreadSanitizer (test builds) reserve terabytes of address space at every
+// program's start: under a cap on it, the build's own programs (the tests' stand-in) could not
+// start at all. There a child's memory is left to its own caps (Ghostscript's -K).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kCapsAddressSpace = false;
 #else
 constexpr bool kCapsAddressSpace = true;
