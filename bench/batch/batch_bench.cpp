@@ -316,6 +316,17 @@ void BenchSmallOnly()
     fs::remove_all(folder);
 }
 
+// Only the 10 large figures against gs through xargs and engine=single.
+void BenchLargeOnly()
+{
+    const std::string folder = MakeTempFolder("pool-large");
+    const Comparison l = Compare(folder + "/large", 10, LargeFigure, 3, true, true);
+    Figure("pool_10_large_vs_parallel_gs_ratio", l.pool / l.parallelGs);
+    Figure("pool_10_large_vs_single_ratio", l.pool / l.single);
+    Figure("pool_pdf_mismatches_10_large", l.mismatches);
+    fs::remove_all(folder);
+}
+
 // Runs in a process of its own, so that the peak memory it reports is this run's alone.
 void BenchThousand()
 {
@@ -339,8 +350,9 @@ int main(int argc, char** argv)
     const bool thousand = argc == 2 && std::strcmp(argv[1], "--thousand") == 0;
     const bool pinned = argc == 2 && std::strcmp(argv[1], "--pinned") == 0;
     const bool smallOnly = argc == 2 && std::strcmp(argv[1], "--small") == 0;
+    const bool largeOnly = argc == 2 && std::strcmp(argv[1], "--large") == 0;
     pid_t child = -1;
-    if (!thousand && !pinned && !smallOnly) {
+    if (!thousand && !pinned && !smallOnly && !largeOnly) {
         // The run of 1,000 first, while this process is small: a child starts with its parent's
         // peak memory.
         child = fork();
@@ -367,6 +379,8 @@ int main(int argc, char** argv)
         BenchPinned();
     else if (smallOnly)
         BenchSmallOnly();
+    else if (largeOnly)
+        BenchLargeOnly();
     else
         BenchSmallAndLarge(argv[0]);
     toolkit::SetDialogProvider(nullptr);
