@@ -5,6 +5,7 @@
 #include "app/ConvertCommand.h"
 #include "config/Settings.h"
 #include "platform/Platform.h"
+#include "tests/support/ConfigText.h"
 #include "tests/support/OnEachEngine.h"
 #include "tests/support/PidLog.h"
 #include "tests/support/TempDir.h"
@@ -47,8 +48,7 @@ protected:
     void SetUp() override
     {
         saved_ = Settings;
-        config_ = dir_.Write("test.config", "[vellora]\r\nparameters=" + std::string(kDefaultGsParameters) +
-                                                "\r\nghostscript=" + testutil::RealGs() + "\r\n");
+        config_ = dir_.Write("test.config", testutil::ConfigText(testutil::RealGs()));
     }
     void TearDown() override { Settings = saved_; }
     // The engine as the command line chooses it, for every later run of the test.
@@ -256,8 +256,7 @@ TEST_F(ConvertCommandTest, TheConfigurationsEngineAndJobsHoldUnlessAnOptionSaysO
 {
     const std::string state = dir_.MakeDir("state");
     const std::string gs = dir_.WriteStandIn("slow gs", testutil::SlowNotedGsSteps(state + "/log"));
-    config_ = dir_.Write("jobs.config", "[vellora]\r\nparameters=" + std::string(kDefaultGsParameters) +
-                                            "\r\nghostscript=" + gs + "\r\nengine=fresh\r\njobs=1\r\n");
+    config_ = dir_.Write("jobs.config", testutil::ConfigText(gs, "engine=fresh\r\njobs=1\r\n"));
     const std::string figures = dir_.MakeDir("figures");
     for (int i = 0; i < 3; ++i)
         dir_.Write("figures/f" + std::to_string(i) + ".eps", Fixture("halfred.eps"));

@@ -86,6 +86,25 @@ protected:
         EXPECT_FALSE(form_.isVisible());
     }
 
+    // Accepts the edits twice, answering the refusal first Retry, then Abort, which takes nothing.
+    void AcceptRefusedThenAbort(const QString& parameters, const QString& executable, const std::string& message)
+    {
+        ScriptedDialogs script;
+        script.ExpectMessage(MsgKind::Error, message, MsgResult::Retry)
+            .ExpectMessage(MsgKind::Error, message, MsgResult::Abort);
+        form_.SetMode(TConfigForm::Mode::Open);
+        RunModal([&] {
+            form_.Edit1->setText(parameters);
+            form_.Edit2->setText(executable);
+            form_.ButtonAccept->click();
+            EXPECT_TRUE(form_.isVisible()) << "Retry keeps the dialog open";
+            form_.ButtonAccept->click();
+        });
+        EXPECT_EQ(MsgButtons::AbortRetry, script.Messages().at(0).buttons);
+        EXPECT_EQ("-show", Settings.GsParameters) << "Abort takes nothing";
+        EXPECT_EQ(kGoodGs, Settings.GsExecutable);
+    }
+
     testutil::TempDir dir_;
     SettingsRecord saved_;
     TConfigForm form_;
@@ -209,20 +228,8 @@ TEST_F(ConfigDialog, AcceptingABadExecutableAsksAbortOrRetry)
 
 TEST_F(ConfigDialog, AcceptingParametersThatSwitchOffSafeModeAsksAbortOrRetryAndTakesNothing)
 {
-    const std::string refused = "The parameter \"-dNOSAFER\" switches off Ghostscript's safe mode and cannot be used!";
-    ScriptedDialogs script;
-    script.ExpectMessage(MsgKind::Error, refused, MsgResult::Retry).ExpectMessage(MsgKind::Error, refused, MsgResult::Abort);
-    form_.SetMode(TConfigForm::Mode::Open);
-    RunModal([&] {
-        form_.Edit1->setText("-q -dNOSAFER");
-        form_.Edit2->setText(QString::fromStdString(dir_ / "missing/gs"));
-        form_.ButtonAccept->click();
-        EXPECT_TRUE(form_.isVisible()) << "Retry keeps the dialog open";
-        form_.ButtonAccept->click();
-    });
-    EXPECT_EQ(MsgButtons::AbortRetry, script.Messages().at(0).buttons);
-    EXPECT_EQ("-show", Settings.GsParameters) << "Abort takes nothing";
-    EXPECT_EQ(kGoodGs, Settings.GsExecutable);
+    AcceptRefusedThenAbort("-q -dNOSAFER", QString::fromStdString(dir_ / "missing/gs"),
+                           "The parameter \"-dNOSAFER\" switches off Ghostscript's safe mode and cannot be used!");
 
     // Another name to Ghostscript: taken without a box.
     form_.SetMode(TConfigForm::Mode::Open);
@@ -250,22 +257,8 @@ TEST_F(ConfigDialog, AcceptingAWordTheSystemWouldCutAsksAbortOrRetryAndTakesNoth
          "The Ghostscript executable \"" + kGoodGs +
              "<NUL>-dNOSAFER\" holds a byte that cannot be passed to the system as it stands and cannot be used!"},
     };
-    for (const auto& c : cases) {
-        ScriptedDialogs script;
-        script.ExpectMessage(MsgKind::Error, c.message, MsgResult::Retry)
-            .ExpectMessage(MsgKind::Error, c.message, MsgResult::Abort);
-        form_.SetMode(TConfigForm::Mode::Open);
-        RunModal([&] {
-            form_.Edit1->setText(c.parameters);
-            form_.Edit2->setText(c.executable);
-            form_.ButtonAccept->click();
-            EXPECT_TRUE(form_.isVisible()) << "Retry keeps the dialog open";
-            form_.ButtonAccept->click();
-        });
-        EXPECT_EQ(MsgButtons::AbortRetry, script.Messages().at(0).buttons);
-        EXPECT_EQ("-show", Settings.GsParameters) << "Abort takes nothing";
-        EXPECT_EQ(kGoodGs, Settings.GsExecutable);
-    }
+    for (const auto& c : cases)
+        AcceptRefusedThenAbort(c.parameters, c.executable, c.message);
 }
 
 // Opened, such a file shows the built-in value in place of the one it holds, and says so.

@@ -5,6 +5,7 @@
 #include "config/Settings.h"
 #include "platform/Platform.h"
 #include "tests/preview/PreviewFigures.h"
+#include "tests/support/ConfigText.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +33,7 @@ protected:
     void SetUp() override
     {
         saved_ = Settings;
-        config_ = dir.Write("test.config", "[vellora]\r\nparameters=" + std::string(kDefaultGsParameters) +
-                                               "\r\nghostscript=" + testutil::RealGs() + "\r\n");
+        config_ = dir.Write("test.config", testutil::ConfigText(testutil::RealGs()));
     }
     void TearDown() override { Settings = saved_; }
 
