@@ -50,6 +50,17 @@ int NoInput(void*, char*, int)
 
 namespace {
 
+// What a figure's Ghostscript prints, in its folder, for the program to find its first error in.
+const char* const kOutputName = "vellora.gs-output";
+// Where the device writes once the figure's PDF is out.
+const char* const kNowhere = "/dev/null";
+// A folder in memory, where the system has one, for the copies of the inherited files.
+const char* const kMemoryFolder = "/dev/shm";
+// The initialised interpreter holds a handful of files; descriptors past this are none of its.
+constexpr int kMostInheritedFiles = 256;
+// A child that could not be made ready for its figure ends with this.
+constexpr int kCannotStart = 127;
+
 // A path as a PostScript string: every byte but letters and digits written as an octal escape.
 std::string PsString(const std::string& text)
 {
@@ -65,16 +76,6 @@ std::string PsString(const std::string& text)
         }
     }
     return out + ")";
-}
-
-// Runs the figure as a per-file Ghostscript runs its file, on the device the start opened, now
-// writing the figure's own file: an error is reported by the interpreter's own handler ("Error:
-// /undefined in foo" and the stacks) and ends the run with a failure (here by a name nothing
-// defines); a plain stop ends the file quietly.
-std::string RunFigure(const Figure& figure)
-{
-    return "<< /OutputFile " + PsString(figure.output) + " >> setpagedevice\n{ " + PsString(figure.input) +
-           " run } stopped { $error /newerror get { handleerror vellora.figure.failed } if } if\n";
 }
 
 // Whether the figure's run ended as a per-file Ghostscript's ends cleanly: at its end or a plain quit.
@@ -93,14 +94,14 @@ int ExitCodeFor(int runCode, int exitCode, int endCode)
 // what the figure printed is flushed; with systemdict on top of the dictionaries, the device is
 // deactivated (its EndPage runs with reason 2) and closed, which writes the figure's PDF out
 // whole; here by pointing it at another file. That goes through the page device, so it is done
-// only where the page device stands as the device does (a figure that changed its page inside a
-// save may have left the device apart from it), and only while the device still writes the
-// figure's PDF (not the null device, nor a file of the figure's choosing); otherwise nothing
-// happens here and the end is the interpreter's own. What the interpreter frees at its end (a
-// full collection of its memory, then the memory itself) is left to the end of the process.
+// only while the device still writes the figure's PDF (not the null device, nor a file of the
+// figure's choosing) and stands as its page device says (a figure that switched devices may have
+// left them apart); otherwise nothing happens here and the end is the interpreter's own. What the
+// interpreter frees at its end (a full collection of its memory, then the memory itself) is left
+// to the end of the process.
 std::string CloseDevice(const std::string& output, const std::string& spareOutput)
 {
-    return "flush systemdict begin 4 dict begin\n"
+    return "flush //systemdict begin 4 dict begin\n"
            "/D currentdevice getdeviceprops >> def /P currentpagedevice def\n"
            // key -> whether device and page device hold the same pair of numbers under it
            "/Same { /K exch def D K known P K known and {\n"
@@ -110,6 +111,20 @@ std::string CloseDevice(const std::string& output, const std::string& spareOutpu
            "D /OutputFile known { D /OutputFile get " + PsString(output) + " eq } { false } ifelse\n"
            "{ /PageSize Same } { false } ifelse { /HWResolution Same } { false } ifelse\n"
            "end { << /OutputFile " + PsString(spareOutput) + " >> setpagedevice } if end\n";
+}
+
+// Runs the figure as a per-file Ghostscript runs its file, on the device the start opened, now
+// writing the figure's own file: an error is reported by the interpreter's own handler ("Error:
+// /undefined in foo" and the stacks) and ends the run with a failure (here by an operator given
+// what it cannot take); a plain stop ends the file quietly; then the device is closed as above.
+// It is all one procedure, bound and made execute-only before the figure runs, so that nothing
+// the figure leaves defined, or finds on the execution stack, changes what runs after it.
+std::string RunFigure(const Figure& figure)
+{
+    return "{ << /OutputFile " + PsString(figure.output) + " >> setpagedevice\n{ " + PsString(figure.input) +
+           " run } stopped { //$error /newerror get } { false } ifelse\n"
+           "{ //handleerror exec null length } {\n" +
+           CloseDevice(figure.output, kNowhere) + "} ifelse } bind executeonly exec\n";
 }
 
 // Whether a PDF writer has finished the file: its last line is the end-of-file marker.
@@ -128,29 +143,6 @@ bool EndsAsPdf(const std::string& path)
         end.pop_back();
     const std::string marker = "%%EOF";
     return end.size() >= marker.size() && end.compare(end.size() - marker.size(), marker.size(), marker) == 0;
-}
-
-// What a figure's Ghostscript prints, in its folder, for the program to find its first error in.
-const char* const kOutputName = "vellora.gs-output";
-// Where the device writes once the figure's PDF is out.
-const char* const kNowhere = "/dev/null";
-// A folder in memory, where the system has one, for the copies of the inherited files.
-const char* const kMemoryFolder = "/dev/shm";
-// The initialised interpreter holds a handful of files; descriptors past this are none of its.
-constexpr int kMostInheritedFiles = 256;
-// A child that could not be made ready for its figure ends with this.
-constexpr int kCannotStart = 127;
-
-
-// Closes the figure's device as its per-file Ghostscript would at its end, which writes its PDF
-// out; true when the PDF is whole. The device, pointed at nothing, opens again at once, with
-// working files in the figure's folder.
-bool CloseDeviceEarly(void* gs, const Figure& figure)
-{
-    gsapi_add_control_path(gs, GS_PERMIT_FILE_WRITING, kNowhere);
-    int closeExit = 0;
-    const int closeCode = gsapi_run_string(gs, CloseDevice(figure.output, kNowhere).c_str(), 0, &closeExit);
-    return closeCode == 0 && EndsAsPdf(figure.output);
 }
 
 // A new file without a name, in memory where the system has a folder there, else in the figure's
@@ -247,12 +239,14 @@ rlim_t SanitizerReserve()
     const std::string own = figure.folder + "/";
     for (int type : {GS_PERMIT_FILE_READING, GS_PERMIT_FILE_WRITING, GS_PERMIT_FILE_CONTROL})
         gsapi_add_control_path(gs, type, own.c_str());
+    gsapi_add_control_path(gs, GS_PERMIT_FILE_WRITING, kNowhere);
     int exitCode = 0;
     const int runCode = gsapi_run_string(gs, RunFigure(figure).c_str(), 0, &exitCode);
-    // A figure that ran to its end has its device closed at once. Anything else ends as a per-file
-    // Ghostscript ends, which closes whatever device is left: after an error, and after a quit
-    // (closed the other way, a page a figure left unshown before its quit took the start's size).
-    if (runCode == 0 && CloseDeviceEarly(gs, figure))
+    // A figure that ran to its end has had its device closed, its PDF whole. Anything else ends as
+    // a per-file Ghostscript ends, which closes whatever device is left: after an error, and after
+    // a quit (closed the other way, a page a figure left unshown before its quit took the start's
+    // size).
+    if (runCode == 0 && EndsAsPdf(figure.output))
         _exit(0);
     const int endCode = gsapi_exit(gs);
     _exit(ExitCodeFor(runCode, exitCode, endCode));

@@ -779,6 +779,9 @@ const HostileFigure kHostile[] = {
      kNeighbour + "{ next (vellora.tmp-of-eps) concatstrings (w) file dup (showpage) writestring closefile } stopped pop "
                   "{ next (vellora.tmp-of-pdf) concatstrings (w) file dup (junk) writestring closefile } stopped pop",
      false},
+    {"the names its end could use redefined where a restore leaves them",
+     kSystemSetglobal + "globaldict /flush { { } loop } put globaldict /getdeviceprops { mark } put" + kLocalAgain,
+     false},
     {"two showpages", "showpage 0 0 20 20 rectfill showpage", true},
     {"two showpages after a line of its own", "(Error: its own line\\n) print showpage 0 0 20 20 rectfill showpage", true},
     {"its own page size", "grestore << /PageSize [300 300] >> setpagedevice 0 0 10 10 rectfill showpage", true},
