@@ -3,7 +3,7 @@
 // no display): its own options, Qt's options to pass on, and the figures and folders to open.
 #pragma once
 
-#include "app/ConvertOptions.h"
+#include "cli/ConvertOptions.h"
 
 #include <string>
 #include <vector>

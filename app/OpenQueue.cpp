@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/OpenQueue.h"
 
-#include "app/FigureNames.h"
+#include "search/FigureNames.h"
 #include "platform/Platform.h"
 
 std::vector<std::string> OpenQueue::Add(const std::vector<std::string>& paths)

@@ -3,7 +3,7 @@
 // the event loop.
 #include "app/ui/About.h"
 #include "app/Arguments.h"
-#include "app/ConvertCommand.h"
+#include "cli/ConvertCommand.h"
 #include "app/ui/main.h"
 #include "config/Settings.h"
 #include "config/ui/Configuration.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "config/Settings.h"
 
-#include "convert/GsProcess.h"
+#include "ghostscript/GsProcess.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
 

@@ -3,7 +3,7 @@
 
 #include "config/CfgFile.h"
 #include "config/ConfigPlace.h"
-#include "convert/StrictInteger.h"
+#include "formats/StrictInteger.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
 

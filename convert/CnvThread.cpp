@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/CnvThread.h"
 
-#include "convert/EpsRewrite.h"
-#include "convert/FigureGhostscript.h"
+#include "formats/EpsRewrite.h"
+#include "ghostscript/FigureGhostscript.h"
 #include "convert/FigureJob.h"
 #include "convert/FigurePool.h"
 #include "convert/PdfCommit.h"

@@ -5,7 +5,7 @@
 // one after the other in list order.
 #pragma once
 
-#include "convert/ConversionSettings.h"
+#include "ghostscript/ConversionSettings.h"
 #include "convert/ConversionView.h"
 #include "platform/Platform.h"
 #include "toolkit/Thread.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/FigureJob.h"
 
-#include "convert/EpsRewrite.h"
-#include "convert/PdfCheck.h"
+#include "formats/EpsRewrite.h"
+#include "formats/PdfCheck.h"
 #include "convert/PdfCommit.h"
 
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // the run's private folder: nothing of it is seen by another figure, and the folder goes with it.
 #pragma once
 
-#include "convert/FigureGhostscript.h"
+#include "ghostscript/FigureGhostscript.h"
 #include "convert/FigurePdf.h"
 #include "convert/PdfCommit.h"
 #include "platform/Platform.h"

@@ -2,8 +2,8 @@
 #include "preview/FigureSide.h"
 
 #include "platform/Platform.h"
-#include "preview/InkRun.h"
-#include "preview/PreparedFigure.h"
+#include "check/InkRun.h"
+#include "check/PreparedFigure.h"
 
 #include <algorithm>
 #include <future>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preview/PdfPage.h"
 
-#include "convert/PdfObjects.h"
+#include "formats/PdfObjects.h"
 
 #include <cmath>
 

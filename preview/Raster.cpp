@@ -2,7 +2,7 @@
 #include "preview/Raster.h"
 
 #include "platform/Platform.h"
-#include "preview/GsJob.h"
+#include "ghostscript/GsJob.h"
 
 #include <algorithm>
 #include <charconv>

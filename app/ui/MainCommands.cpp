@@ -7,7 +7,7 @@
 #include "app/ui/About.h"
 #include "config/Settings.h"
 #include "config/ui/Configuration.h"
-#include "convert/GsOptions.h"
+#include "ghostscript/GsOptions.h"
 #include "convert/ui/Convert.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"

@@ -5,7 +5,7 @@
 #include "config/Settings.h"
 #include "convert/CnvThread.h"
 #include "convert/ui/Convert.h"
-#include "convert/EpsRewrite.h"
+#include "formats/EpsRewrite.h"
 #include "convert/PdfCommit.h"
 #include "platform/Platform.h"
 #include "tests/support/Headless.h"

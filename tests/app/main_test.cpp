@@ -5,7 +5,7 @@
 #include "app/EpsList.h"
 #include "app/ui/main.h"
 #include "config/Settings.h"
-#include "convert/GsProcess.h"
+#include "ghostscript/GsProcess.h"
 #include "platform/Platform.h"
 #include "convert/ui/Convert.h"
 #include "convert/PdfCommit.h"

@@ -2,7 +2,7 @@
 // The conversion worker with real Ghostscript: names, command lines, the PDF's commit and
 // attributes, every message, cancel while Ghostscript runs, the gauge.
 #include "convert/CnvThread.h"
-#include "convert/GsCommand.h"
+#include "ghostscript/GsCommand.h"
 #include "convert/ui/Convert.h"
 #include "platform/Platform.h"
 #include "platform/SystemNames.h"
