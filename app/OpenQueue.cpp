@@ -2,7 +2,8 @@
 #include "app/OpenQueue.h"
 
 #include "search/FigureNames.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
 
 std::vector<std::string> OpenQueue::Add(const std::vector<std::string>& paths)
 {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "check/BoxCheck.h"
 
-#include "platform/Platform.h"
+#include "platform/WorkFolder.h"
 #include "check/PreparedFigure.h"
 
 #include <cmath>

@@ -2,7 +2,9 @@
 #include "check/InkRun.h"
 
 #include "ghostscript/GsCommand.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/OpenFiles.h"
 #include "ghostscript/GsJob.h"
 
 #include <algorithm>

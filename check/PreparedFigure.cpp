@@ -2,7 +2,8 @@
 #include "check/PreparedFigure.h"
 
 #include "formats/EpsRewrite.h"
-#include "platform/Platform.h"
+#include "platform/Names.h"
+#include "platform/OpenFiles.h"
 
 #include <cstdlib>
 

@@ -5,6 +5,7 @@
 
 #include "cli/ConsoleReport.h"
 #include "convert/ConversionView.h"
+#include "platform/Terminal.h"
 
 #include <string>
 #include <unordered_map>

@@ -2,7 +2,8 @@
 #include "config/Settings.h"
 
 #include "ghostscript/GsProcess.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
 #include "platform/SystemNames.h"
 
 #include <utility>

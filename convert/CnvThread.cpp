@@ -6,7 +6,10 @@
 #include "convert/FigureJob.h"
 #include "convert/FigurePool.h"
 #include "convert/PdfCommit.h"
-#include "platform/Platform.h"
+#include "platform/Names.h"
+#include "platform/Process.h"
+#include "platform/UserFolders.h"
+#include "platform/WorkFolder.h"
 
 #include <algorithm>
 #include <cmath>

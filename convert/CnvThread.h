@@ -7,7 +7,6 @@
 
 #include "ghostscript/ConversionSettings.h"
 #include "convert/ConversionView.h"
-#include "platform/Platform.h"
 #include "toolkit/Thread.h"
 
 #include <cstdint>

@@ -4,6 +4,12 @@
 #include "formats/EpsRewrite.h"
 #include "formats/PdfCheck.h"
 #include "convert/PdfCommit.h"
+#include "platform/Attributes.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/OpenFiles.h"
+#include "platform/UserFolders.h"
+#include "platform/WorkFolder.h"
 
 #include <cstdlib>
 #include <utility>

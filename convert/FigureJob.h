@@ -6,7 +6,8 @@
 #include "ghostscript/FigureGhostscript.h"
 #include "convert/FigurePdf.h"
 #include "convert/PdfCommit.h"
-#include "platform/Platform.h"
+#include "platform/OpenFiles.h"
+#include "platform/WorkFolder.h"
 
 #include <atomic>
 #include <cstdint>

@@ -4,7 +4,9 @@
 #include "formats/EpsSection.h"
 
 #include "formats/StrictInteger.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/OpenFiles.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // moved to the page's origin. Knows nothing of windows: the worker hands in its hooks.
 #pragma once
 
-#include "platform/Platform.h"
+#include "platform/OpenFiles.h"
 
 #include <cstddef>
 #include <cstdint>

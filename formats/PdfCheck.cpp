@@ -2,6 +2,7 @@
 #include "formats/PdfCheck.h"
 
 #include "formats/PdfObjects.h"
+#include "platform/OpenFiles.h"
 
 #include <cstring>
 #include <string>

@@ -3,7 +3,7 @@
 // with the end-of-file mark that a writer puts last; and reads what pages it holds.
 #pragma once
 
-#include "platform/Platform.h"
+#include "platform/OpenFiles.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "formats/PdfValue.h"
-#include "platform/Platform.h"
+#include "platform/OpenFiles.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,8 @@
 // never read out of bounds nor run away, and a page accepted as the box's holds what a page tree
 // needs: a catalog, a tree of pages and a MediaBox ending in the box's numbers.
 #include "formats/PdfCheck.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/OpenFiles.h"
 
 #include <unistd.h>
 

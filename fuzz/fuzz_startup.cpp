@@ -7,7 +7,7 @@
 #include "config/SettingsFile.h"
 #include "ghostscript/GsCommand.h"
 #include "ghostscript/GsOptions.h"
-#include "platform/Platform.h"
+#include "platform/CommandLine.h"
 
 #include <unistd.h>
 

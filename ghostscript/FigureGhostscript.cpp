@@ -2,6 +2,9 @@
 #include "ghostscript/FigureGhostscript.h"
 
 #include "ghostscript/GsCommand.h"
+#include "platform/Names.h"
+#include "platform/Process.h"
+#include "platform/WholeFiles.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -6,7 +6,6 @@
 
 #include "ghostscript/ConversionSettings.h"
 #include "ghostscript/ForkedGhostscript.h"
-#include "platform/Platform.h"
 
 #include <condition_variable>
 #include <cstdint>

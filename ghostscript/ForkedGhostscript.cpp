@@ -2,6 +2,10 @@
 #include "ghostscript/ForkedGhostscript.h"
 
 #include "ghostscript/GsCommand.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/OpenFiles.h"
+#include "platform/Process.h"
 
 #include <chrono>
 #include <sstream>

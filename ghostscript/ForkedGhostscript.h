@@ -5,7 +5,7 @@
 #pragma once
 
 #include "ghostscript/ConversionSettings.h"
-#include "platform/Platform.h"
+#include "platform/Process.h"
 
 #include <condition_variable>
 #include <cstdint>

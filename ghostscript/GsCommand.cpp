@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ghostscript/GsCommand.h"
+#include "platform/CommandLine.h"
+#include "platform/Names.h"
+#include "platform/Process.h"
 
 #include <cstdio>
 

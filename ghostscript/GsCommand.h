@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ghostscript/ConversionSettings.h"
-#include "platform/Platform.h"
+#include "platform/Process.h"
 
 #include <string>
 #include <vector>

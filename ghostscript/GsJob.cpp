@@ -3,7 +3,7 @@
 
 #include "ghostscript/FigureGhostscript.h"
 #include "ghostscript/GsCommand.h"
-#include "platform/Platform.h"
+#include "platform/Process.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ghostscript/GsOptions.h"
 
-#include "platform/Platform.h"
+#include "platform/CommandLine.h"
 
 #include <string_view>
 

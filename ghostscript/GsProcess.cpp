@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ghostscript/GsProcess.h"
 
+#include "platform/Process.h"
 #include "platform/SystemNames.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // run of one program to its end.
 #pragma once
 
-#include "platform/Platform.h"
+#include "platform/Process.h"
 
 #include <functional>
 #include <string>

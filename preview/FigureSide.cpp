@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preview/FigureSide.h"
 
-#include "platform/Platform.h"
+#include "platform/WorkFolder.h"
 #include "check/InkRun.h"
 #include "check/PreparedFigure.h"
 

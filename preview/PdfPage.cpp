@@ -2,6 +2,7 @@
 #include "preview/PdfPage.h"
 
 #include "formats/PdfObjects.h"
+#include "platform/OpenFiles.h"
 
 #include <cmath>
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preview/Raster.h"
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/WholeFiles.h"
 #include "ghostscript/GsJob.h"
 
 #include <algorithm>

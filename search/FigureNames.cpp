@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/FigureNames.h"
 
-#include "platform/Platform.h"
+#include "platform/Find.h"
+#include "platform/Names.h"
 
 #include <algorithm>
 #include <iterator>

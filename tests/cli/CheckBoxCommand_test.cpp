@@ -3,7 +3,8 @@
 // each figure whose drawing is not inside its box, the conversion and its exit status as without.
 #include "cli/ConvertCommand.h"
 #include "config/Settings.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
 #include "tests/preview/PreviewFigures.h"
 #include "tests/support/ConfigText.h"
 #include "tests/support/TempDir.h"

@@ -4,7 +4,7 @@
 // configuration, and the exit status.
 #include "cli/ConvertCommand.h"
 #include "config/Settings.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
 #include "tests/support/ConfigText.h"
 #include "tests/support/OnEachEngine.h"
 #include "tests/support/PidLog.h"

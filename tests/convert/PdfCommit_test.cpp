@@ -3,7 +3,8 @@
 // own copy of it beside the EPS in one step.
 #include "formats/PdfCheck.h"
 #include "convert/PdfCommit.h"
-#include "platform/Platform.h"
+#include "platform/Attributes.h"
+#include "platform/OpenFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // The page-setup rewrite on real files, both routes: exact bytes in and out, every code.
 #include "formats/StrictInteger.h"
 #include "formats/EpsRewrite.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
 #include "tests/convert/Tmpfs.h"
 #include "tests/support/TempDir.h"
 

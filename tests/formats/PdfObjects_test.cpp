@@ -2,7 +2,7 @@
 // A PDF's objects through its cross-reference table, on small files written here: one row per
 // way a file is laid out, and what each reference resolves to.
 #include "formats/PdfObjects.h"
-#include "platform/Platform.h"
+#include "platform/OpenFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,9 @@
 // does not read), and is stopped with the accepted ones.
 #include "ghostscript/GsOptions.h"
 #include "config/Settings.h"
-#include "platform/Platform.h"
+#include "platform/CommandLine.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

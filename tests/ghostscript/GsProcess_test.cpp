@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Ghostscript probes and the run of a program to its end.
 #include "ghostscript/GsProcess.h"
-#include "platform/Platform.h"
+#include "platform/Names.h"
+#include "platform/Process.h"
 #include "platform/SystemNames.h"
 #include "tests/support/TempDir.h"
 
