@@ -2,6 +2,7 @@
 #include "ghostscript/FigureGhostscript.h"
 
 #include "ghostscript/GsCommand.h"
+#include "gsfork/GsForkProtocol.h"
 #include "platform/Names.h"
 #include "platform/Process.h"
 #include "platform/WholeFiles.h"
@@ -55,9 +56,6 @@ FigureGhostscript::FigureGhostscript(const ConversionSettings& settings, int fil
 
 namespace {
 
-// What a forked figure's Ghostscript printed, in its folder (the helper writes at most 64 KiB).
-const char* const kForkedOutputName = "vellora.gs-output";
-constexpr size_t kForkedOutputLimit = 65536;
 const char* const kErrorStart = "Error: ";
 
 bool IsErrorLine(const std::string& line)
@@ -97,7 +95,8 @@ GhostscriptEnd FigureGhostscript::Convert(const std::string& folder, const std::
     if (forked_) {
         if (const std::optional<int> code = forked_->Convert(folder, inputPath, outputPath, stop)) {
             std::string output, error;
-            platform::ReadRegularFile(folder + platform::PathDelim + kForkedOutputName, kForkedOutputLimit, output,
+            // What the figure's Ghostscript printed, which the helper left in its folder.
+            platform::ReadRegularFile(folder + platform::PathDelim + gsfork::kOutputName, gsfork::kOutputLimit, output,
                                       error);
             return {*code, FirstErrorLine(output)};
         }

@@ -2,13 +2,14 @@
 #include "ghostscript/ForkedGhostscript.h"
 
 #include "ghostscript/GsCommand.h"
+#include "gsfork/GsForkProtocol.h"
+#include "gsfork/HelperPlace.h"
 #include "platform/Files.h"
 #include "platform/Names.h"
 #include "platform/OpenFiles.h"
 #include "platform/Process.h"
 
 #include <chrono>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -18,24 +19,6 @@ constexpr int kStartLimitMs = 10000;
 constexpr int kPollMs = 20;
 // How often the configured Ghostscript's process is looked at for the library it has loaded.
 constexpr int kLibraryPollMs = 1;
-// The name the Ghostscript library's file begins with, wherever the system keeps it.
-const char* const kLibraryName = "libgs.so";
-
-struct GhostscriptBuild {
-    long revision = -1;
-    platform::FileIdentity library;
-};
-
-long Number(const std::string& text)
-{
-    try {
-        size_t used = 0;
-        const long value = std::stol(text, &used);
-        return used == text.size() ? value : -1;
-    } catch (...) {
-        return -1;
-    }
-}
 
 // The next line within the time limit, asking stop meanwhile; false when none came.
 bool ReadLineWithin(platform::Process& process, std::string& line, const std::function<bool()>& stop)
@@ -70,14 +53,14 @@ platform::FileIdentity ConfiguredLibrary(const std::string& program, const std::
     if (!gs.Start(launch))
         return {};
     const auto start = std::chrono::steady_clock::now();
-    platform::FileIdentity library = gs.LoadedFile(kLibraryName);
+    platform::FileIdentity library = gs.LoadedFile(gsfork::kLibraryName);
     std::string line;
     while (!library.valid) {
         const platform::Process::ReadStatus status = gs.ReadLine(line, kLibraryPollMs);
         if (status == platform::Process::ReadStatus::Closed || (stop && stop()) ||
             std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kStartLimitMs))
             break;
-        library = gs.LoadedFile(kLibraryName);
+        library = gs.LoadedFile(gsfork::kLibraryName);
         if (status == platform::Process::ReadStatus::Line)
             break;   // its start-up is through
     }
@@ -85,34 +68,11 @@ platform::FileIdentity ConfiguredLibrary(const std::string& program, const std::
     return library;
 }
 
-// The helper's first line: "ready REVISION DEVICE INODE".
-GhostscriptBuild ReadyLine(const std::string& line)
-{
-    std::istringstream words(line);
-    std::string ready, revision, device, inode;
-    GhostscriptBuild build;
-    if (!(words >> ready >> revision >> device >> inode) || ready != "ready")
-        return build;
-    build.revision = Number(revision);
-    const long dev = Number(device), ino = Number(inode);
-    if (build.revision >= 0 && dev >= 0 && ino >= 0)
-        build.library = {static_cast<uint64_t>(dev), static_cast<uint64_t>(ino), true};
-    return build;
-}
-
 }  // namespace
 
 std::string ForkedGhostscript::HelperPath()
 {
-#ifdef VELLORA_GS_FORK_HELPER
-    const std::string dir = platform::ExtractFilePath(platform::ExecutablePath());
-    for (const std::string& path : {dir + VELLORA_GS_FORK_HELPER, dir + "../libexec/vellora/" VELLORA_GS_FORK_HELPER,
-                                    std::string(VELLORA_GS_FORK_BUILD_PATH)}) {
-        if (platform::FileExists(path))
-            return path;
-    }
-#endif
-    return {};
+    return gsfork::HelperPath();
 }
 
 std::unique_ptr<ForkedGhostscript> ForkedGhostscript::Start(const ConversionSettings& settings,
@@ -136,8 +96,9 @@ std::unique_ptr<ForkedGhostscript> ForkedGhostscript::Start(const ConversionSett
     std::string line;
     if (!configured.valid || !ReadLineWithin(*helper, line, stop))
         return nullptr;
-    const GhostscriptBuild linked = ReadyLine(line);
-    if (linked.revision < 0 || !(linked.library == configured))
+    const gsfork::Ready ready = gsfork::ParseReady(line);
+    const platform::FileIdentity linked{ready.device, ready.inode, ready.libraryKnown};
+    if (ready.revision < 0 || !(linked == configured))
         return nullptr;
     return std::unique_ptr<ForkedGhostscript>(new ForkedGhostscript(std::move(helper)));
 }
@@ -175,13 +136,11 @@ void ForkedGhostscript::ReadAnswers()
             answered_.notify_all();
             return;
         }
-        if (status == platform::Process::ReadStatus::Line) {
-            std::istringstream words(line);
-            long id = -1, code = -1;
-            if (words >> id >> code) {
-                answers_[id] = static_cast<int>(code);
-                answered_.notify_all();
-            }
+        long id = -1;
+        int code = -1;
+        if (status == platform::Process::ReadStatus::Line && gsfork::ParseAnswer(line, id, code)) {
+            answers_[id] = code;
+            answered_.notify_all();
         }
     }
 }
@@ -191,7 +150,7 @@ std::optional<int> ForkedGhostscript::Convert(const std::string& folder, const s
 {
     std::unique_lock<std::mutex> lock(mutex_);
     const long id = nextId_++;
-    if (gone_ || !helper_->WriteInput(std::to_string(id) + "\t" + folder + "\t" + inputPath + "\t" + outputPath + "\n"))
+    if (gone_ || !helper_->WriteInput(gsfork::RequestLine({std::to_string(id), folder, inputPath, outputPath})))
         return std::nullopt;
     for (;;) {
         const auto answer = answers_.find(id);

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// vellora-gs-fork's side in a forked child: one figure converted by the initialised interpreter,
-// its device pointed at the figure's own PDF, and the process's end.
-#include "gsfork/GsFork.h"
+// vellora-gs-fork's side in a forked child, the system's part: the child cut off from everything
+// of its parent's but the interpreter, kept to its folder and its memory cap, what its figure
+// prints written to the figure's file, and the process's end. POSIX only, as the whole helper.
+#include "gsfork/posix/GsForkSystem.h"
 
-#include <ghostscript/gserrors.h>
-#include <ghostscript/iapi.h>
+#include "gsfork/Interpreter.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,37 +22,20 @@ namespace gsfork {
 
 // What Ghostscript prints: nothing while it initialises; in a child, its standard output, a file
 // of the figure's own, up to a limit, so that a figure printing without end fills no disk. The
-// interpreter keeps the functions it was given at the start, so they are the same throughout.
-// The file is made at the first byte, so that a figure printing nothing leaves none.
-namespace {
-
-constexpr size_t kOutputLimit = 65536;
-std::string outputPath;
-int outputFd = -1;
-size_t outputWritten = 0;
-
-}  // namespace
-
-int WriteCapped(void*, const char* text, int len)
+// file is made at the first byte, so that a figure printing nothing leaves none.
+int WriteCapped(CapturedOutput& output, const char* text, int len)
 {
-    const size_t room = kOutputLimit - std::min(outputWritten, kOutputLimit);
+    const size_t room = kOutputLimit - std::min(output.written, kOutputLimit);
     const size_t take = std::min(room, static_cast<size_t>(len > 0 ? len : 0));
-    if (take > 0 && outputFd < 0 && !outputPath.empty())
-        outputFd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (outputFd >= 0 && take > 0 && write(outputFd, text, take) > 0)
-        outputWritten += take;
+    if (take > 0 && output.fd < 0 && !output.path.empty())
+        output.fd = open(output.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (output.fd >= 0 && take > 0 && write(output.fd, text, take) > 0)
+        output.written += take;
     return len;
 }
 
-int NoInput(void*, char*, int)
-{
-    return 0;
-}
-
 namespace {
 
-// What a figure's Ghostscript prints, in its folder, for the program to find its first error in.
-const char* const kOutputName = "vellora.gs-output";
 // Where the device writes once the figure's PDF is out.
 const char* const kNowhere = "/dev/null";
 // A folder in memory, where the system has one, for the copies of the inherited files.
@@ -60,72 +44,6 @@ const char* const kMemoryFolder = "/dev/shm";
 constexpr int kMostInheritedFiles = 256;
 // A child that could not be made ready for its figure ends with this.
 constexpr int kCannotStart = 127;
-
-// A path as a PostScript string: every byte but letters and digits written as an octal escape.
-std::string PsString(const std::string& text)
-{
-    std::string out = "(";
-    for (unsigned char c : text) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||
-            c == '-' || c == '_') {
-            out += static_cast<char>(c);
-        } else {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\%03o", c);
-            out += escape;
-        }
-    }
-    return out + ")";
-}
-
-// Whether the figure's run ended as a per-file Ghostscript's ends cleanly: at its end or a plain quit.
-bool EndedCleanly(int runCode, int exitCode)
-{
-    return runCode == 0 || runCode == gs_error_Info || (runCode == gs_error_Quit && exitCode == 0);
-}
-
-// The child's exit code as a per-file Ghostscript's: 0 after a clean end whose device closed.
-int ExitCodeFor(int runCode, int exitCode, int endCode)
-{
-    return EndedCleanly(runCode, exitCode) && endCode >= 0 ? 0 : 1;
-}
-
-// What a per-file Ghostscript does with its device at its end, without the rest of its ending:
-// what the figure printed is flushed; with systemdict on top of the dictionaries, the device is
-// deactivated (its EndPage runs with reason 2) and closed, which writes the figure's PDF out
-// whole; here by pointing it at another file. That goes through the page device, so it is done
-// only while the device still writes the figure's PDF (not the null device, nor a file of the
-// figure's choosing) and stands as its page device says (a figure that switched devices may have
-// left them apart); otherwise nothing happens here and the end is the interpreter's own. What the
-// interpreter frees at its end (a full collection of its memory, then the memory itself) is left
-// to the end of the process.
-std::string CloseDevice(const std::string& output, const std::string& spareOutput)
-{
-    return "flush //systemdict begin 4 dict begin\n"
-           "/D currentdevice getdeviceprops >> def /P currentpagedevice def\n"
-           // key -> whether device and page device hold the same pair of numbers under it
-           "/Same { /K exch def D K known P K known and {\n"
-           "  D K get P K get 2 copy length 2 eq exch length 2 eq and {\n"
-           "    2 copy 0 get exch 0 get eq 3 1 roll 1 get exch 1 get eq and\n"
-           "  } { pop pop false } ifelse } { false } ifelse } def\n"
-           "D /OutputFile known { D /OutputFile get " + PsString(output) + " eq } { false } ifelse\n"
-           "{ /PageSize Same } { false } ifelse { /HWResolution Same } { false } ifelse\n"
-           "end { << /OutputFile " + PsString(spareOutput) + " >> setpagedevice } if end\n";
-}
-
-// Runs the figure as a per-file Ghostscript runs its file, on the device the start opened, now
-// writing the figure's own file: an error is reported by the interpreter's own handler ("Error:
-// /undefined in foo" and the stacks) and ends the run with a failure (here by an operator given
-// what it cannot take); a plain stop ends the file quietly; then the device is closed as above.
-// It is all one procedure, bound and made execute-only before the figure runs, so that nothing
-// the figure leaves defined, or finds on the execution stack, changes what runs after it.
-std::string RunFigure(const Figure& figure)
-{
-    return "{ << /OutputFile " + PsString(figure.output) + " >> setpagedevice\n{ " + PsString(figure.input) +
-           " run } stopped { //$error /newerror get } { false } ifelse\n"
-           "{ //handleerror exec null length } {\n" +
-           CloseDevice(figure.output, kNowhere) + "} ifelse } bind executeonly exec\n";
-}
 
 // Whether a PDF writer has finished the file: its last line is the end-of-file marker.
 bool EndsAsPdf(const std::string& path)
@@ -214,7 +132,7 @@ rlim_t SanitizerReserve()
 
 // Nothing of the parent's reaches the figure but the interpreter itself; it may read and write its
 // own folder only, and is ended when its parent goes or it grows past limit.
-[[noreturn]] void ConvertInChild(void* gs, const Figure& figure, rlim_t limit, pid_t parent)
+[[noreturn]] void ConvertInChild(Interpreter& gs, const Figure& figure, uint64_t limit, pid_t parent)
 {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent)
@@ -228,28 +146,16 @@ rlim_t SanitizerReserve()
         close(null);
     if (!CopyInheritedFiles(figure.folder))
         _exit(kCannotStart);
-    outputPath = figure.folder + "/" + kOutputName;
+    gs.Output().path = figure.folder + "/" + kOutputName;
     if (limit > 0) {
-        const rlim_t cap = limit + SanitizerReserve();
+        const rlim_t cap = static_cast<rlim_t>(limit) + SanitizerReserve();
         const rlimit rl{cap, cap};
         setrlimit(RLIMIT_AS, &rl);
     }
     for (const char* name : {"TMPDIR", "TEMP", "TMP"})
         setenv(name, figure.folder.c_str(), 1);
-    const std::string own = figure.folder + "/";
-    for (int type : {GS_PERMIT_FILE_READING, GS_PERMIT_FILE_WRITING, GS_PERMIT_FILE_CONTROL})
-        gsapi_add_control_path(gs, type, own.c_str());
-    gsapi_add_control_path(gs, GS_PERMIT_FILE_WRITING, kNowhere);
-    int exitCode = 0;
-    const int runCode = gsapi_run_string(gs, RunFigure(figure).c_str(), 0, &exitCode);
-    // A figure that ran to its end has had its device closed, its PDF whole. Anything else ends as
-    // a per-file Ghostscript ends, which closes whatever device is left: after an error, and after
-    // a quit (closed the other way, a page a figure left unshown before its quit took the start's
-    // size).
-    if (runCode == 0 && EndsAsPdf(figure.output))
-        _exit(0);
-    const int endCode = gsapi_exit(gs);
-    _exit(ExitCodeFor(runCode, exitCode, endCode));
+    gs.PermitOnly(figure.folder, kNowhere);
+    _exit(gs.Convert(figure, kNowhere, EndsAsPdf));
 }
 
 }  // namespace gsfork

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// vellora-gs-fork's serving side: the figures' lines read, handed to a few servers that each fork
-// a child for every figure, and each child's end answered.
-#include "gsfork/GsFork.h"
+// vellora-gs-fork's serving side, a system file of the helper's: the figures' lines read, handed
+// to a few servers that each fork a child for every figure, and each child's end answered.
+#include "gsfork/posix/GsForkSystem.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -35,6 +35,10 @@ bool WriteAll(int fd, const std::string& text)
 
 namespace {
 
+// A figure whose child could not be forked is answered with this.
+constexpr int kForkFailed = 255;
+
+// Written to by the child signal's handler, so that a poll wakes for a child's end.
 int selfPipe[2] = {-1, -1};
 
 void OnChild(int)
@@ -43,23 +47,6 @@ void OnChild(int)
     const char byte = 0;
     [[maybe_unused]] ssize_t ignored = write(selfPipe[1], &byte, 1);
     errno = saved;
-}
-
-bool ParseFigure(const std::string& line, Figure& figure)
-{
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
-        const size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos)
-            break;
-        start = tab + 1;
-    }
-    if (fields.size() != 4)
-        return false;
-    figure = {fields[0], fields[1], fields[2], fields[3]};
-    return !figure.id.empty() && figure.folder.size() > 1 && figure.folder[0] == '/';
 }
 
 int StatusCode(int status)
@@ -93,7 +80,7 @@ bool MakeSelfPipe()
 // in one line written at once, so that the answers of several servers never mix.
 class Server {
 public:
-    Server(void* gs, rlim_t limit, int input) : gs_(gs), limit_(limit), input_(input) {}
+    Server(Interpreter& gs, uint64_t limit, int input) : gs_(gs), limit_(limit), input_(input) {}
 
     int Serve()
     {
@@ -131,12 +118,12 @@ private:
     {
         for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
             Figure figure;
-            const bool parsed = ParseFigure(pending.substr(0, end), figure);
+            const bool parsed = ParseRequest(pending.substr(0, end), figure);
             pending.erase(0, end + 1);
             if (!parsed || !Start(figure))
                 return false;
         }
-        return pending.size() < 65536;
+        return pending.size() < kRequestLimit;
     }
 
     bool Start(const Figure& figure)
@@ -146,7 +133,7 @@ private:
         if (child == 0)
             ConvertInChild(gs_, figure, limit_, parent);
         if (child < 0)
-            return WriteAll(1, figure.id + " 255\n");
+            return WriteAll(1, AnswerLine(figure.id, kForkFailed));
         running_[child] = figure.id;
         return true;
     }
@@ -159,7 +146,7 @@ private:
             const auto it = running_.find(done);
             if (it == running_.end())
                 continue;
-            const std::string answer = it->second + " " + std::to_string(StatusCode(status)) + "\n";
+            const std::string answer = AnswerLine(it->second, StatusCode(status));
             running_.erase(it);
             if (!WriteAll(1, answer))
                 return false;
@@ -176,8 +163,8 @@ private:
         running_.clear();
     }
 
-    void* gs_;
-    rlim_t limit_;
+    Interpreter& gs_;
+    uint64_t limit_;
     const int input_;
     std::map<pid_t, std::string> running_;
 };
@@ -188,7 +175,7 @@ private:
 // the end of its input or when one of them has gone.
 class Dispatcher {
 public:
-    Dispatcher(void* gs, rlim_t limit) : gs_(gs), limit_(limit) {}
+    Dispatcher(Interpreter& gs, uint64_t limit) : gs_(gs), limit_(limit) {}
 
     int Run(int servers)
     {
@@ -259,7 +246,7 @@ private:
                 return false;
             pending.erase(0, end + 1);
         }
-        return pending.size() < 65536;
+        return pending.size() < kRequestLimit;
     }
 
     bool AnyServerGone()
@@ -282,8 +269,8 @@ private:
         return code;
     }
 
-    void* gs_;
-    rlim_t limit_;
+    Interpreter& gs_;
+    uint64_t limit_;
     std::vector<Running> servers_;
     size_t next_ = 0;
 };
@@ -299,7 +286,12 @@ int ServerCount()
 
 }  // namespace
 
-int ServeFigures(void* gs, rlim_t limit)
+bool WriteAnswer(const std::string& text)
+{
+    return WriteAll(1, text);
+}
+
+int ServeFigures(Interpreter& gs, uint64_t limit)
 {
     if (!MakeSelfPipe())
         return 1;
