@@ -2,26 +2,13 @@
 #include "ghostscript/FigureGhostscript.h"
 
 #include "ghostscript/GsCommand.h"
+#include "ghostscript/GsOutput.h"
 #include "gsfork/GsForkProtocol.h"
 #include "platform/Names.h"
 #include "platform/Process.h"
 #include "platform/WholeFiles.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <limits>
-
-namespace {
-
-// How often a cancel is looked for while a fresh Ghostscript prints nothing.
-constexpr int kPollMs = 20;
-// Ghostscript's own cap as well, in KiB, so that a figure past it ends with a VMerror wherever the
-// system's cap on the process is not kept. Ghostscript counts it in bytes in a long, which has 32
-// bits on Windows.
-constexpr uint64_t kGsOwnCapKiB =
-    std::min<uint64_t>(FigureGhostscript::kMemoryLimitBytes, std::numeric_limits<int32_t>::max()) / 1024;
-
-}  // namespace
 
 class FigureGhostscript::Place {
 public:
@@ -112,7 +99,8 @@ GhostscriptEnd FigureGhostscript::ConvertFresh(const std::string& folder, const 
                                                const std::string& outputPath, const std::function<bool()>& stop) const
 {
     std::vector<std::string> words = gscommand::ConversionArguments(settings_, outputPath, inputPath);
-    words.insert(words.begin() + 1, "-K" + std::to_string(kGsOwnCapKiB));
+    // Ghostscript's own cap as well as the system's.
+    words.insert(words.begin() + 1, GsOutput::MemoryCapWord(kMemoryLimitBytes));
     platform::LaunchOptions launch = gscommand::LaunchIn(folder, std::move(words));
     launch.memoryLimitBytes = kMemoryLimitBytes;
     launch.pipeOutput = true;
@@ -120,11 +108,9 @@ GhostscriptEnd FigureGhostscript::ConvertFresh(const std::string& folder, const 
     GhostscriptEnd end;
     if (!gs.Start(launch))
         return end;
-    for (std::string line;;) {
-        const platform::Process::ReadStatus status = gs.ReadLine(line, kPollMs);
-        if (status == platform::Process::ReadStatus::Closed || (stop && stop()))
-            break;
-        if (status == platform::Process::ReadStatus::Line && end.firstError.empty())
+    GsOutput output(gs, stop);
+    for (std::string line; output.Next(line) == GsOutput::Status::Line;) {
+        if (end.firstError.empty())
             end.firstError = FirstErrorLine(line);
     }
     end.exitCode = gs.Wait(stop);

@@ -2,6 +2,7 @@
 #include "ghostscript/ForkedGhostscript.h"
 
 #include "ghostscript/GsCommand.h"
+#include "ghostscript/GsOutput.h"
 #include "gsfork/GsForkProtocol.h"
 #include "gsfork/HelperPlace.h"
 #include "platform/Files.h"
@@ -16,28 +17,8 @@ namespace {
 
 // How long an initialisation may take before the run goes on with fresh processes.
 constexpr int kStartLimitMs = 10000;
-constexpr int kPollMs = 20;
 // How often the configured Ghostscript's process is looked at for the library it has loaded.
 constexpr int kLibraryPollMs = 1;
-
-// The next line within the time limit, asking stop meanwhile; false when none came.
-bool ReadLineWithin(platform::Process& process, std::string& line, const std::function<bool()>& stop)
-{
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kStartLimitMs)) {
-        switch (process.ReadLine(line, kPollMs)) {
-        case platform::Process::ReadStatus::Line:
-            return true;
-        case platform::Process::ReadStatus::Closed:
-            return false;
-        case platform::Process::ReadStatus::TimedOut:
-            break;
-        }
-        if (stop && stop())
-            return false;
-    }
-    return false;
-}
 
 // The library the configured Ghostscript has loaded, seen in its running process as soon as it is
 // there; the process is ended then, its start-up left unfinished. A program that runs Ghostscript
@@ -54,14 +35,15 @@ platform::FileIdentity ConfiguredLibrary(const std::string& program, const std::
         return {};
     const auto start = std::chrono::steady_clock::now();
     platform::FileIdentity library = gs.LoadedFile(gsfork::kLibraryName);
+    GsOutput output(gs, stop, kLibraryPollMs);
     std::string line;
     while (!library.valid) {
-        const platform::Process::ReadStatus status = gs.ReadLine(line, kLibraryPollMs);
-        if (status == platform::Process::ReadStatus::Closed || (stop && stop()) ||
+        const GsOutput::Status status = output.Next(line, kLibraryPollMs);
+        if (status == GsOutput::Status::Closed || status == GsOutput::Status::Stopped ||
             std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kStartLimitMs))
             break;
         library = gs.LoadedFile(gsfork::kLibraryName);
-        if (status == platform::Process::ReadStatus::Line)
+        if (status == GsOutput::Status::Line)
             break;   // its start-up is through
     }
     gs.End(0);
@@ -94,7 +76,7 @@ std::unique_ptr<ForkedGhostscript> ForkedGhostscript::Start(const ConversionSett
     // one build: its revision is the helper's.
     const platform::FileIdentity configured = ConfiguredLibrary(settings.program, initFolder, stop);
     std::string line;
-    if (!configured.valid || !ReadLineWithin(*helper, line, stop))
+    if (!configured.valid || GsOutput(*helper, stop).Next(line, kStartLimitMs) != GsOutput::Status::Line)
         return nullptr;
     const gsfork::Ready ready = gsfork::ParseReady(line);
     const platform::FileIdentity linked{ready.device, ready.inode, ready.libraryKnown};
@@ -127,22 +109,19 @@ void ForkedGhostscript::End()
 // Only the helper writes these lines: a figure's own output never reaches them.
 void ForkedGhostscript::ReadAnswers()
 {
-    for (;;) {
-        std::string line;
-        const platform::Process::ReadStatus status = helper_->ReadLine(line, kPollMs);
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (status == platform::Process::ReadStatus::Closed) {
-            gone_ = true;
-            answered_.notify_all();
-            return;
-        }
+    GsOutput output(*helper_);
+    for (std::string line; output.Next(line) == GsOutput::Status::Line;) {
         long id = -1;
         int code = -1;
-        if (status == platform::Process::ReadStatus::Line && gsfork::ParseAnswer(line, id, code)) {
-            answers_[id] = code;
-            answered_.notify_all();
-        }
+        if (!gsfork::ParseAnswer(line, id, code))
+            continue;
+        std::lock_guard<std::mutex> lock(mutex_);
+        answers_[id] = code;
+        answered_.notify_all();
     }
+    std::lock_guard<std::mutex> lock(mutex_);
+    gone_ = true;
+    answered_.notify_all();
 }
 
 std::optional<int> ForkedGhostscript::Convert(const std::string& folder, const std::string& inputPath,
@@ -166,6 +145,6 @@ std::optional<int> ForkedGhostscript::Convert(const std::string& folder, const s
             End();
             return std::nullopt;
         }
-        answered_.wait_for(lock, std::chrono::milliseconds(kPollMs));
+        answered_.wait_for(lock, std::chrono::milliseconds(GsOutput::kPollMs));
     }
 }

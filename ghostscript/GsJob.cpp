@@ -3,22 +3,23 @@
 
 #include "ghostscript/FigureGhostscript.h"
 #include "ghostscript/GsCommand.h"
+#include "ghostscript/GsOutput.h"
 #include "platform/Process.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 namespace preview {
 
 namespace {
 
-constexpr int kPollMs = 20;
 constexpr size_t kKeptLines = 40;
 constexpr size_t kShownLines = 3;
-// Ghostscript's own cap on what it allocates, in kilobytes: a figure that asks for more ends with
-// a VMerror, which the preview shows. A preview's pictures need a few megabytes. The system's cap
-// on the whole process, the conversion's, holds whatever Ghostscript's own does not count.
-const char* const kMemoryCap = "-K524288";
+// Ghostscript's own cap on what it allocates: a figure that asks for more ends with a VMerror,
+// which the preview shows. A preview's pictures need a few megabytes. The system's cap on the
+// whole process, the conversion's, holds whatever Ghostscript's own does not count.
+constexpr uint64_t kOwnCapBytes = uint64_t{512} << 20;
 
 int MillisecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -35,7 +36,8 @@ bool StartsWith(const std::string& text, const char* prefix)
 
 std::vector<std::string> GsWords(const std::string& program, const std::string& device)
 {
-    return {program, "-dSAFER", kMemoryCap, "-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=" + device};
+    return {program, "-dSAFER", GsOutput::MemoryCapWord(kOwnCapBytes), "-q", "-dNOPAUSE", "-dBATCH",
+            "-sDEVICE=" + device};
 }
 
 GsJobResult RunGsJob(const std::string& folder, std::vector<std::string> words, const std::function<bool()>& stop,
@@ -50,24 +52,17 @@ GsJobResult RunGsJob(const std::string& folder, std::vector<std::string> words, 
         return result;
     result.started = true;
     auto since = std::chrono::steady_clock::now();
-    for (;;) {
-        if (stop && stop()) {
-            result.stopped = true;
+    GsOutput output(process, stop);
+    for (std::string line;;) {
+        const GsOutput::Status status = output.Next(line, timeLimitMs - MillisecondsSince(since));
+        if (status == GsOutput::Status::Stopped || status == GsOutput::Status::TimedOut) {
+            result.stopped = status == GsOutput::Status::Stopped;
+            result.timedOut = status == GsOutput::Status::TimedOut;
             process.End(0);
             return result;
         }
-        const int left = timeLimitMs - MillisecondsSince(since);
-        if (left <= 0) {
-            result.timedOut = true;
-            process.End(0);
-            return result;
-        }
-        std::string line;
-        const platform::Process::ReadStatus status = process.ReadLine(line, std::min(left, kPollMs));
-        if (status == platform::Process::ReadStatus::Closed)
+        if (status == GsOutput::Status::Closed)
             break;
-        if (status != platform::Process::ReadStatus::Line)
-            continue;
         if (onLine && onLine(line))
             since = std::chrono::steady_clock::now();
         if (result.output.size() < kKeptLines)
