@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program entry: the command line, settings, the application object and its windows, then
 // the event loop.
-#include "app/ui/About.h"
 #include "app/Arguments.h"
-#include "cli/ConvertCommand.h"
+#include "app/ui/About.h"
 #include "app/ui/main.h"
+#include "cli/ConvertCommand.h"
 #include "config/Settings.h"
 #include "config/ui/Configuration.h"
 #include "convert/ui/Convert.h"

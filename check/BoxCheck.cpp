@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "check/BoxCheck.h"
 
-#include "platform/WorkFolder.h"
 #include "check/PreparedFigure.h"
+#include "platform/WorkFolder.h"
 
 #include <cmath>
 #include <memory>

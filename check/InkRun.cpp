@@ -2,10 +2,10 @@
 #include "check/InkRun.h"
 
 #include "ghostscript/GsCommand.h"
+#include "ghostscript/GsJob.h"
 #include "platform/Files.h"
 #include "platform/Names.h"
 #include "platform/OpenFiles.h"
-#include "ghostscript/GsJob.h"
 
 #include <algorithm>
 #include <charconv>

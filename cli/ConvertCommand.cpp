@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/ConvertCommand.h"
 
-#include "app/Arguments.h"
+#include "check/BoxCheck.h"
 #include "cli/ConsoleView.h"
-#include "search/FigureNames.h"
 #include "cli/FolderFigures.h"
 #include "config/ConfigPlace.h"
 #include "config/Settings.h"
@@ -13,9 +12,9 @@
 #include "platform/Files.h"
 #include "platform/Names.h"
 #include "platform/Process.h"
-#include "platform/Terminal.h"
 #include "platform/SystemNames.h"
-#include "check/BoxCheck.h"
+#include "platform/Terminal.h"
+#include "search/FigureNames.h"
 #include "toolkit/Thread.h"
 
 #include <QCoreApplication>

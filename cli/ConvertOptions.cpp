@@ -182,3 +182,8 @@ std::string ConvertHelpText(const std::string& program)
            "failed, 2 for a wrong command line or configuration. Example:\n"
            "  " + program + " --convert --outfile=fig.pdf fig.eps\n";
 }
+
+std::string UsageErrorText(const std::string& program, const std::string& error)
+{
+    return program + ": " + error + "\nTry '" + program + " --help' for more information.\n";
+}

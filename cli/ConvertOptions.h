@@ -33,3 +33,5 @@ struct ConvertOptionsParse {
 ConvertOptionsParse ParseConvertOptions(const std::vector<std::string>& words);
 // The options' part of --help.
 std::string ConvertHelpText(const std::string& program);
+// What a bad command line prints on standard error.
+std::string UsageErrorText(const std::string& program, const std::string& error);

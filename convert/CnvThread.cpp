@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/CnvThread.h"
 
-#include "formats/EpsRewrite.h"
-#include "ghostscript/FigureGhostscript.h"
 #include "convert/FigureJob.h"
 #include "convert/FigurePool.h"
 #include "convert/PdfCommit.h"
+#include "formats/EpsRewrite.h"
+#include "ghostscript/FigureGhostscript.h"
 #include "platform/Names.h"
 #include "platform/Process.h"
 #include "platform/UserFolders.h"

@@ -5,8 +5,8 @@
 // one after the other in list order.
 #pragma once
 
-#include "ghostscript/ConversionSettings.h"
 #include "convert/ConversionView.h"
+#include "ghostscript/ConversionSettings.h"
 #include "toolkit/Thread.h"
 
 #include <cstdint>

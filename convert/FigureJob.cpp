@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/FigureJob.h"
 
+#include "convert/PdfCommit.h"
 #include "formats/EpsRewrite.h"
 #include "formats/PdfCheck.h"
-#include "convert/PdfCommit.h"
 #include "platform/Attributes.h"
 #include "platform/Files.h"
 #include "platform/Names.h"

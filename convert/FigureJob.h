@@ -3,9 +3,9 @@
 // the run's private folder: nothing of it is seen by another figure, and the folder goes with it.
 #pragma once
 
-#include "ghostscript/FigureGhostscript.h"
 #include "convert/FigurePdf.h"
 #include "convert/PdfCommit.h"
+#include "ghostscript/FigureGhostscript.h"
 #include "platform/OpenFiles.h"
 #include "platform/WorkFolder.h"
 

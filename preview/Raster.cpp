@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preview/Raster.h"
 
+#include "ghostscript/GsJob.h"
 #include "platform/Files.h"
 #include "platform/Names.h"
 #include "platform/WholeFiles.h"
-#include "ghostscript/GsJob.h"
 
 #include <algorithm>
 #include <charconv>
