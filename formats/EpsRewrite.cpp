@@ -2,7 +2,6 @@
 #include "formats/EpsRewrite.h"
 
 #include "formats/EpsSection.h"
-
 #include "formats/StrictInteger.h"
 #include "platform/Files.h"
 #include "platform/Names.h"
