@@ -147,11 +147,11 @@ bool GhostscriptUsable(const ConversionSettings& settings, ConsoleReport& report
 {
     const std::string refused = RefusedGsOption(settings.parameters);
     if (!refused.empty()) {
-        report.Error("configuration", OneLineCause(RefusedGsOptionText(refused), ""));
+        report.Error("configuration", RefusedGsOptionText(refused));
         return false;
     }
     if (RefusedGsProgram(settings.program)) {
-        report.Error("configuration", OneLineCause(RefusedGsProgramText(settings.program), ""));
+        report.Error("configuration", RefusedGsProgramText(settings.program));
         return false;
     }
     if (platform::FindProgram(settings.program).empty()) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "convert/FigureGhostscript.h"
+#include "convert/FigureOutcome.h"
 #include "convert/FigurePdf.h"
 #include "convert/PdfCommit.h"
 #include "platform/Platform.h"
@@ -34,8 +35,9 @@ public:
     // Copies the checked PDF beside its final name, ahead of its turn, where that leaves nothing
     // behind; its attributes are the EPS's with preserve, else the plain archive bit.
     void PrepareCommit(bool preserve);
-    // Puts the PDF in place; false when it may not or cannot be written there.
-    bool Commit(bool preserve);
+    // Puts the PDF in place when the figure came through its steps, and tells what came of it:
+    // the one place a figure's PDF is committed.
+    FigureOutcome Finish(bool preserve);
     // Everything the figure had in its folder goes, its PDF included.
     void Release();
     // The figure goes no further, for this reason.
@@ -45,21 +47,17 @@ public:
     // Both steps again, from the EPS as it is now.
     void Redo(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled);
 
-    int Code() const { return code_; }
-    // The first error line Ghostscript printed for the figure, if any.
-    const std::string& GsError() const { return gsError_; }
-    // The system's reason why the PDF could not be written, if it gave one.
-    const std::string& WriteError() const { return writeError_; }
-    FigurePdf& Pdf() { return pdf_; }
+    // Whether the figure's EPS was rewritten for its Ghostscript.
+    bool WasRewritten() const { return code_ == cnv::kOk || code_ == cnv::kGsFailed; }
     const std::string& EpsPath() const { return epsPath_; }
     const std::string& PdfPath() const { return pdfPath_; }
-    const std::string& TempEpsPath() const { return tempEpsPath_; }
     uint32_t SavedAttributes() const { return savedAttributes_; }
     const platform::FileIdentity& EpsIdentity() const { return epsIdentity_; }
     int32_t BoxLeft = 0, BoxBottom = 0, BoxRight = 0, BoxTop = 0;
 
 private:
     bool Failed(int code);
+    bool Commit(bool preserve);
     uint32_t CommitAttributes(bool preserve) const;
 
     const std::string epsPath_;

@@ -95,20 +95,20 @@ protected:
     {
         EpsRewrite rewrite({[] { Synchronize([] {}); }, [] { return false; }});
         const auto start = Clock::now();
-        code_ = rewrite.Prepare(eps_, temp_);
+        result_ = rewrite.Prepare(eps_, temp_);
         seconds_ = Seconds(start);
     }
     void Finish() override
     {
-        if (code_ != 0)
-            std::fprintf(stderr, "rewrite failed: %d\n", code_);
+        if (result_ != RewriteResult::Ok)
+            std::fprintf(stderr, "rewrite failed: %d\n", static_cast<int>(result_));
         QCoreApplication::quit();
     }
 
 private:
     std::string eps_, temp_;
     double& seconds_;
-    int code_ = 0;
+    RewriteResult result_ = RewriteResult::Ok;
 };
 
 double StreamedRewrite(const std::string& eps, const std::string& temp)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/ui/Convert.h"
 #include "convert/CnvThread.h"
+#include "convert/RunMessages.h"
 #include "toolkit/Thread.h"
 #include "toolkit/Desktop.h"
 #include "toolkit/Dialogs.h"
@@ -182,15 +183,12 @@ void TCnvForm::EndFile(int percent, int converted, int total)
     ShowCounts(converted, total);
 }
 
-void TCnvForm::ShowError(const std::string& message)
+void TCnvForm::FigureDone(size_t /*index*/, const FigureOutcome& outcome)
 {
+    if (outcome.Converted())
+        return LastRun.NoteConverted(outcome.epsPath);
     ++FailedCount;   // the worker reports each failed file once
-    toolkit::MessageDlg(toolkit::MsgKind::Error, message);
-}
-
-void TCnvForm::FileConverted(const std::string& path)
-{
-    LastRun.NoteConverted(path);
+    toolkit::MessageDlg(toolkit::MsgKind::Error, FigureMessage(outcome));
 }
 
 void TCnvForm::EndRun()

@@ -51,8 +51,7 @@ public:
     void BeginStep(Step step) override;
     void EndStep(Step step) override;
     void EndFile(int percent, int converted, int total) override;
-    void ShowError(const std::string& message) override;
-    void FileConverted(const std::string& path) override;
+    void FigureDone(size_t index, const FigureOutcome& outcome) override;
     void EndRun() override;
 
     QLabel* Label1;
