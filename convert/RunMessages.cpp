@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/RunMessages.h"
 
+#include "convert/GsOptions.h"
+#include "platform/Platform.h"
+#include "platform/SystemNames.h"
+
+#include <iterator>
+
 namespace {
 
 // Which of the figure's files a message names.
@@ -103,4 +109,51 @@ std::string FigureLine(const FigureOutcome& outcome)
         line += ": " + named;
     AddPart(line, CauseOf(outcome, wording.cause));
     return line;
+}
+
+namespace {
+
+// The lines of the message, each after a carriage return, the second one empty.
+std::string GsStartErrorText()
+{
+    const std::string program = platform::kGsExecutableName;
+    const std::string lines[] = {
+        "Error: Execution of " + platform::ChangeFileExt(program, "") + " failed!",
+        "",
+        "Common cure:",
+        "   Check if there is a path to the " + program + " declared in the " + platform::kSearchPathVariable +
+            " variable!",
+        "or better:",
+        "   Configure the vellora!",
+    };
+    std::string text = lines[0];
+    for (size_t i = 1; i < std::size(lines); ++i)
+        text += "\r" + lines[i];
+    return text;
+}
+
+}  // namespace
+
+std::string RunRefusalMessage(const RunCheck& check)
+{
+    switch (check.refusal) {
+    case RunRefusal::Parameter: return RefusedGsOptionText(check.word);
+    case RunRefusal::Program: return RefusedGsProgramText(check.word);
+    case RunRefusal::NoGhostscript: return GsStartErrorText();
+    case RunRefusal::None: break;
+    }
+    return {};
+}
+
+ConsoleLine RunRefusalLine(const RunCheck& check)
+{
+    switch (check.refusal) {
+    case RunRefusal::Parameter:
+    case RunRefusal::Program: return {"configuration", RunRefusalMessage(check)};
+    case RunRefusal::NoGhostscript:
+        return {"cannot start Ghostscript", check.word + " is not found; put " + platform::kGsExecutableName + " on " +
+                                                platform::kSearchPathVariable + " or configure its path"};
+    case RunRefusal::None: break;
+    }
+    return {};
 }

@@ -219,7 +219,8 @@ RunTimes WorkerRun(const std::vector<std::string>& files, const std::string& log
     platform::DeleteFile(log);
     setenv("VELLORA_GS_TIMES", log.c_str(), 1);
     // The program is chosen before the clock starts, as the Convert command chooses it before the run.
-    const ConversionSettings settings = config::ConversionSettingsOf(Settings);
+    const ConversionSettings settings =
+        config::ConversionSettingsOf(Settings, ProbeGhostscript(config::GsCandidatesOf(Settings)));
     TCnvForm form;
     const auto start = Clock::now();
     form.Run(files, settings);

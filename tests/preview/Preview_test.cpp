@@ -208,6 +208,28 @@ TEST_F(PreviewTest, ALongListStaysResponsiveWithOneDrawingPerSide)
     EXPECT_EQ(CheckText(), "f60.eps: the drawing lies within its box");
 }
 
+// Following the selection starts no Ghostscript to see whether the configured one starts (the
+// window asks that once for a Convert): only the drawings' Ghostscripts run, the configured one.
+TEST_F(PreviewTest, FollowingTheSelectionStartsNoGhostscriptToSeeWhetherItStarts)
+{
+    const std::string starts = dir / "starts";
+    Settings.GsExecutable = dir.WriteStandIn("wrapper", "note-last " + starts + "\nrelay-gs\n");
+    std::vector<std::string> figures;
+    for (const char* name : {"a.eps", "b.eps", "c.eps"})
+        figures.push_back(dir.Write(name, Eps("0 0 40 40", RedRect(5, 5, 10, 10))));
+    List(figures);
+    form->ShowPreview();
+    for (int i = 1; i <= 2; ++i) {
+        ASSERT_TRUE(WaitForDrawings());
+        form->SelectIndex(i);
+    }
+    ASSERT_TRUE(WaitForDrawings());
+    EXPECT_TRUE(form->Preview()->FigurePane->HasPicture()) << toolkit::FromQt(form->Preview()->FigurePane->Text());
+    const std::string noted = testutil::ReadFile(starts);
+    EXPECT_NE(std::string::npos, noted.find("\n")) << "the drawings ran the configured Ghostscript";
+    EXPECT_EQ(std::string::npos, ("\n" + noted).find("\n-dBATCH\n")) << noted;
+}
+
 TEST_F(PreviewTest, AfterARunTheFailedFiguresStayToBePreviewedAndTheirCountShows)
 {
     auto cnvForm = std::make_unique<TCnvForm>();
