@@ -31,8 +31,8 @@ std::string FigureFolderName(size_t index)
 
 }  // namespace
 
-TCnvThread::TCnvThread(ConversionView* view, ConversionSettings settings)
-    : Dialog(view), settings_(std::move(settings))
+TCnvThread::TCnvThread(ConversionView* view, ConversionSettings settings, pdfcommit::CommitHooks hooks)
+    : Dialog(view), settings_(std::move(settings)), hooks_(std::move(hooks))
 {
 }
 
@@ -73,8 +73,8 @@ void TCnvThread::Execute()
 
     std::vector<std::unique_ptr<FigureJob>> jobs;
     for (size_t i = 0; i < Dialog->Files().size(); ++i)
-        jobs.push_back(
-            std::make_unique<FigureJob>(Dialog->Files()[i], Dialog->PdfPathFor(i), folder, FigureFolderName(i)));
+        jobs.push_back(std::make_unique<FigureJob>(Dialog->Files()[i], Dialog->PdfPathFor(i), folder,
+                                                   FigureFolderName(i), hooks_));
     const bool single = settings_.engine == ConversionEngine::Single;
     const size_t ahead = single ? 1 : kAheadPerJob * static_cast<size_t>(atOnce);
     // More threads than Ghostscripts: a figure's reading and writing go on while the Ghostscripts

@@ -7,6 +7,7 @@
 
 #include "convert/ConversionSettings.h"
 #include "convert/ConversionView.h"
+#include "convert/PdfCommit.h"
 #include "platform/Platform.h"
 #include "toolkit/Thread.h"
 
@@ -18,8 +19,9 @@ class FigurePool;
 
 class TCnvThread : public toolkit::Thread {
 public:
-    // settings: the run's own, read by nothing else from now on.
-    TCnvThread(ConversionView* view, ConversionSettings settings);
+    // settings: the run's own, read by nothing else from now on; hooks: what its commits let a
+    // test see or choose.
+    TCnvThread(ConversionView* view, ConversionSettings settings, pdfcommit::CommitHooks hooks = {});
 
     // How many figures a run with these settings converts at once.
     static int FiguresAtOnce(const ConversionSettings& settings);
@@ -50,4 +52,5 @@ private:
     bool Cancelled() const;
 
     const ConversionSettings settings_;
+    const pdfcommit::CommitHooks hooks_;
 };

@@ -40,11 +40,13 @@ int64_t Span(int32_t from, int32_t to)
 }  // namespace
 
 FigureJob::FigureJob(std::string epsPath, std::string pdfPath, const platform::WorkFolder& run,
-                     std::string folderName)
+                     std::string folderName, const pdfcommit::CommitHooks& hooks)
     : epsPath_(std::move(epsPath)),
       pdfPath_(std::move(pdfPath)),
       run_(run),
-      folderName_(std::move(folderName))
+      folderName_(std::move(folderName)),
+      hooks_(hooks),
+      prepared_(hooks)
 {
     if (run.IsOpen())
         folder_ = run.Path() + platform::PathDelim + folderName_;
@@ -164,12 +166,12 @@ bool FigureJob::Commit(bool preserve)
         return placed;
     }
     return pdf_.IsOpen() &&
-           pdfcommit::Commit(pdf_.File(), pdfPath_, CommitAttributes(preserve), epsIdentity_, &writeError_);
+           pdfcommit::Commit(pdf_.File(), pdfPath_, CommitAttributes(preserve), epsIdentity_, &writeError_, hooks_);
 }
 
 void FigureJob::Release()
 {
-    prepared_ = pdfcommit::PreparedPdf();
+    prepared_ = pdfcommit::PreparedPdf(hooks_);
     pdf_ = FigurePdf();
     run_.RemoveEntry(folderName_);
 }

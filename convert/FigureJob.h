@@ -20,8 +20,9 @@ public:
     enum class Stage { Waiting, Started, Rewritten, Converted };
 
     // pdfPath: where its PDF goes; folderName: the figure's own folder in the run's folder (not
-    // open: there is none).
-    FigureJob(std::string epsPath, std::string pdfPath, const platform::WorkFolder& run, std::string folderName);
+    // open: there is none); hooks: its commit's, which outlive it.
+    FigureJob(std::string epsPath, std::string pdfPath, const platform::WorkFolder& run, std::string folderName,
+              const pdfcommit::CommitHooks& hooks);
     ~FigureJob();
     FigureJob(const FigureJob&) = delete;
     FigureJob& operator=(const FigureJob&) = delete;
@@ -64,6 +65,7 @@ private:
     const std::string pdfPath_;
     const platform::WorkFolder& run_;
     const std::string folderName_;
+    const pdfcommit::CommitHooks& hooks_;
     std::string folder_;
     std::string tempEpsPath_;
     std::string workPdfPath_;

@@ -260,7 +260,7 @@ void TCnvForm::FormShow()
     setFixedSize(Button1->x() + Button1->width() + 8, kClientHeight);
     Button1->setFocus();
     toolkit::SetScreenCursor(toolkit::Cursor::AppStart);
-    Worker = new TCnvThread(this, settings_);
+    Worker = new TCnvThread(this, settings_, Hooks);
     LastRun.Clear();
     Cancelled = false;
     FailedCount = 0;

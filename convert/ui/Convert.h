@@ -4,6 +4,7 @@
 
 #include "convert/ConversionSettings.h"
 #include "convert/ConversionView.h"
+#include "convert/PdfCommit.h"
 #include "convert/RunRecord.h"
 #include "toolkit/Form.h"
 
@@ -30,6 +31,7 @@ public:
     TCnvThread* Worker = nullptr;          // meaningful only while Running
     int FailedCount = 0;                   // the files of the last run that failed
     RunRecord LastRun;                     // what the current or last run began and converted
+    pdfcommit::CommitHooks Hooks;          // what the next run's commits let a test see or choose
 
     // Converts files with settings: shows the dialog, whose worker takes both. While an earlier
     // run is still finishing, the dialog only shows until that run closes it.

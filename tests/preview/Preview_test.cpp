@@ -195,15 +195,16 @@ TEST_F(PreviewTest, ALongListStaysResponsiveWithOneDrawingPerSide)
         paths.push_back(dir.Write("f" + std::to_string(i) + ".eps", Eps("0 0 40 40", RedRect(5, 5, 10, 10))));
     List(paths);
     form->ShowPreview();
-    DrawingThread::ResetPeak();
+    DrawingThread::Counts& counts = form->Preview()->Counts();
+    counts.ResetPeak();
     for (int i = 1; i <= 60; ++i) {
         form->SelectIndex(i);
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(Title(), "Preview - f60.eps");
     ASSERT_TRUE(WaitForDrawings());
-    EXPECT_LE(DrawingThread::PeakInFlight(DrawingThread::Side::Figure), 1);
-    EXPECT_LE(DrawingThread::PeakInFlight(DrawingThread::Side::Pdf), 1);
+    EXPECT_LE(counts.PeakInFlight(DrawingThread::Side::Figure), 1);
+    EXPECT_LE(counts.PeakInFlight(DrawingThread::Side::Pdf), 1);
     EXPECT_TRUE(form->Preview()->FigurePane->HasPicture()) << toolkit::FromQt(form->Preview()->FigurePane->Text());
     EXPECT_EQ(CheckText(), "f60.eps: the drawing lies within its box");
 }
@@ -263,7 +264,8 @@ TEST_F(PreviewTest, ClosingTheMainWindowStopsADrawingUnderWay)
     const std::string slow = dir.Write("slow.eps", Eps("0 0 50 50", "{ } loop"));
     List({slow});
     form->ShowPreview();
-    ASSERT_TRUE(QTest::qWaitFor([] { return DrawingThread::InFlight(DrawingThread::Side::Figure) == 1; }, 5000));
+    DrawingThread::Counts& counts = form->Preview()->Counts();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counts.InFlight(DrawingThread::Side::Figure) == 1; }, 5000));
     form->close();
     EXPECT_EQ(toolkit::Thread::LiveCount(), 0);
     EXPECT_FALSE(form->Preview()->Drawing());
