@@ -8,6 +8,7 @@
 #include "config/Settings.h"
 #include "config/SettingsFile.h"
 #include "convert/CnvThread.h"
+#include "convert/RunMessages.h"
 #include "ghostscript/GsOptions.h"
 #include "platform/Files.h"
 #include "platform/Names.h"
@@ -125,43 +126,25 @@ std::optional<StoredSettings> LoadConfiguration(const ConvertOptions& options, C
     return loaded;
 }
 
-// The run's settings: the configuration's (its engine and jobs too), Ghostscript found on the
-// search path as the window finds it, and what the options change. The program's own settings are left as they are.
-ConversionSettings RunSettingsFor(const StoredSettings& stored, const ConvertOptions& options)
+// What the command line chooses its Ghostscript from, told without starting one: the configured
+// executable, and whether Ghostscript's bare name finds a program on the search path.
+GsCandidates CandidatesOf(const StoredSettings& stored)
+{
+    return {stored.GsExecutable, !platform::FindProgram(platform::kGsExecutableName).empty()};
+}
+
+// The run's settings: the configuration's (its engine and jobs too), the program chosen for it,
+// and what the options change. The program's own settings are left as they are.
+ConversionSettings RunSettingsFor(const StoredSettings& stored, const ConvertOptions& options, std::string program)
 {
     SettingsRecord record;
     record.Take(stored);
-    // The window's rule, told without starting Ghostscript: the configured executable when it is
-    // there, else the one on the search path.
-    std::string program = stored.GsExecutable;
-    if (platform::FindProgram(program).empty() && !platform::FindProgram(platform::kGsExecutableName).empty())
-        program = platform::kGsExecutableName;
-    ConversionSettings settings = config::ConversionSettingsOf(record, program);
+    ConversionSettings settings = config::ConversionSettingsOf(record, std::move(program));
     if (options.engine)
         settings.engine = *options.engine;
     if (options.jobs > 0)
         settings.jobs = options.jobs;
     return settings;
-}
-
-// Whether Ghostscript can be run as the settings say; the reason on the report when not.
-bool GhostscriptUsable(const ConversionSettings& settings, ConsoleReport& report)
-{
-    const std::string refused = RefusedGsOption(settings.parameters);
-    if (!refused.empty()) {
-        report.Error("configuration", OneLineCause(RefusedGsOptionText(refused), ""));
-        return false;
-    }
-    if (RefusedGsProgram(settings.program)) {
-        report.Error("configuration", OneLineCause(RefusedGsProgramText(settings.program), ""));
-        return false;
-    }
-    if (platform::FindProgram(settings.program).empty()) {
-        report.Error("cannot start Ghostscript", settings.program + " is not found; put " + platform::kGsExecutableName +
-                                                     " on " + platform::kSearchPathVariable + " or configure its path");
-        return false;
-    }
-    return true;
 }
 
 bool IsUpToDate(const Figure& figure)
@@ -220,7 +203,6 @@ int RunConvertCommand(const ConvertOptions& options, const ConsoleStream& stream
     const std::optional<StoredSettings> stored = LoadConfiguration(options, report);
     if (!stored)
         return kUsageError;
-    const ConversionSettings settings = RunSettingsFor(*stored, options);
     Gathered gathered = Gatherer(options, report).All();
     if (!options.outfile.empty() && gathered.folderGiven) {
         stream.out << UsageErrorText("vellora", "--outfile takes a single figure, not a folder");
@@ -231,8 +213,13 @@ int RunConvertCommand(const ConvertOptions& options, const ConsoleStream& stream
     int converted = 0;
     int failed = gathered.failed;
     if (!gathered.figures.empty()) {
-        if (!GhostscriptUsable(settings, report))
+        const RunCheck check = CheckBeforeRun(stored->GsParameters, CandidatesOf(*stored), FindGhostscript);
+        if (!check.Passed()) {
+            const ConsoleLine line = RunRefusalLine(check);
+            report.Error(line.about, line.cause);
             return kSomeFailed;
+        }
+        const ConversionSettings settings = RunSettingsFor(*stored, options, check.program);
         const std::vector<Figure> checked = options.checkBox ? gathered.figures : std::vector<Figure>();
         ConsoleView view(std::move(gathered.figures), report, upToDate + failed, total);
         ConvertOnWorker(view, settings);

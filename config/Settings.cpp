@@ -48,22 +48,9 @@ void InitAppDir()
 
 namespace config {
 
-std::string ProgramToRun(const SettingsRecord& settings)
+GsCandidates GsCandidatesOf(const SettingsRecord& settings)
 {
-    // What the dialog shows and saves is what runs, wherever another Ghostscript lies.
-    if (ProbeGsExecutable(settings.GsExecutable))
-        return settings.GsExecutable;
-    return settings.GsOnPath ? std::string(platform::kGsExecutableName) : std::string();
-}
-
-bool ProgramStarts(const SettingsRecord& settings)
-{
-    return !ProgramToRun(settings).empty();
-}
-
-ConversionSettings ConversionSettingsOf(const SettingsRecord& settings)
-{
-    return ConversionSettingsOf(settings, ProgramToRun(settings));
+    return {settings.GsExecutable, settings.GsOnPath};
 }
 
 ConversionSettings ConversionSettingsOf(const SettingsRecord& settings, std::string program)

@@ -146,6 +146,17 @@ TEST_P(ConvertCommandRuns, EachErrorIsOneLineNamingTheFigureAndItsCauseAndTheSta
     EXPECT_FALSE(platform::PathExists(dir_ / "broken.pdf"));
 }
 
+#ifndef _WIN32
+// A figure's name may hold line breaks and colons here: its line names it once, followed by the
+// cause in the program's own words, whatever the name holds.
+TEST_F(ConvertCommandTest, AFigureWhoseNameHoldsLineBreaksGetsItsCauseWhole)
+{
+    const std::string odd = dir_.Write("no\rbox:\n.eps", Fixture("nobox.eps"));
+    EXPECT_EQ(convertcommand::kSomeFailed, Convert({odd}));
+    EXPECT_EQ("vellora: " + odd + ": Cannot find bounding box in the file\n", out_.str());
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Engines, ConvertCommandRuns, ::testing::ValuesIn(testutil::kEngines), testutil::EngineName);
 
 // The PDF goes where --outfile says, under the rules of every commit: never onto the figure

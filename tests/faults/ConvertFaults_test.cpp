@@ -54,7 +54,7 @@ protected:
         ConversionRun::SetUp();
         SettingsRecord atStart;
         atStart.GsOnPath = ProbeGsOnPath();
-        settings_ = config::ConversionSettingsOf(atStart);
+        settings_ = config::ConversionSettingsOf(atStart, ProbeGhostscript(config::GsCandidatesOf(atStart)));
     }
     void NeedMount()
     {
