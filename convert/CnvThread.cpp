@@ -128,7 +128,7 @@ void TCnvThread::TakeTurn(FigurePool& pool, size_t index, const FigureGhostscrip
             }
             if (outcome.Converted())
                 ++ConvertedCount;
-            ReportOutcome(index, outcome);
+            ReportError(index, outcome);
             ShowFileDone();
         });
     }
@@ -193,7 +193,7 @@ void TCnvThread::ShowFileDone()
     Dialog->EndFile(Percent(FileIndex, FileTotal), ConvertedCount, FileTotal);
 }
 
-void TCnvThread::ReportOutcome(size_t index, const FigureOutcome& outcome)
+void TCnvThread::ReportError(size_t index, const FigureOutcome& outcome)
 {
     Dialog->FigureDone(index, outcome);
 }

@@ -45,7 +45,8 @@ private:
     void ShowRewriteDone();
     void ShowGsDone();
     void ShowFileDone();
-    void ReportOutcome(size_t index, const FigureOutcome& outcome);
+    // Hands the figure's outcome to the view, which shows a failed one's error message.
+    void ReportError(size_t index, const FigureOutcome& outcome);
     void FinishRun();
 
     bool Cancelled() const;
