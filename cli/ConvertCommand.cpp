@@ -133,8 +133,8 @@ GsCandidates CandidatesOf(const StoredSettings& stored)
     return {stored.GsExecutable, !platform::FindProgram(platform::kGsExecutableName).empty()};
 }
 
-// The run's settings: the configuration's (its engine and jobs too), the program chosen for it,
-// and what the options change. The program's own settings are left as they are.
+// The run's settings: the configuration's (its engine, jobs and server too), the program chosen
+// for it, and what the options change. The program's own settings are left as they are.
 ConversionSettings RunSettingsFor(const StoredSettings& stored, const ConvertOptions& options, std::string program)
 {
     SettingsRecord record;
@@ -144,6 +144,7 @@ ConversionSettings RunSettingsFor(const StoredSettings& stored, const ConvertOpt
         settings.engine = *options.engine;
     if (options.jobs > 0)
         settings.jobs = options.jobs;
+    settings.server = stored.Server && !options.noServer;
     return settings;
 }
 

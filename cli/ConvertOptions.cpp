@@ -73,6 +73,8 @@ private:
             result_.options.quiet = true;
         else if (word == "--check-box")
             result_.options.checkBox = true;
+        else if (word == "--no-server")
+            result_.options.noServer = true;
         else if (!ReadValued(word))
             Fail("unknown option '" + word + "'");
     }
@@ -173,6 +175,8 @@ std::string ConvertHelpText(const std::string& program)
            "                         default: several at once, forked from an initialised one\n"
            "                         where it can be), fresh (several fresh ones at once) or\n"
            "                         single (one fresh one per figure, one after another)\n"
+           "      --no-server        neither use nor leave the ready Ghostscript that serves\n"
+           "                         later runs of the same configuration for a minute\n"
            "      --config=FILE      read the configuration from FILE instead of the usual one\n"
            "  -q, --quiet            no progress line and no summary, only errors\n"
            "      --check-box        warn of each figure that draws past its bounding box, or\n"

@@ -28,6 +28,7 @@ StoredSettings SettingsRecord::Stored() const
     stored.GsExecutable = GsExecutable;
     stored.Engine = Engine;
     stored.Jobs = Jobs;
+    stored.Server = Server;
     return stored;
 }
 
@@ -37,6 +38,7 @@ void SettingsRecord::Take(const StoredSettings& stored)
     GsExecutable = stored.GsExecutable;
     Engine = stored.Engine;
     Jobs = stored.Jobs;
+    Server = stored.Server;
 }
 
 SettingsRecord Settings;

@@ -20,6 +20,8 @@ const char* const kEngineKey = "engine";
 const char* const kSingleEngine = "single";
 const char* const kFreshEngine = "fresh";
 const char* const kJobsKey = "jobs";
+const char* const kServerKey = "server";
+const char* const kServerOff = "off";
 
 // "single" and "fresh" (in any letter case) choose their ways; anything else is the default.
 ConversionEngine EngineNamed(const std::string& value)
@@ -37,8 +39,15 @@ int JobsNamed(const std::string& value)
     return TryParseInt(value, jobs) && jobs > 0 ? jobs : 0;
 }
 
-// The complete configuration file, lines ended by CR LF. The engine and the jobs are written only
-// when they are not the default, so that files of earlier versions and files saved now read alike.
+// "off" (in any letter case) keeps vellora --convert from the user's server; anything else lets it.
+bool ServerNamed(const std::string& value)
+{
+    return platform::LowerAscii(value) != kServerOff;
+}
+
+// The complete configuration file, lines ended by CR LF. The engine, the jobs and the server are
+// written only when they are not the default, so that files of earlier versions and files saved
+// now read alike.
 std::string ConfigFileText(const StoredSettings& stored)
 {
     std::string text = "[" + std::string(kConfigSection) + "]\r\n" +
@@ -49,6 +58,8 @@ std::string ConfigFileText(const StoredSettings& stored)
                 (stored.Engine == ConversionEngine::Single ? kSingleEngine : kFreshEngine) + "\r\n";
     if (stored.Jobs > 0)
         text += std::string(kJobsKey) + "=" + std::to_string(stored.Jobs) + "\r\n";
+    if (!stored.Server)
+        text += std::string(kServerKey) + "=" + kServerOff + "\r\n";
     return text;
 }
 
@@ -127,6 +138,7 @@ ConfigLoad LoadConfigFrom(const std::string& path)
         load.stored.GsExecutable = argument(kGhostscriptKey, platform::kDefaultGsExecutable);
         load.stored.Engine = EngineNamed(config.ReadValue(kConfigSection, "", kEngineKey, ""));
         load.stored.Jobs = JobsNamed(config.ReadValue(kConfigSection, "", kJobsKey, ""));
+        load.stored.Server = ServerNamed(config.ReadValue(kConfigSection, "", kServerKey, ""));
         load.result = LoadResult::Loaded;
     } catch (...) {
         load = ConfigLoad();

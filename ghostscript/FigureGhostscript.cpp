@@ -37,7 +37,13 @@ FigureGhostscript::FigureGhostscript(const ConversionSettings& settings, int fil
                                      const std::string& initFolder, const std::function<bool()>& stop)
     : settings_(settings), free_(std::max(atOnce, 1))
 {
-    if (settings.engine == ConversionEngine::Parallel && fileTotal >= kFilesForForking && !initFolder.empty())
+    if (settings.engine != ConversionEngine::Parallel || initFolder.empty())
+        return;
+    if (settings.server) {
+        server_ = std::make_unique<GsServer>(settings, kMemoryLimitBytes, std::min(atOnce, fileTotal), initFolder, stop);
+        forked_ = server_->Reached();
+    }
+    if (!forked_ && fileTotal >= kFilesForForking)
         forked_ = ForkedGhostscript::Start(settings, initFolder, kMemoryLimitBytes, stop);
 }
 

@@ -6,6 +6,7 @@
 
 #include "ghostscript/ConversionSettings.h"
 #include "ghostscript/ForkedGhostscript.h"
+#include "ghostscript/GsServer.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -29,8 +30,9 @@ public:
     static constexpr int kFilesForForking = 2;
 
     // For a run of fileTotal files, at most atOnce Ghostscripts at a time. Whether the way of
-    // forking is tried follows the settings' engine; initFolder is a folder the initialisation may
-    // write in.
+    // forking is tried follows the settings' engine, and whether a server of the user's forks them
+    // the settings' server (then a run of one file forks too); initFolder is a folder the
+    // initialisation may write in.
     FigureGhostscript(const ConversionSettings& settings, int fileTotal, int atOnce, const std::string& initFolder,
                       const std::function<bool()>& stop);
 
@@ -54,6 +56,7 @@ private:
     class Place;
 
     const ConversionSettings settings_;
+    std::unique_ptr<GsServer> server_;
     std::unique_ptr<ForkedGhostscript> forked_;
     mutable std::mutex mutex_;
     mutable std::condition_variable freed_;

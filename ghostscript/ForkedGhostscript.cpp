@@ -20,12 +20,14 @@ constexpr int kStartLimitMs = 10000;
 // How often the configured Ghostscript's process is looked at for the library it has loaded.
 constexpr int kLibraryPollMs = 1;
 
+}  // namespace
+
 // The library the configured Ghostscript has loaded, seen in its running process as soon as it is
 // there; the process is ended then, its start-up left unfinished. A program that runs Ghostscript
 // as a process of its own never shows the library, and answers the question it is started with
 // once its start-up is through: what it has loaded by then is all it loads.
-platform::FileIdentity ConfiguredLibrary(const std::string& program, const std::string& folder,
-                                         const std::function<bool()>& stop)
+platform::FileIdentity ForkedGhostscript::ConfiguredLibrary(const std::string& program, const std::string& folder,
+                                                            const std::function<bool()>& stop)
 {
     platform::LaunchOptions launch =
         gscommand::LaunchIn(folder, {program, "-q", "-dSAFER", "-dNODISPLAY", "-dNOPAUSE", "-c", "revision == flush"});
@@ -50,8 +52,6 @@ platform::FileIdentity ConfiguredLibrary(const std::string& program, const std::
     return library;
 }
 
-}  // namespace
-
 std::string ForkedGhostscript::HelperPath()
 {
     return gsfork::HelperPath();
@@ -64,19 +64,34 @@ std::unique_ptr<ForkedGhostscript> ForkedGhostscript::Start(const ConversionSett
     const std::string helperPath = HelperPath();
     if (helperPath.empty() || !gscommand::ForkableParameters(settings.parameters))
         return nullptr;
-    std::vector<std::string> words = {helperPath, std::to_string(memoryLimitBytes)};
-    for (std::string& w : gscommand::InitialArguments(settings))
-        words.push_back(std::move(w));
+    std::vector<std::string> words = HelperArguments(settings, memoryLimitBytes);
+    words.insert(words.begin(), helperPath);
     platform::LaunchOptions launch = gscommand::LaunchIn(initFolder, std::move(words));
     launch.pipeInput = launch.pipeOutput = true;
     auto helper = std::make_unique<platform::Process>();
     if (!helper->Start(launch))
         return nullptr;
-    // The configured Ghostscript is looked at while the helper initialises. One library file is
-    // one build: its revision is the helper's.
+    // The configured Ghostscript is looked at while the helper initialises.
     const platform::FileIdentity configured = ConfiguredLibrary(settings.program, initFolder, stop);
+    return WhenReady(std::move(helper), configured, stop, kStartLimitMs);
+}
+
+std::vector<std::string> ForkedGhostscript::HelperArguments(const ConversionSettings& settings,
+                                                            uint64_t memoryLimitBytes)
+{
+    std::vector<std::string> words = {std::to_string(memoryLimitBytes)};
+    for (std::string& w : gscommand::InitialArguments(settings))
+        words.push_back(std::move(w));
+    return words;
+}
+
+// One library file is one build: its revision is the helper's.
+std::unique_ptr<ForkedGhostscript> ForkedGhostscript::WhenReady(std::unique_ptr<platform::LineChannel> helper,
+                                                                const platform::FileIdentity& configured,
+                                                                const std::function<bool()>& stop, int limitMs)
+{
     std::string line;
-    if (!configured.valid || GsOutput(*helper, stop).Next(line, kStartLimitMs) != GsOutput::Status::Line)
+    if (!configured.valid || GsOutput(*helper, stop).Next(line, limitMs) != GsOutput::Status::Line)
         return nullptr;
     const gsfork::Ready ready = gsfork::ParseReady(line);
     const platform::FileIdentity linked{ready.device, ready.inode, ready.libraryKnown};
@@ -85,7 +100,7 @@ std::unique_ptr<ForkedGhostscript> ForkedGhostscript::Start(const ConversionSett
     return std::unique_ptr<ForkedGhostscript>(new ForkedGhostscript(std::move(helper)));
 }
 
-ForkedGhostscript::ForkedGhostscript(std::unique_ptr<platform::Process> helper)
+ForkedGhostscript::ForkedGhostscript(std::unique_ptr<platform::LineChannel> helper)
     : helper_(std::move(helper))
 {
     reader_ = std::thread([this] { ReadAnswers(); });

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 class ForkedGhostscript {
 public:
@@ -28,6 +29,19 @@ public:
                                                     const std::function<bool()>& stop);
     // The helper's program file; empty where this build has none.
     static std::string HelperPath();
+    // The helper's command line behind its name for the settings: the most memory a figure may
+    // take, then the words of a per-file Ghostscript without its files.
+    static std::vector<std::string> HelperArguments(const ConversionSettings& settings, uint64_t memoryLimitBytes);
+    // The library the configured program loads, seen in its running process (its temporary files
+    // in folder); invalid when it shows none.
+    static platform::FileIdentity ConfiguredLibrary(const std::string& program, const std::string& folder,
+                                                    const std::function<bool()>& stop);
+    // The helper at the other end of channel, once its ready line names the configured library
+    // as its own; null when it names another or none comes within limitMs. stop is asked while it
+    // waits.
+    static std::unique_ptr<ForkedGhostscript> WhenReady(std::unique_ptr<platform::LineChannel> helper,
+                                                        const platform::FileIdentity& configured,
+                                                        const std::function<bool()>& stop, int limitMs);
 
     ~ForkedGhostscript();   // ends the helper and every figure's process with it
     ForkedGhostscript(const ForkedGhostscript&) = delete;
@@ -42,10 +56,10 @@ public:
     void End();
 
 private:
-    explicit ForkedGhostscript(std::unique_ptr<platform::Process> helper);
+    explicit ForkedGhostscript(std::unique_ptr<platform::LineChannel> helper);
     void ReadAnswers();
 
-    std::unique_ptr<platform::Process> helper_;
+    std::unique_ptr<platform::LineChannel> helper_;
     std::mutex mutex_;
     std::condition_variable answered_;
     std::map<long, int> answers_;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace gsfork {
 
@@ -35,7 +36,24 @@ bool WriteAnswer(const std::string& text);
 // Writes what Ghostscript printed into the figure's file, up to its cap; always takes all of it.
 int WriteCapped(CapturedOutput& output, const char* text, int len);
 // Serves the figures named on standard input until its end; the helper's exit code. A child is
-// forked from this process for every figure, its memory capped at limit bytes (0: no cap).
-int ServeFigures(Interpreter& gs, uint64_t limit);
+// forked from this process for every figure, its memory capped at limit bytes (0: no cap). A few
+// servers fork them at once, for a run of atOnce figures at once (0: as many as the processors)
+// fewer, and for a few this process alone.
+int ServeFigures(Interpreter& gs, uint64_t limit, int atOnce = 0);
+
+// ---- The serving mode (GsServeProtocol.h; its system's side in posix/GsForkServe.cpp) ---------
+// The most memory the helper's arguments (its command line behind its name) give each figure.
+uint64_t MemoryLimitOf(const std::vector<std::string>& arguments);
+// Leaves the program that started the helper, which goes on in a process of its own as the server
+// at socket, its temporary folder the folder it initialises in; false when another server holds
+// the lock of socket.
+bool BecomeServer(const std::string& socket);
+// Removes the folder the server initialised in, with what its start left there.
+void RemoveInitialFolder(const std::string& socket);
+// Serves the runs of this user's whose hello has the words of arguments and the server's
+// surroundings, each answered with ready first, until the server has been idle for long enough or
+// socket is no longer its own; the helper's exit code.
+int ServeRuns(Interpreter& gs, const std::string& socket, const std::vector<std::string>& arguments,
+              const std::string& ready);
 
 }  // namespace gsfork

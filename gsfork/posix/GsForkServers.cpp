@@ -291,7 +291,7 @@ bool WriteAnswer(const std::string& text)
     return WriteAll(1, text);
 }
 
-int ServeFigures(Interpreter& gs, uint64_t limit)
+int ServeFigures(Interpreter& gs, uint64_t limit, int atOnce)
 {
     if (!MakeSelfPipe())
         return 1;
@@ -299,7 +299,10 @@ int ServeFigures(Interpreter& gs, uint64_t limit)
     action.sa_handler = OnChild;
     action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
     sigaction(SIGCHLD, &action, nullptr);
-    return Dispatcher(gs, limit).Run(ServerCount());
+    const int servers = atOnce > 0 ? std::min(ServerCount(), std::max(1, atOnce / 4)) : ServerCount();
+    if (atOnce > 0 && servers == 1)
+        return Server(gs, limit, 0).Serve();
+    return Dispatcher(gs, limit).Run(servers);
 }
 
 }  // namespace gsfork

@@ -347,6 +347,20 @@ int ProcessorCount()
     return online > 0 ? static_cast<int>(online) : 1;
 }
 
+std::optional<std::string> VariableAsLaunched(const LaunchOptions& options, const std::string& name)
+{
+    for (const auto& [n, v] : options.setEnvironment) {
+        if (n == name)
+            return v;
+    }
+    for (const std::string& n : options.unsetEnvironment) {
+        if (n == name)
+            return std::nullopt;
+    }
+    const char* value = std::getenv(name.c_str());
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
 bool Process::WriteInput(const std::string& bytes)
 {
     // A child that has gone would raise SIGPIPE and end this program: the signal is held back

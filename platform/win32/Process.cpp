@@ -391,6 +391,26 @@ bool Process::Running()
     return impl_->process.Valid() && !impl_->Reap(false, exitCode_);
 }
 
+// Names of variables are the same in any letter case on Windows.
+std::optional<std::string> VariableAsLaunched(const LaunchOptions& options, const std::string& name)
+{
+    const std::wstring wide = win::Wide(name);
+    for (const auto& [n, v] : options.setEnvironment) {
+        if (SameName(win::Wide(n), wide))
+            return v;
+    }
+    for (const std::string& n : options.unsetEnvironment) {
+        if (SameName(win::Wide(n), wide))
+            return std::nullopt;
+    }
+    const DWORD size = GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
+    if (size == 0)
+        return std::nullopt;
+    std::wstring value(size, L'\0');
+    value.resize(GetEnvironmentVariableW(wide.c_str(), value.data(), size));
+    return win::Utf8(value);
+}
+
 bool Process::WriteInput(const std::string& bytes)
 {
     size_t done = 0;

@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ghostscript/GsServer.h"
+
+#include "ghostscript/GsCommand.h"
+#include "gsfork/GsServeProtocol.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/UserServer.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// How long a run waits for a server's ready line before it goes on without it, and for the
+// helper it started to hand the server over.
+constexpr int kAnswerLimitMs = 2000;
+constexpr int kHandOverLimitMs = 10000;
+
+// 64-bit FNV-1a over texts, each ended by a NUL.
+uint64_t Hash(const std::vector<std::string>& texts)
+{
+    uint64_t hash = 14695981039346656037ULL;
+    for (const std::string& text : texts) {
+        for (unsigned char c : text + '\0') {
+            hash ^= c;
+            hash *= 1099511628211ULL;
+        }
+    }
+    return hash;
+}
+
+// The socket's name, one for each helper build (its file as it is now), interpreter words,
+// surroundings and Ghostscript library: a server of another build or configuration has another.
+std::string SocketName(const std::string& helper, const std::vector<std::string>& words,
+                       const std::vector<std::string>& surroundings, const platform::FileIdentity& library)
+{
+    const platform::FileIdentity build = platform::IdentityOf(helper);
+    std::vector<std::string> key = {helper, std::to_string(build.volume), std::to_string(build.index),
+                                    std::to_string(platform::ModificationTime(helper)),
+                                    std::to_string(library.volume), std::to_string(library.index)};
+    key.insert(key.end(), words.begin(), words.end());
+    key.insert(key.end(), surroundings.begin(), surroundings.end());
+    char name[32];
+    std::snprintf(name, sizeof name, "gs-%016llx.socket", static_cast<unsigned long long>(Hash(key)));
+    return name;
+}
+
+}  // namespace
+
+GsServer::GsServer(const ConversionSettings& settings, uint64_t memoryLimitBytes, int atOnce,
+                   const std::string& initFolder, const std::function<bool()>& stop)
+{
+    const std::string helper = ForkedGhostscript::HelperPath();
+    if (helper.empty() || !gscommand::ForkableParameters(settings.parameters))
+        return;
+    const std::vector<std::string> arguments = ForkedGhostscript::HelperArguments(settings, memoryLimitBytes);
+    const std::vector<std::string> surroundings = Surroundings();
+    const platform::FileIdentity library = ForkedGhostscript::ConfiguredLibrary(settings.program, initFolder, stop);
+    if (!library.valid)
+        return;
+    socket_ = platform::UserSocketPath(SocketName(helper, gsfork::InterpreterWords(arguments), surroundings, library));
+    if (socket_.empty())
+        return;
+    if (std::unique_ptr<platform::LineChannel> connection = platform::ConnectToOwnServer(socket_)) {
+        if (connection->WriteInput(gsfork::HelloLine({atOnce, arguments, surroundings})))
+            reached_ = ForkedGhostscript::WhenReady(std::move(connection), library, stop, kAnswerLimitMs);
+        if (reached_)
+            return;
+    }
+    // A server on its way holds the lock before it initialises.
+    if (platform::LockHeld(gsfork::LockPathOf(socket_)))
+        return;
+    std::vector<std::string> words = arguments;
+    words.insert(words.begin(), {helper, gsfork::kServeOption + socket_});
+    starting_ = std::make_unique<platform::Process>();
+    if (!starting_->Start(gscommand::LaunchIn(platform::ExcludeTrailingPathDelimiter(platform::ExtractFilePath(socket_)), std::move(words))))
+        starting_.reset();
+}
+
+// The served variables as the launch of a helper sets them, else as this program has them.
+std::vector<std::string> GsServer::Surroundings()
+{
+    const platform::LaunchOptions launch = gscommand::LaunchIn({}, {});
+    std::vector<std::string> entries;
+    for (const char* name : gsfork::kServedVariables) {
+        const std::optional<std::string> value = platform::VariableAsLaunched(launch, name);
+        entries.push_back(gsfork::VariableEntry(name, value ? value->c_str() : nullptr));
+    }
+    entries.push_back(platform::CurrentDirectory());
+    return entries;
+}
+
+// The helper hands the server over to a process of its own at once and ends.
+GsServer::~GsServer()
+{
+    if (starting_)
+        starting_->Wait({}, kHandOverLimitMs);
+}

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The fork helper as a server of this user's that stays initialised between runs with the same
+// configuration and Ghostscript: a run of a few figures reaches it instead of starting Ghostscript
+// itself, and a run that finds none starts one for the runs that follow. The server only forks the
+// figures' Ghostscripts; the run still rewrites each figure in its own folder, checks its PDF and
+// puts it in place, and a run it cannot serve converts as it would without it.
+#pragma once
+
+#include "ghostscript/ConversionSettings.h"
+#include "ghostscript/ForkedGhostscript.h"
+#include "platform/Process.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class GsServer {
+public:
+    // Reaches the server for the settings when one serves them, for a run of atOnce figures at once
+    // whose figures may each take memoryLimitBytes; where none does, starts one for later runs,
+    // unless one is on its way. initFolder: a folder of the run's, where the configured Ghostscript
+    // is looked at. stop is asked while it waits.
+    GsServer(const ConversionSettings& settings, uint64_t memoryLimitBytes, int atOnce, const std::string& initFolder,
+             const std::function<bool()>& stop);
+    ~GsServer();   // sees the server it started on its way
+    GsServer(const GsServer&) = delete;
+    GsServer& operator=(const GsServer&) = delete;
+
+    // The server reached, to convert the run's figures; null when none was (or once taken).
+    std::unique_ptr<ForkedGhostscript> Reached() { return std::move(reached_); }
+    // The socket of the server for these settings; empty where there is none.
+    const std::string& Socket() const { return socket_; }
+    // What besides its words a server serves only as it has them: the variables of the
+    // environment a helper started now would see that change what Ghostscript does, and the
+    // current folder.
+    static std::vector<std::string> Surroundings();
+
+private:
+    std::string socket_;
+    std::unique_ptr<ForkedGhostscript> reached_;
+    std::unique_ptr<platform::Process> starting_;
+};
