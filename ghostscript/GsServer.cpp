@@ -8,6 +8,7 @@
 #include "platform/UserServer.h"
 
 #include <cstdio>
+#include <future>
 #include <vector>
 
 namespace {
@@ -30,15 +31,14 @@ uint64_t Hash(const std::vector<std::string>& texts)
     return hash;
 }
 
-// The socket's name, one for each helper build (its file as it is now), interpreter words,
-// surroundings and Ghostscript library: a server of another build or configuration has another.
+// The socket's name, one for each helper build (its file as it is now), interpreter words and
+// surroundings: a server of another build or configuration has another.
 std::string SocketName(const std::string& helper, const std::vector<std::string>& words,
-                       const std::vector<std::string>& surroundings, const platform::FileIdentity& library)
+                       const std::vector<std::string>& surroundings)
 {
     const platform::FileIdentity build = platform::IdentityOf(helper);
     std::vector<std::string> key = {helper, std::to_string(build.volume), std::to_string(build.index),
-                                    std::to_string(platform::ModificationTime(helper)),
-                                    std::to_string(library.volume), std::to_string(library.index)};
+                                    std::to_string(platform::ModificationTime(helper))};
     key.insert(key.end(), words.begin(), words.end());
     key.insert(key.end(), surroundings.begin(), surroundings.end());
     char name[32];
@@ -56,25 +56,28 @@ GsServer::GsServer(const ConversionSettings& settings, uint64_t memoryLimitBytes
         return;
     const std::vector<std::string> arguments = ForkedGhostscript::HelperArguments(settings, memoryLimitBytes);
     const std::vector<std::string> surroundings = Surroundings();
-    const platform::FileIdentity library = ForkedGhostscript::ConfiguredLibrary(settings.program, initFolder, stop);
-    if (!library.valid)
+    // The configured Ghostscript is looked at while the server answers.
+    std::future<platform::FileIdentity> library = std::async(std::launch::async, [&] {
+        return ForkedGhostscript::ConfiguredLibrary(settings.program, initFolder, stop);
+    });
+    socket_ = platform::UserSocketPath(SocketName(helper, gsfork::InterpreterWords(arguments), surroundings));
+    std::unique_ptr<platform::LineChannel> connection = platform::ConnectToOwnServer(socket_);
+    const bool asked = connection && connection->WriteInput(gsfork::HelloLine({atOnce, arguments, surroundings}));
+    const platform::FileIdentity configured = library.get();
+    if (socket_.empty() || !configured.valid)
         return;
-    socket_ = platform::UserSocketPath(SocketName(helper, gsfork::InterpreterWords(arguments), surroundings, library));
-    if (socket_.empty())
+    if (asked)
+        reached_ = ForkedGhostscript::WhenReady(std::move(connection), configured, stop, kAnswerLimitMs);
+    if (reached_)
         return;
-    if (std::unique_ptr<platform::LineChannel> connection = platform::ConnectToOwnServer(socket_)) {
-        if (connection->WriteInput(gsfork::HelloLine({atOnce, arguments, surroundings})))
-            reached_ = ForkedGhostscript::WhenReady(std::move(connection), library, stop, kAnswerLimitMs);
-        if (reached_)
-            return;
-    }
     // A server on its way holds the lock before it initialises.
     if (platform::LockHeld(gsfork::LockPathOf(socket_)))
         return;
     std::vector<std::string> words = arguments;
     words.insert(words.begin(), {helper, gsfork::kServeOption + socket_});
+    const std::string folder = platform::ExcludeTrailingPathDelimiter(platform::ExtractFilePath(socket_));
     starting_ = std::make_unique<platform::Process>();
-    if (!starting_->Start(gscommand::LaunchIn(platform::ExcludeTrailingPathDelimiter(platform::ExtractFilePath(socket_)), std::move(words))))
+    if (!starting_->Start(gscommand::LaunchIn(folder, std::move(words))))
         starting_.reset();
 }
 

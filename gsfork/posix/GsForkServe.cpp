@@ -5,6 +5,8 @@
 #include "gsfork/GsServeProtocol.h"
 #include "gsfork/posix/GsForkSystem.h"
 
+#include "gsfork/Interpreter.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -106,6 +108,15 @@ bool StillOurs(const std::string& path, const struct stat& made)
 {
     struct stat now {};
     return lstat(path.c_str(), &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino;
+}
+
+// Whether the library file this server runs is still the one at its path: an update of
+// Ghostscript ends the server, and the next run starts one of the new library.
+bool LibraryUnchanged(const std::string& ready)
+{
+    const Ready loaded = ParseReady(ready);
+    uint64_t device = 0, inode = 0;
+    return LibraryFile(Interpreter::LibraryAddress(), device, inode) && device == loaded.device && inode == loaded.inode;
 }
 
 // The hello, the one line a run writes before the server's answer; anything after it is refused.
@@ -231,7 +242,7 @@ int ServeRuns(Interpreter& gs, const std::string& socket, const std::vector<std:
             if (--runs == 0)
                 idleSince = Clock::now();
         }
-        if (!StillOurs(socket, bound))
+        if (!StillOurs(socket, bound) || !LibraryUnchanged(own.ready))
             break;
         if (woken > 0 && (p.revents & POLLIN)) {
             runs += TakeRun(gs, listener, own);

@@ -301,9 +301,10 @@ TEST_F(ConvertServer, ARunOfAnotherUserIsRefused)
             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
             char answer[6] = {};
             if ((user && (setgid(user->pw_gid) != 0 || setuid(user->pw_uid) != 0)) ||
-                connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-                write(fd, hello.data(), hello.size()) != static_cast<ssize_t>(hello.size()))
+                connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
                 _exit(1);
+            // A server that closed the connection already fails the write, which is no error here.
+            [[maybe_unused]] const ssize_t sent = send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);
             const ssize_t n = read(fd, answer, sizeof answer);
             _exit(write(pipe[1], answer, n > 0 ? static_cast<size_t>(n) : 0) >= 0 ? 0 : 1);
         }
@@ -406,6 +407,37 @@ TEST_F(ConvertServer, NoServerAndTheConfigurationsKeyKeepTheRunToItself)
         EXPECT_EQ(0u, MostBelowWhile(server, [&] { EXPECT_EQ(0, Convert(words)); }));
         EXPECT_EQ(1u, Sockets().size());
     }
+}
+
+// A server whose Ghostscript library is replaced (an update) ends; the next run leaves a server of
+// the new library.
+TEST_F(ConvertServer, AServerEndsWhenItsGhostscriptIsUpdated)
+{
+    const std::string system = "/usr/lib/x86_64-linux-gnu/libgs.so.10";
+    if (!platform::FileExists(system))
+        GTEST_SKIP() << "no Ghostscript library at " << system;
+    const std::string libraries = dir_.MakeDir("lib");
+    const std::string library = libraries + "/libgs.so.10";
+    std::filesystem::copy_file(system, library);
+    const testutil::ScopedEnvironment loaded("LD_LIBRARY_PATH", libraries);
+    const std::string busy = Figure("busy.eps", kBusy);
+    ASSERT_EQ(0, Convert({Figure("first.eps")}));
+    const int server = ReadyServer();
+    ASSERT_GT(server, 0);
+    EXPECT_GT(MostBelowWhile(server, [&] { EXPECT_EQ(0, Convert({busy})); }), 0u);
+
+    // A run under way keeps the server from ending for want of work.
+    const pid_t endless = StartProgram({Figure("endless.eps", kEndless)});
+    ASSERT_TRUE(Eventually([&] { return testutil::DescendantsOf(server).size() >= 2; }));
+    std::filesystem::copy_file(system, libraries + "/update");
+    std::filesystem::rename(libraries + "/update", library);
+    EXPECT_TRUE(Eventually([&] { return !testutil::ProcessAlive(server); }));
+    kill(endless, SIGINT);
+    EXPECT_EQ(1, ExitCodeOf(endless));
+    EXPECT_EQ(0, Convert({Figure("second.eps")}));
+    const int updated = ReadyServer();
+    EXPECT_NE(server, updated);
+    EXPECT_GT(MostBelowWhile(updated, [&] { EXPECT_EQ(0, Convert({busy})); }), 0u);
 }
 
 // A server whose socket goes (its folder removed, say) ends, and leaves nothing behind.

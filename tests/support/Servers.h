@@ -24,8 +24,7 @@ public:
 
 private:
     TempDir folder_;
-    std::string old_;
-    bool hadOld_ = false;
+    ScopedEnvironment runtime_;
 };
 
 // The process ids of the servers serving a socket in folder (their command line names it), and

@@ -119,20 +119,14 @@ std::vector<std::pair<int, int>> ProcessesAndParents()
 
 }  // namespace
 
-OwnServersFolder::OwnServersFolder()
+OwnServersFolder::OwnServersFolder() : runtime_("XDG_RUNTIME_DIR", folder_.Path())
 {
-    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) {
-        old_ = old;
-        hadOld_ = true;
-    }
     chmod(folder_.Path().c_str(), 0700);   // as the runtime folder's rules have it
-    SetEnvironment("XDG_RUNTIME_DIR", folder_.Path().c_str());
 }
 
 OwnServersFolder::~OwnServersFolder()
 {
     EndServersIn(folder_.Path());
-    SetEnvironment("XDG_RUNTIME_DIR", hadOld_ ? old_.c_str() : nullptr);
 }
 
 namespace {

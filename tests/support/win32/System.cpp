@@ -143,7 +143,7 @@ std::string RealGs()
 }
 
 // Windows has no servers: every run starts its own Ghostscripts.
-OwnServersFolder::OwnServersFolder() = default;
+OwnServersFolder::OwnServersFolder() : runtime_("XDG_RUNTIME_DIR", folder_.Path()) {}
 OwnServersFolder::~OwnServersFolder() = default;
 
 std::vector<int> ServersIn(const std::string&)
