@@ -31,6 +31,12 @@ std::string FigureFolderName(size_t index)
     return name;
 }
 
+// Whether a figure with this code got as far as its Ghostscript, whose steps the dialog then shows.
+bool ReachedGhostscript(int code)
+{
+    return code == cnv::kOk || code == cnv::kGsFailed || code == cnv::kPageNotBox;
+}
+
 }  // namespace
 
 TCnvThread::TCnvThread(ConversionView* view, ConversionSettings settings)
@@ -64,6 +70,7 @@ std::string TCnvThread::ErrorMessage(int code) const
     case cnv::kCorruptBox: return "Corrupted bounding box in the file:" + gap + EpsPath;
     case cnv::kCannotWriteTemp: return "Cannot write the file:" + gap + TempEpsPath;
     case cnv::kGsFailed: return "Ghostscript could not convert the file:" + gap + EpsPath + Why(GsError);
+    case cnv::kPageNotBox: return "Ghostscript did not make one page of the bounding box of the file:" + gap + EpsPath;
     case cnv::kCannotWritePdf: return "Cannot write the file:" + gap + PdfPath + Why(WriteError);
     case cnv::kNoPostScript: return "Cannot find the PostScript section in the file:" + gap + EpsPath;
     case cnv::kUnexpected: return "Unexpected error while converting the file:" + gap + EpsPath;
@@ -145,7 +152,7 @@ void TCnvThread::ShowDoneInTurn(FigurePool& pool, size_t index, const FigureGhos
     TempEpsPath = job.TempEpsPath();
     GsError = job.GsError();
     int code = job.Code();
-    const bool rewritten = code == cnv::kOk || code == cnv::kGsFailed;
+    const bool rewritten = ReachedGhostscript(code);
     const bool committed = code == cnv::kOk && job.Pdf().IsOpen() && job.Commit(settings_.preserveAttributes);
     WriteError = job.WriteError();
     if (code == cnv::kOk && !committed)
@@ -195,7 +202,7 @@ void TCnvThread::ShowFigure(FigurePool& pool, size_t index)
     TempEpsPath = job.TempEpsPath();
     GsError.clear();
     WriteError = job.WriteError();
-    if (job.Code() != cnv::kOk && job.Code() != cnv::kGsFailed)
+    if (!ReachedGhostscript(job.Code()))
         return Report(job.Code());
     Synchronize([this] { ShowRewriteDone(); });
     if (!pool.WaitFor(index, FigureJob::Stage::Converted) || Cancelled())

@@ -23,6 +23,7 @@ constexpr int kGsFailed = -7;
 constexpr int kCannotWritePdf = -8;
 constexpr int kNoPostScript = -9;
 constexpr int kUnexpected = -10;
+constexpr int kPageNotBox = -11;         // Ghostscript's PDF holds another page than the box
 }  // namespace cnv
 
 // What the rewrite needs of whoever runs it.

@@ -86,10 +86,14 @@ void FigureJob::Convert(const FigureGhostscript& ghostscript, const std::functio
     const GhostscriptEnd end = ghostscript.Convert(folder_, tempEpsPath_, workPdfPath_, cancelled);
     gsError_ = end.firstError;
     platform::File pdf = platform::OpenRegularFile(workPdfPath_);
-    if (end.exitCode != 0 || !pdf.IsOpen() || !pdfcheck::IsComplete(pdf) ||
-        !pdfcheck::IsSinglePageOfBox(pdf, Span(BoxLeft, BoxRight), Span(BoxBottom, BoxTop))) {
+    if (end.exitCode != 0 || !pdf.IsOpen() || !pdfcheck::IsComplete(pdf)) {
         code_ = cnv::kGsFailed;
         return;
+    }
+    switch (pdfcheck::PagesAgainstBox(pdf, Span(BoxLeft, BoxRight), Span(BoxBottom, BoxTop))) {
+    case pdfcheck::PagesOfBox::OnePageOfTheBox: break;
+    case pdfcheck::PagesOfBox::OtherPages: code_ = cnv::kPageNotBox; return;
+    case pdfcheck::PagesOfBox::Unreadable: code_ = cnv::kGsFailed; return;
     }
     pdf_ = FigurePdf(std::move(pdf), workPdfPath_);
 }

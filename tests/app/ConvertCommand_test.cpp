@@ -130,13 +130,16 @@ TEST_P(ConvertCommandRuns, EachErrorIsOneLineNamingTheFigureAndItsCauseAndTheSta
     const std::string notes = dir_.Write("notes.txt", "x");
     const std::string missing = dir_ / "missing.eps";
     const std::string twin = dir_.Write("good.ps", Fixture("halfred.eps"));   // its PDF is good.pdf too
-    EXPECT_EQ(convertcommand::kSomeFailed, Convert({good, broken, missing, nobox, notes, twin}));
+    const std::string wider = dir_.Write("wider.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 80 40\n"
+                                                      "<< /PageSize [80.4 40] >> setpagedevice showpage\n");
+    EXPECT_EQ(convertcommand::kSomeFailed, Convert({good, broken, missing, nobox, notes, twin, wider}));
     const std::vector<std::string> expected = {
         "vellora: " + missing + ": no such file or folder",
         "vellora: " + notes + ": not named as a figure (.eps, .epsi, .epsf, .ps)",
         "vellora: " + twin + ": its PDF " + (dir_ / "good.pdf") + " is that of " + good + " already",
         "vellora: " + broken + ": Ghostscript could not convert the file",
         "vellora: " + nobox + ": Cannot find bounding box in the file",
+        "vellora: " + wider + ": Ghostscript did not make one page of the bounding box of the file",
     };
     const std::vector<std::string> lines = Lines(out_.str());
     ASSERT_EQ(expected.size(), lines.size()) << out_.str();
