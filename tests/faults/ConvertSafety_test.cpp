@@ -101,6 +101,30 @@ TEST_P(ConvertSafetyOnEachEngine, NamesBeyondAsciiGetTheirOwnPdfAndNothingElse)
 #endif
 
 #ifndef _WIN32
+// Ghostscript adds the folders its environment names for its library and its fonts to what safe
+// mode lets a figure read: with the user's GS_LIB or GS_FONTPATH pointing at a folder, a figure
+// copied a file from there onto its page. No figure's Ghostscript gets those variables.
+TEST_P(ConvertSafetyOnEachEngine, TheUsersGhostscriptVariablesOpenNoFolderToAFigure)
+{
+    const TempDir users;
+    const std::string secret = users.Write("secret.txt", "TOPSECRET");
+    const std::string figure =
+        "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 40\n/Helvetica findfont 12 scalefont setfont 10 10 moveto\n"
+        "mark { (" + secret + ") (r) file 64 string readstring pop } stopped { cleartomark (kept out) } "
+        "{ exch pop } ifelse show showpage\n";
+    for (const char* variable : {"GS_LIB", "GS_FONTPATH"}) {
+        SCOPED_TRACE(variable);
+        const testutil::ScopedEnvironment widened(variable, users.Path());
+        const std::string first = dir_.Write(std::string(variable) + "-1.eps", figure);
+        const std::string second = dir_.Write(std::string(variable) + "-2.eps", figure);
+        Run({first, second});
+        for (const std::string& eps : {first, second}) {
+            const std::string pdf = platform::ChangeFileExt(eps, ".pdf");
+            EXPECT_EQ("kept out\n", testutil::Shell("pdftotext " + testutil::ShellPath(pdf) + " - | head -n 1")) << eps;
+        }
+    }
+}
+
 // In a folder everyone may write, another user swaps whatever the run has put there for links to
 // one of the user's files while Ghostscript runs: there is nothing of the run's there to swap, and
 // the folder Ghostscript works in is the user's alone.
