@@ -23,11 +23,12 @@ int64_t Span(int32_t from, int32_t to)
 }  // namespace
 
 FigureJob::FigureJob(std::string epsPath, std::string pdfPath, const platform::WorkFolder& run,
-                     std::string folderName)
+                     std::string folderName, const pdfcommit::RunInputs* inputs)
     : epsPath_(std::move(epsPath)),
       pdfPath_(std::move(pdfPath)),
       run_(run),
-      folderName_(std::move(folderName))
+      folderName_(std::move(folderName)),
+      inputs_(inputs)
 {
     if (run.IsOpen())
         folder_ = run.Path() + platform::PathDelim + folderName_;
@@ -68,8 +69,8 @@ bool FigureJob::Rewrite(const std::function<bool()>& cancelled)
         // Only a regular file is read: a pipe or a device named like a figure could block for good.
         return Failed(platform::FileSize(epsPath_) >= EpsRewrite::kSizeLimit ? cnv::kTooLarge : cnv::kCannotOpen);
     }
-    if (!pdfcommit::MayReplace(pdfPath_, epsIdentity_)) {
-        writeError_ = pdfcommit::WhyNotReplace(pdfPath_);
+    if (!pdfcommit::MayReplace(pdfPath_, Kept())) {
+        writeError_ = pdfcommit::WhyNotReplace(pdfPath_, Kept());
         return Failed(cnv::kCannotWritePdf);
     }
     EpsRewrite rewrite({[] {}, cancelled});
@@ -132,12 +133,12 @@ void FigureJob::PrepareCommit(bool preserve)
 bool FigureJob::Commit(bool preserve)
 {
     if (prepared_.IsReady()) {
-        const bool placed = prepared_.Place(pdfPath_, epsIdentity_);
+        const bool placed = prepared_.Place(pdfPath_, Kept());
         writeError_ = prepared_.Reason();
         return placed;
     }
     return pdf_.IsOpen() &&
-           pdfcommit::Commit(pdf_.File(), pdfPath_, CommitAttributes(preserve), epsIdentity_, &writeError_);
+           pdfcommit::Commit(pdf_.File(), pdfPath_, CommitAttributes(preserve), Kept(), &writeError_);
 }
 
 void FigureJob::Release()

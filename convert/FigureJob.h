@@ -19,8 +19,10 @@ public:
     enum class Stage { Waiting, Started, Rewritten, Converted };
 
     // pdfPath: where its PDF goes; folderName: the figure's own folder in the run's folder (not
-    // open: there is none).
-    FigureJob(std::string epsPath, std::string pdfPath, const platform::WorkFolder& run, std::string folderName);
+    // open: there is none); inputs: the files of the run, which its PDF never replaces (none: its
+    // own EPS alone).
+    FigureJob(std::string epsPath, std::string pdfPath, const platform::WorkFolder& run, std::string folderName,
+              const pdfcommit::RunInputs* inputs = nullptr);
     ~FigureJob();
     FigureJob(const FigureJob&) = delete;
     FigureJob& operator=(const FigureJob&) = delete;
@@ -61,11 +63,13 @@ public:
 private:
     bool Failed(int code);
     uint32_t CommitAttributes(bool preserve) const;
+    pdfcommit::Kept Kept() const { return {epsIdentity_, inputs_}; }
 
     const std::string epsPath_;
     const std::string pdfPath_;
     const platform::WorkFolder& run_;
     const std::string folderName_;
+    const pdfcommit::RunInputs* const inputs_;
     std::string folder_;
     std::string tempEpsPath_;
     std::string workPdfPath_;

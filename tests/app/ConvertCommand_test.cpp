@@ -152,11 +152,13 @@ TEST_P(ConvertCommandRuns, EachErrorIsOneLineNamingTheFigureAndItsCauseAndTheSta
 INSTANTIATE_TEST_SUITE_P(Engines, ConvertCommandRuns, ::testing::ValuesIn(testutil::kEngines), testutil::EngineName);
 
 // The PDF goes where --outfile says, under the rules of every commit: never onto the figure
-// itself, never onto a folder, and a folder given with it is a usage error.
+// itself, nor onto another figure, nor onto a folder, and a folder given with it is a usage error.
 TEST_F(ConvertCommandTest, OutfileNamesThePdfUnderTheCommitRules)
 {
     const std::string fig = dir_.Write("fig.eps", Fixture("halfred.eps"));
     const std::string folder = dir_.MakeDir("a-folder.pdf");
+    const std::string other = dir_.Write("others/other.eps", Fixture("halfred.eps"));
+    const std::string dos = dir_.Write("others/dos.pdf", Fixture("dospreview.eps"));
     dir_.MakeDir("out");
     EXPECT_EQ(convertcommand::kAllConverted, Convert({"--outfile=" + (dir_ / "out/x.pdf"), fig})) << out_.str();
     EXPECT_EQ("", out_.str());
@@ -175,6 +177,13 @@ TEST_F(ConvertCommandTest, OutfileNamesThePdfUnderTheCommitRules)
         {dir_ / "no-folder/y.pdf", fig, convertcommand::kSomeFailed,
          "vellora: " + fig + ": Cannot write the file: " + (dir_ / "no-folder/y.pdf"), true},
         {folder, fig, convertcommand::kSomeFailed, "vellora: " + fig + ": Cannot write the file: " + folder, false},
+        // Another figure is no PDF to replace, whatever its name.
+        {other, fig, convertcommand::kSomeFailed,
+         "vellora: " + fig + ": Cannot write the file: " + other + ": It holds PostScript, not a PDF, and stays as it is.",
+         false},
+        {dos, fig, convertcommand::kSomeFailed,
+         "vellora: " + fig + ": Cannot write the file: " + dos + ": It holds PostScript, not a PDF, and stays as it is.",
+         false},
         {dir_ / "y.pdf", dir_.Path(), convertcommand::kUsageError, "vellora: --outfile takes a single figure, not a folder",
          false},
     };
@@ -190,6 +199,8 @@ TEST_F(ConvertCommandTest, OutfileNamesThePdfUnderTheCommitRules)
         }
     }
     EXPECT_EQ(Fixture("halfred.eps"), ReadFile(fig)) << "the figure is only read";
+    EXPECT_EQ(Fixture("halfred.eps"), ReadFile(other));
+    EXPECT_EQ(Fixture("dospreview.eps"), ReadFile(dos));
     EXPECT_TRUE(platform::DirectoryExists(folder));
     EXPECT_FALSE(platform::PathExists(dir_ / "y.pdf"));
 }

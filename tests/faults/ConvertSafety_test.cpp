@@ -278,6 +278,33 @@ TEST_F(ConvertSafety, AnEpsThatLeadsToItsOwnPdfIsLeftAlone)
     }
 }
 
+// A PDF's name that holds a figure (an EPS saved under it, or a figure of the same run) is never
+// replaced: the figure gets no PDF, and the message says why.
+TEST_F(ConvertSafety, AFigureUnderThePdfsNameIsKept)
+{
+    const std::string eps = dir_.Write("fig.eps", faults::SimpleEps(0, 0, 40, 30));
+    const std::string other = faults::SimpleEps(0, 0, 10, 10);
+    const std::string pdf = dir_.Write("fig.pdf", other);
+    dialogs_.ExpectMessage(MsgKind::Error,
+                           Message("Cannot write the file:", pdf) + "\r\rIt holds PostScript, not a PDF, and stays as it is.",
+                           MsgResult::Ok);
+    Run({eps});
+    EXPECT_EQ(other, ReadFile(pdf));
+
+    // A figure of the run without a PostScript header, named like the first one's PDF: the
+    // first is refused, and the second is its own PDF's file.
+    const std::string plain = "% a figure without a header\n%%BoundingBox: 0 0 10 10\n0 0 5 5 rectfill showpage\n";
+    testutil::WriteFile(pdf, plain);
+    dialogs_
+        .ExpectMessage(MsgKind::Error,
+                       Message("Cannot write the file:", pdf) + "\r\rIt is a figure of this run, and stays as it is.",
+                       MsgResult::Ok)
+        .ExpectMessage(MsgKind::Error, Message("Cannot write the file:", pdf), MsgResult::Ok);
+    Run({eps, pdf});
+    EXPECT_EQ(plain, ReadFile(pdf));
+    EXPECT_EQ("fig.eps fig.pdf", faults::ListFolder(dir_.Path()));
+}
+
 // What stands under the PDF's name and may not be replaced stays exactly as it was.
 TEST_F(ConvertSafety, AnEarlierPdfThatMayNotBeReplacedIsKept)
 {
