@@ -123,7 +123,7 @@ std::optional<StoredSettings> LoadConfiguration(const ConvertOptions& options, C
     return loaded;
 }
 
-// The run's settings: the configuration's (its engine and jobs too), Ghostscript found on the
+// The run's settings: the configuration's (its engine, jobs and timeout too), Ghostscript found on the
 // search path as the window finds it, and what the options change. The program's own settings are left as they are.
 ConversionSettings RunSettingsFor(const StoredSettings& stored, const ConvertOptions& options)
 {
@@ -139,6 +139,8 @@ ConversionSettings RunSettingsFor(const StoredSettings& stored, const ConvertOpt
         settings.engine = *options.engine;
     if (options.jobs > 0)
         settings.jobs = options.jobs;
+    if (options.timeout > 0)
+        settings.timeoutSeconds = options.timeout;
     return settings;
 }
 

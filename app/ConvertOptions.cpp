@@ -10,11 +10,12 @@ namespace {
 using Outcome = ConvertOptionsParse::Outcome;
 
 constexpr int kMostJobs = 1024;
+constexpr int kMostSeconds = 86400;
 
-// A whole decimal number from 1 to kMostJobs; 0 when the text is anything else.
-int JobCount(const std::string& text)
+// A whole decimal number from 1 to most; 0 when the text is anything else.
+int WholeNumber(const std::string& text, int most)
 {
-    if (text.empty() || text.size() > 4)
+    if (text.empty() || text.size() > std::to_string(most).size())
         return 0;
     int value = 0;
     for (char c : text) {
@@ -22,7 +23,7 @@ int JobCount(const std::string& text)
             return 0;
         value = value * 10 + (c - '0');
     }
-    return value <= kMostJobs ? value : 0;
+    return value <= most ? value : 0;
 }
 
 // The engine an --engine value names: "default" is the parallel one; none for anything else.
@@ -114,9 +115,16 @@ private:
             };
         if (name == "--jobs")
             return [this, &o](const std::string& v) {
-                o.jobs = JobCount(v);
+                o.jobs = WholeNumber(v, kMostJobs);
                 if (o.jobs == 0)
                     Fail("--jobs needs a whole number from 1 to " + std::to_string(kMostJobs) + ", not '" + v + "'");
+            };
+        if (name == "--timeout")
+            return [this, &o](const std::string& v) {
+                o.timeout = WholeNumber(v, kMostSeconds);
+                if (o.timeout == 0)
+                    Fail("--timeout needs a whole number of seconds from 1 to " + std::to_string(kMostSeconds) +
+                         ", not '" + v + "'");
             };
         if (name == "--engine")
             return [this, &o](const std::string& v) {
@@ -173,6 +181,8 @@ std::string ConvertHelpText(const std::string& program)
            "                         default: several at once, forked from an initialised one\n"
            "                         where it can be), fresh (several fresh ones at once) or\n"
            "                         single (one fresh one per figure, one after another)\n"
+           "      --timeout=SECONDS  end a figure's Ghostscript that runs longer than SECONDS\n"
+           "                         (default: the configuration's timeout=, else no limit)\n"
            "      --config=FILE      read the configuration from FILE instead of the usual one\n"
            "  -q, --quiet            no progress line and no summary, only errors\n"
            "      --check-box        warn of each figure that draws past its bounding box, or\n"

@@ -34,7 +34,7 @@ std::string FigureFolderName(size_t index)
 // Whether a figure with this code got as far as its Ghostscript, whose steps the dialog then shows.
 bool ReachedGhostscript(int code)
 {
-    return code == cnv::kOk || code == cnv::kGsFailed || code == cnv::kPageNotBox;
+    return code == cnv::kOk || code == cnv::kGsFailed || code == cnv::kPageNotBox || code == cnv::kGsTimedOut;
 }
 
 }  // namespace
@@ -71,6 +71,9 @@ std::string TCnvThread::ErrorMessage(int code) const
     case cnv::kCannotWriteTemp: return "Cannot write the file:" + gap + TempEpsPath;
     case cnv::kGsFailed: return "Ghostscript could not convert the file:" + gap + EpsPath + Why(GsError);
     case cnv::kPageNotBox: return "Ghostscript did not make one page of the bounding box of the file:" + gap + EpsPath;
+    case cnv::kGsTimedOut:
+        return "Ghostscript did not finish the file within the time limit of " + std::to_string(settings_.timeoutSeconds) +
+               " s:" + gap + EpsPath;
     case cnv::kCannotWritePdf: return "Cannot write the file:" + gap + PdfPath + Why(WriteError);
     case cnv::kNoPostScript: return "Cannot find the PostScript section in the file:" + gap + EpsPath;
     case cnv::kUnexpected: return "Unexpected error while converting the file:" + gap + EpsPath;

@@ -24,6 +24,7 @@ constexpr int kCannotWritePdf = -8;
 constexpr int kNoPostScript = -9;
 constexpr int kUnexpected = -10;
 constexpr int kPageNotBox = -11;         // Ghostscript's PDF holds another page than the box
+constexpr int kGsTimedOut = -12;         // Ghostscript was ended at the run's time limit
 }  // namespace cnv
 
 // What the rewrite needs of whoever runs it.

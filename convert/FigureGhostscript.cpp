@@ -4,6 +4,7 @@
 #include "convert/GsCommand.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 
@@ -96,7 +97,7 @@ GhostscriptEnd FigureGhostscript::Convert(const std::string& folder, const std::
             std::string output, error;
             platform::ReadRegularFile(folder + platform::PathDelim + kForkedOutputName, kForkedOutputLimit, output,
                                       error);
-            return {*code, FirstErrorLine(output)};
+            return {*code, FirstErrorLine(output), *code == ForkedGhostscript::kTimedOut};
         }
         if (stop && stop())
             return {};
@@ -118,13 +119,22 @@ GhostscriptEnd FigureGhostscript::ConvertFresh(const std::string& folder, const 
     GhostscriptEnd end;
     if (!gs.Start(launch))
         return end;
+    const auto started = std::chrono::steady_clock::now();
+    // Past its time limit the figure's Ghostscript is ended as a stop ends it, and says so.
+    const auto ended = [&] {
+        if (stop && stop())
+            return true;
+        end.timedOut = end.timedOut || (settings_.timeoutSeconds > 0 && std::chrono::steady_clock::now() - started >=
+                                                                             std::chrono::seconds(settings_.timeoutSeconds));
+        return end.timedOut;
+    };
     for (std::string line;;) {
         const platform::Process::ReadStatus status = gs.ReadLine(line, kPollMs);
-        if (status == platform::Process::ReadStatus::Closed || (stop && stop()))
+        if (status == platform::Process::ReadStatus::Closed || ended())
             break;
         if (status == platform::Process::ReadStatus::Line && end.firstError.empty())
             end.firstError = FirstErrorLine(line);
     }
-    end.exitCode = gs.Wait(stop);
+    end.exitCode = gs.Wait(ended);
     return end;
 }

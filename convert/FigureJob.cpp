@@ -86,6 +86,10 @@ void FigureJob::Convert(const FigureGhostscript& ghostscript, const std::functio
 {
     const GhostscriptEnd end = ghostscript.Convert(folder_, tempEpsPath_, workPdfPath_, cancelled);
     gsError_ = end.firstError;
+    if (end.timedOut) {
+        code_ = cnv::kGsTimedOut;
+        return;
+    }
     platform::File pdf = platform::OpenRegularFile(workPdfPath_);
     if (end.exitCode != 0 || !pdf.IsOpen() || !pdfcheck::IsComplete(pdf)) {
         code_ = cnv::kGsFailed;

@@ -19,15 +19,19 @@
 
 class ForkedGhostscript {
 public:
-    // The helper started for the settings' program with their parameters, its temporary files in the
-    // folder initFolder (which may go once this returns); null where there is no helper, it
-    // cannot start, the parameters need a fresh process, or it links another Ghostscript than
-    // the one program starts (another library file). stop is asked while it starts.
+    // The helper started for the settings' program with their parameters and time limit, its
+    // temporary files in the folder initFolder (which may go once this returns); null where there
+    // is no helper, it cannot start, the parameters need a fresh process, or it links another
+    // Ghostscript than the one program starts (another library file). stop is asked while it
+    // starts.
     static std::unique_ptr<ForkedGhostscript> Start(const ConversionSettings& settings, const std::string& initFolder,
                                                     uint64_t memoryLimitBytes,
                                                     const std::function<bool()>& stop);
     // The helper's program file; empty where this build has none.
     static std::string HelperPath();
+    // The exit code the helper answers for a figure's copy that it ended at the settings' time
+    // limit (as the timeout command's), which a copy's own end never gives.
+    static constexpr int kTimedOut = 124;
 
     ~ForkedGhostscript();   // ends the helper and every figure's process with it
     ForkedGhostscript(const ForkedGhostscript&) = delete;

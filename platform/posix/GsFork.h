@@ -15,6 +15,15 @@ struct Figure {
     std::string id, folder, input, output;
 };
 
+// What a figure's copy may take: at most memory bytes (0: no cap) and seconds of running (0: no
+// limit).
+struct Limits {
+    rlim_t memory = 0;
+    unsigned seconds = 0;
+};
+// The answer for a copy ended at its time limit, which a copy's own end never gives.
+constexpr int kTimedOut = 124;
+
 // What Ghostscript prints through and reads from, given to it at the start: in a child, what the
 // figure prints goes to a file in its folder, up to a limit; nothing is read.
 int WriteCapped(void*, const char* text, int len);
@@ -24,9 +33,9 @@ int NoInput(void*, char*, int);
 bool WriteAll(int fd, const std::string& text);
 
 // In a forked child: converts the figure, then ends the process with its exit code.
-[[noreturn]] void ConvertInChild(void* gs, const Figure& figure, rlim_t limit, pid_t parent);
+[[noreturn]] void ConvertInChild(void* gs, const Figure& figure, const Limits& limits, pid_t parent);
 
 // Serves the figures named on standard input until its end; the helper's exit code.
-int ServeFigures(void* gs, rlim_t limit);
+int ServeFigures(void* gs, const Limits& limits);
 
 }  // namespace gsfork

@@ -213,8 +213,9 @@ rlim_t SanitizerReserve()
 }  // namespace
 
 // Nothing of the parent's reaches the figure but the interpreter itself; it may read and write its
-// own folder only, and is ended when its parent goes or it grows past limit.
-[[noreturn]] void ConvertInChild(void* gs, const Figure& figure, rlim_t limit, pid_t parent)
+// own folder only, and is ended when its parent goes, it grows past its memory limit or it runs
+// past its time limit.
+[[noreturn]] void ConvertInChild(void* gs, const Figure& figure, const Limits& limits, pid_t parent)
 {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent)
@@ -229,8 +230,8 @@ rlim_t SanitizerReserve()
     if (!CopyInheritedFiles(figure.folder))
         _exit(kCannotStart);
     outputPath = figure.folder + "/" + kOutputName;
-    if (limit > 0) {
-        const rlim_t cap = limit + SanitizerReserve();
+    if (limits.memory > 0) {
+        const rlim_t cap = limits.memory + SanitizerReserve();
         const rlimit rl{cap, cap};
         setrlimit(RLIMIT_AS, &rl);
     }
@@ -240,6 +241,9 @@ rlim_t SanitizerReserve()
     for (int type : {GS_PERMIT_FILE_READING, GS_PERMIT_FILE_WRITING, GS_PERMIT_FILE_CONTROL})
         gsapi_add_control_path(gs, type, own.c_str());
     gsapi_add_control_path(gs, GS_PERMIT_FILE_WRITING, kNowhere);
+    // The alarm's signal ends the process as it stands: the server answers that as the time limit.
+    signal(SIGALRM, SIG_DFL);
+    alarm(limits.seconds);
     int exitCode = 0;
     const int runCode = gsapi_run_string(gs, RunFigure(figure).c_str(), 0, &exitCode);
     // A figure that ran to its end has had its device closed, its PDF whole. Anything else ends as

@@ -3,12 +3,15 @@
 // every figure, so that each figure starts from the same pristine interpreter and none sees what
 // another did. The conversion run starts it, never the window's process.
 //
-//   vellora-gs-fork MEMORY-LIMIT GS-WORD...     the words a per-file Ghostscript would get, without
-//                                               its output file and its input
+//   vellora-gs-fork MEMORY-LIMIT TIME-LIMIT GS-WORD...
+//       MEMORY-LIMIT: the most bytes a figure's copy may take; TIME-LIMIT: the most seconds it may
+//       run (0: no limit); GS-WORD...: the words a per-file Ghostscript would get, without its
+//       output file and its input
 // Initialises in its temporary folder (TMPDIR), where its device writes until a child points it
 // at a figure's file. Writes "ready REVISION DEVICE INODE" (the library file it runs) once
 // initialised, then reads "ID<TAB>FOLDER<TAB>INPUT<TAB>OUTPUT" lines and answers "ID EXIT-CODE"
-// when that figure's child has ended. Only this program's processes write to the answer pipe:
+// when that figure's child has ended (124 for one it ended at the time limit). Only this
+// program's processes write to the answer pipe:
 // what a child prints goes to the file vellora.gs-output in its own folder, its first 64 KiB.
 // The end of its input, or of the program that started it, ends every child at once.
 #include "platform/posix/GsFork.h"
@@ -43,9 +46,10 @@ bool LibraryFile(struct stat& st)
 int main(int argc, char** argv)
 {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (argc < 3)
+    if (argc < 4)
         return 2;
     const rlim_t limit = std::strtoull(argv[1], nullptr, 10);
+    const unsigned seconds = static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10));
     signal(SIGPIPE, SIG_IGN);
 
     void* gs = nullptr;   // must be null: any other value is taken for an instance
@@ -58,7 +62,7 @@ int main(int argc, char** argv)
     const char* const folder = std::getenv("TMPDIR");
     if (!folder || folder[0] != '/')
         return 2;
-    std::vector<std::string> words(argv + 2, argv + argc);
+    std::vector<std::string> words(argv + 3, argv + argc);
     words.push_back(std::string("-sOutputFile=") + folder + "/" + kInitialOutputName);
     std::vector<char*> pointers;
     for (std::string& word : words)
@@ -72,5 +76,5 @@ int main(int argc, char** argv)
     if (!gsfork::WriteAll(1, "ready " + std::to_string(revision.revision) + " " + std::to_string(library.st_dev) + " " +
                          std::to_string(library.st_ino) + "\n"))
         return 1;
-    return gsfork::ServeFigures(gs, limit);
+    return gsfork::ServeFigures(gs, {limit, seconds});
 }

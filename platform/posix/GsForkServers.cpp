@@ -62,10 +62,14 @@ bool ParseFigure(const std::string& line, Figure& figure)
     return !figure.id.empty() && figure.folder.size() > 1 && figure.folder[0] == '/';
 }
 
+// A child's end as its answer: the time limit's alarm, which a figure cannot raise, ended it at
+// the limit.
 int StatusCode(int status)
 {
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+        return kTimedOut;
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 255;
 }
 
@@ -93,7 +97,7 @@ bool MakeSelfPipe()
 // in one line written at once, so that the answers of several servers never mix.
 class Server {
 public:
-    Server(void* gs, rlim_t limit, int input) : gs_(gs), limit_(limit), input_(input) {}
+    Server(void* gs, const Limits& limits, int input) : gs_(gs), limits_(limits), input_(input) {}
 
     int Serve()
     {
@@ -144,7 +148,7 @@ private:
         const pid_t parent = getpid();
         const pid_t child = fork();
         if (child == 0)
-            ConvertInChild(gs_, figure, limit_, parent);
+            ConvertInChild(gs_, figure, limits_, parent);
         if (child < 0)
             return WriteAll(1, figure.id + " 255\n");
         running_[child] = figure.id;
@@ -177,7 +181,7 @@ private:
     }
 
     void* gs_;
-    rlim_t limit_;
+    const Limits limits_;
     const int input_;
     std::map<pid_t, std::string> running_;
 };
@@ -188,7 +192,7 @@ private:
 // the end of its input or when one of them has gone.
 class Dispatcher {
 public:
-    Dispatcher(void* gs, rlim_t limit) : gs_(gs), limit_(limit) {}
+    Dispatcher(void* gs, const Limits& limits) : gs_(gs), limits_(limits) {}
 
     int Run(int servers)
     {
@@ -240,7 +244,7 @@ private:
             close(requests[1]);
             for (const Running& server : servers_)
                 close(server.input);
-            _exit(Server(gs_, limit_, requests[0]).Serve());
+            _exit(Server(gs_, limits_, requests[0]).Serve());
         }
         close(requests[0]);
         if (pid < 0) {
@@ -283,7 +287,7 @@ private:
     }
 
     void* gs_;
-    rlim_t limit_;
+    const Limits limits_;
     std::vector<Running> servers_;
     size_t next_ = 0;
 };
@@ -299,7 +303,7 @@ int ServerCount()
 
 }  // namespace
 
-int ServeFigures(void* gs, rlim_t limit)
+int ServeFigures(void* gs, const Limits& limits)
 {
     if (!MakeSelfPipe())
         return 1;
@@ -307,7 +311,7 @@ int ServeFigures(void* gs, rlim_t limit)
     action.sa_handler = OnChild;
     action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
     sigaction(SIGCHLD, &action, nullptr);
-    return Dispatcher(gs, limit).Run(ServerCount());
+    return Dispatcher(gs, limits).Run(ServerCount());
 }
 
 }  // namespace gsfork

@@ -294,3 +294,30 @@ TEST_F(ConvertCommandTest, TheConfigurationsEngineAndJobsHoldUnlessAnOptionSaysO
             platform::DeleteFile(dir_ / ("figures/f" + std::to_string(i) + ".pdf"));
     }
 }
+
+// --timeout, else the configuration's timeout=, ends the Ghostscript of a figure that runs past it,
+// with a line naming the figure, and the run goes on with the next one.
+TEST_F(ConvertCommandTest, TheTimeoutEndsAFigureThatNeverEndsAndTheRunGoesOn)
+{
+    const std::string endless = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n{ } loop\n";
+    const std::string first = dir_.Write("first.eps", endless), second = dir_.Write("second.eps", endless);
+    const std::string limited = dir_.Write("limited.config", testutil::ConfigText(testutil::RealGs(), "timeout=1\r\n"));
+    const std::string generous = dir_.Write("generous.config", testutil::ConfigText(testutil::RealGs(), "timeout=600\r\n"));
+    const struct {
+        std::string config;
+        std::vector<std::string> options;
+    } cases[] = {{config_, {"--timeout=1"}}, {limited, {}}, {generous, {"--timeout", "1"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        config_ = c.config;
+        std::vector<std::string> words = c.options;
+        words.insert(words.end(), {first, second});
+        EXPECT_EQ(convertcommand::kSomeFailed, Convert(words));
+        const std::vector<std::string> expected = {
+            "vellora: " + first + ": Ghostscript did not finish the file within the time limit of 1 s",
+            "vellora: " + second + ": Ghostscript did not finish the file within the time limit of 1 s",
+        };
+        EXPECT_EQ(expected, Lines(out_.str()));
+        EXPECT_EQ("first.eps\ngenerous.config\nlimited.config\nsecond.eps\ntest.config\n", testutil::ListNames(dir_.Path()));
+    }
+}

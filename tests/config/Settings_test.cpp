@@ -64,7 +64,7 @@ TEST(Settings, TheProgramToRunIsTheConfiguredExecutableWhenItStarts)
     }
 }
 
-TEST(Settings, ARunTakesTheProgramParametersAttributesRuleEngineAndJobs)
+TEST(Settings, ARunTakesTheProgramParametersAttributesRuleEngineJobsAndTimeout)
 {
     SettingsRecord settings;
     const testutil::TempDir dir;
@@ -74,10 +74,12 @@ TEST(Settings, ARunTakesTheProgramParametersAttributesRuleEngineAndJobs)
     settings.PreserveAttributes = false;
     settings.Engine = ConversionEngine::Single;
     settings.Jobs = 3;
+    settings.Timeout = 20;
     const ConversionSettings run = config::ConversionSettingsOf(settings);
     EXPECT_EQ(settings.GsExecutable, run.program);
     EXPECT_EQ("-q -r72", run.parameters);
     EXPECT_FALSE(run.preserveAttributes);
     EXPECT_EQ(ConversionEngine::Single, run.engine);
     EXPECT_EQ(3, run.jobs);
+    EXPECT_EQ(20, run.timeoutSeconds);
 }

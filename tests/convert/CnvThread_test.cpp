@@ -207,6 +207,25 @@ TEST_P(ConversionOnEachEngine, APageOtherThanTheBoxIsRefusedInEveryLocale)
     runIn("de_DE");
 }
 
+// A figure whose Ghostscript runs past the run's time limit is ended there, with a message naming
+// it, and the run goes on with the next one; without a limit (every other test) none is ended.
+TEST_P(ConversionOnEachEngine, AFigureThatNeverEndsIsEndedAtTheTimeLimit)
+{
+    settings_.timeoutSeconds = 1;
+    const std::string endless = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n{ } loop\n";
+    const std::string first = dir_.Write("first.eps", endless), second = dir_.Write("second.eps", endless);
+    for (const std::string& eps : {first, second})
+        dialogs_.ExpectMessage(MsgKind::Error, "Ghostscript did not finish the file within the time limit of 1 s:\r\r" + eps,
+                               MsgResult::Ok);
+    // Were the limit not kept, the run would go on for ever: a cancel ends it, without the messages.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] { form_->Button1->click(); });
+    guard.start(60000);
+    Run({first, second});
+    EXPECT_EQ("first.eps\nsecond.eps\n", testutil::ListNames(dir_.Path()));
+}
+
 // A typeset page that embeds a figure is no figure itself: the embedded figure's box would
 // crop the page around a part of it. Without a box of its own the page is refused.
 TEST_F(Conversion, ABoxInsideAnEmbeddedFigureIsNotThePages)
@@ -325,7 +344,8 @@ TEST(ErrorMessages, EveryCode)
         {-9, "Cannot find the PostScript section in the file:\r\r/f/plot 1.eps"},
         {-10, "Unexpected error while converting the file:\r\r/f/plot 1.eps"},
         {-11, "Ghostscript did not make one page of the bounding box of the file:\r\r/f/plot 1.eps"},
-        {-12, "Undocumented error"},
+        {-12, "Ghostscript did not finish the file within the time limit of 0 s:\r\r/f/plot 1.eps"},
+        {-13, "Undocumented error"},
         {7, "Undocumented error"},
     };
     for (const auto& [code, text] : table)
@@ -337,6 +357,12 @@ TEST(ErrorMessages, EveryCode)
     worker.WriteError = "No space left on device";
     EXPECT_EQ("Cannot write the file:\r\r/f/plot 1.pdf\r\rNo space left on device", worker.ErrorMessage(-8))
         << "the system's reason says why";
+    ConversionSettings limited;
+    limited.timeoutSeconds = 30;
+    TCnvThread timed(nullptr, limited);
+    timed.EpsPath = "/f/plot 1.eps";
+    EXPECT_EQ("Ghostscript did not finish the file within the time limit of 30 s:\r\r/f/plot 1.eps", timed.ErrorMessage(-12))
+        << "the run's own limit";
 }
 
 TEST_F(Conversion, ReadOnlyEpsWithPreserveOnAndOff)
