@@ -161,11 +161,6 @@ std::string VersionText()
            "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
-std::string UsageErrorText(const std::string& program, const std::string& error)
-{
-    return program + ": " + error + "\nTry '" + program + " --help' for more information.\n";
-}
-
 std::string NoDisplayText(const std::string& program)
 {
     return program + ": no display to show the window on; to convert without one: " + program +

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "config/Settings.h"
 
-#include "convert/GsProcess.h"
-#include "platform/Platform.h"
+#include "ghostscript/GsProcess.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
 #include "platform/SystemNames.h"
 
 #include <utility>

@@ -3,7 +3,7 @@
 // runs and how, and where the configuration file is.
 #pragma once
 
-#include "convert/ConversionSettings.h"
+#include "ghostscript/ConversionSettings.h"
 
 #include <string>
 

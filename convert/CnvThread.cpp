@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/CnvThread.h"
 
-#include "convert/EpsRewrite.h"
-#include "convert/FigureGhostscript.h"
 #include "convert/FigureJob.h"
 #include "convert/FigurePool.h"
 #include "convert/PdfCommit.h"
-#include "platform/Platform.h"
+#include "formats/EpsRewrite.h"
+#include "ghostscript/FigureGhostscript.h"
+#include "platform/Names.h"
+#include "platform/Process.h"
+#include "platform/UserFolders.h"
+#include "platform/WorkFolder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,9 +5,8 @@
 // one after the other in list order.
 #pragma once
 
-#include "convert/ConversionSettings.h"
 #include "convert/ConversionView.h"
-#include "platform/Platform.h"
+#include "ghostscript/ConversionSettings.h"
 #include "toolkit/Thread.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 // a synchronous hand-over.
 #pragma once
 
-#include "platform/Platform.h"
+#include "platform/Names.h"
 
 #include <cstddef>
 #include <string>

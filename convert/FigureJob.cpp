@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/FigureJob.h"
 
-#include "convert/EpsRewrite.h"
-#include "convert/PdfCheck.h"
 #include "convert/PdfCommit.h"
+#include "formats/EpsRewrite.h"
+#include "formats/PdfCheck.h"
+#include "platform/Attributes.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/OpenFiles.h"
+#include "platform/UserFolders.h"
+#include "platform/WorkFolder.h"
 
 #include <cstdlib>
 #include <utility>

@@ -3,10 +3,11 @@
 // the run's private folder: nothing of it is seen by another figure, and the folder goes with it.
 #pragma once
 
-#include "convert/FigureGhostscript.h"
 #include "convert/FigurePdf.h"
 #include "convert/PdfCommit.h"
-#include "platform/Platform.h"
+#include "ghostscript/FigureGhostscript.h"
+#include "platform/OpenFiles.h"
+#include "platform/WorkFolder.h"
 
 #include <atomic>
 #include <cstdint>

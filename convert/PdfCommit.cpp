@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/PdfCommit.h"
-
-#include "convert/EpsSection.h"
+#include "formats/EpsSection.h"
+#include "platform/Attributes.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/OpenFiles.h"
 
 namespace pdfcommit {
 

@@ -3,7 +3,7 @@
 // file of the program's own, flushed to disk, then renamed onto the final name in one step.
 #pragma once
 
-#include "platform/Platform.h"
+#include "platform/OpenFiles.h"
 
 #include <cstdint>
 #include <functional>

@@ -6,8 +6,8 @@
 // three new lines, the rest of the box line, every later byte of the PostScript section (of a
 // DOS EPS or a MacBinary file: the section its header names) unchanged, and "grestore" CR LF. A
 // whole-file read that is cancelled rewrites what it read. The EPS stays as it was.
-#include "convert/StrictInteger.h"
-#include "convert/EpsRewrite.h"
+#include "formats/StrictInteger.h"
+#include "formats/EpsRewrite.h"
 
 #include <unistd.h>
 

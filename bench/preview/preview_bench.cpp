@@ -2,15 +2,16 @@
 // The preview and the box check with the real Ghostscript: from the selection of a small figure
 // in the main window to both sides drawn, and what --check-box adds to vellora --convert of 100
 // small real-looking figures.
-#include "app/ConvertCommand.h"
+#include "cli/ConvertCommand.h"
 #include "app/EpsList.h"
 #include "app/ui/main.h"
 #include "bench/batch/RealLookingFigures.h"
 #include "bench/common/Figures.h"
 #include "config/Settings.h"
 #include "convert/ui/Convert.h"
-#include "platform/Platform.h"
-#include "preview/BoxCheck.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "check/BoxCheck.h"
 #include "preview/ui/Preview.h"
 #include "tests/support/Headless.h"
 #include "bench/common/CountingDialogs.h"

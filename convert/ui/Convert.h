@@ -2,9 +2,9 @@
 // The "Converting ..." dialog: shows a conversion run's progress; its only command is Cancel.
 #pragma once
 
-#include "convert/ConversionSettings.h"
 #include "convert/ConversionView.h"
 #include "convert/RunRecord.h"
+#include "ghostscript/ConversionSettings.h"
 #include "toolkit/Form.h"
 
 #include <atomic>

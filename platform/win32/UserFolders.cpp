@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The user's folders on Windows: a program keeps its configuration beside itself there, and
 // whether a folder takes new files is found out by making one.
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/UserFolders.h"
 #include "platform/win32/WinApi.h"
 
 namespace platform {

@@ -4,7 +4,11 @@
 // later start tells a killed program's folder (its lock opens) from a running one's (it does not).
 // The programs started there get a folder within it, out of reach of the lock; the user's own
 // folders for configurations are private the same way.
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/OpenFiles.h"
+#include "platform/UserFolders.h"
+#include "platform/WorkFolder.h"
 #include "platform/win32/WinApi.h"
 
 #include <sddl.h>

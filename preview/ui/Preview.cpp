@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preview/ui/Preview.h"
 
-#include "platform/Platform.h"
+#include "platform/Names.h"
 #include "preview/ui/PicturePane.h"
 #include "toolkit/Text.h"
 #include "toolkit/Thread.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The settings record and its defaults.
 #include "config/Settings.h"
-#include "platform/Platform.h"
+#include "platform/Names.h"
 #include "platform/SystemNames.h"
 #include "tests/support/TempDir.h"
 

@@ -2,9 +2,14 @@
 // The conversion worker with real Ghostscript: names, command lines, the PDF's commit and
 // attributes, every message, cancel while Ghostscript runs, the gauge.
 #include "convert/CnvThread.h"
-#include "convert/GsCommand.h"
+#include "ghostscript/GsCommand.h"
 #include "convert/ui/Convert.h"
-#include "platform/Platform.h"
+#include "platform/Attributes.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/OpenFiles.h"
+#include "platform/Process.h"
+#include "platform/WorkFolder.h"
 #include "platform/SystemNames.h"
 #include "tests/convert/GsGate.h"
 #include "tests/convert/Tmpfs.h"

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The check that tells a complete PDF from a cut one, and the commit that puts the program's
 // own copy of it beside the EPS in one step.
-#include "convert/PdfCheck.h"
+#include "formats/PdfCheck.h"
 #include "convert/PdfCommit.h"
-#include "platform/Platform.h"
+#include "platform/Attributes.h"
+#include "platform/OpenFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

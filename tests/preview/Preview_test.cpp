@@ -5,7 +5,7 @@
 #include "app/ui/main.h"
 #include "config/Settings.h"
 #include "convert/ui/Convert.h"
-#include "platform/Platform.h"
+#include "platform/Process.h"
 #include "preview/DrawingThread.h"
 #include "preview/ui/PicturePane.h"
 #include "preview/ui/Preview.h"

@@ -23,7 +23,10 @@
 //                    yet (it is made then): later, $TMPDIR/go-on is made instead.
 //   run FILE         runs the program FILE and ends with its exit code
 //   exit CODE        ends here with this code (without one: 0)
-#include "platform/Platform.h"
+#include "platform/CommandLine.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/Process.h"
 
 #include <chrono>
 #include <cstdio>
