@@ -61,7 +61,7 @@ const OptionCase kCases[] = {
     {"-c 1 -2 add pop -.5 run.ps", "run.ps", Gs::Runs},
     {"-c 1 -2 add pop -f", "", Gs::Shut},
     {"-c 1 pop run.ps", "", Gs::Fails},
-    {"-q ''", "", Gs::Fails},
+    {"-q \"\"", "", Gs::Fails},
     // Folders and files added to what the figure may read, write or delete.
     {"--permit-file-read=@DIR@/secret/", "--permit-file-read=@DIR@/secret/", Gs::Opens},
     {"--permit-file-write=@DIR@/out/", "--permit-file-write=@DIR@/out/", Gs::Opens},
