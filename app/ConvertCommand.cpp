@@ -142,8 +142,9 @@ ConversionSettings RunSettingsFor(const StoredSettings& stored, const ConvertOpt
     return settings;
 }
 
-// Whether Ghostscript can be run as the settings say; the reason on the report when not.
-bool GhostscriptUsable(const ConversionSettings& settings, ConsoleReport& report)
+// Whether the configuration's parameters and program may be given to Ghostscript at all; the
+// reason on the report when not.
+bool ConfigurationUsable(const ConversionSettings& settings, ConsoleReport& report)
 {
     const std::string refused = RefusedGsOption(settings.parameters);
     if (!refused.empty()) {
@@ -154,6 +155,12 @@ bool GhostscriptUsable(const ConversionSettings& settings, ConsoleReport& report
         report.Error("configuration", OneLineCause(RefusedGsProgramText(settings.program), ""));
         return false;
     }
+    return true;
+}
+
+// Whether the settings' Ghostscript is there to be started; the reason on the report when not.
+bool GhostscriptFound(const ConversionSettings& settings, ConsoleReport& report)
+{
     if (platform::FindProgram(settings.program).empty()) {
         report.Error("cannot start Ghostscript", settings.program + " is not found; put " + platform::kGsExecutableName +
                                                      " on " + platform::kSearchPathVariable + " or configure its path");
@@ -229,7 +236,9 @@ int RunConvertCommand(const ConvertOptions& options, const ConsoleStream& stream
     int converted = 0;
     int failed = gathered.failed;
     if (!gathered.figures.empty()) {
-        if (!GhostscriptUsable(settings, report))
+        if (!ConfigurationUsable(settings, report))
+            return kUsageError;
+        if (!GhostscriptFound(settings, report))
             return kSomeFailed;
         const std::vector<Figure> checked = options.checkBox ? gathered.figures : std::vector<Figure>();
         ConsoleView view(std::move(gathered.figures), report, upToDate + failed, total);

@@ -222,30 +222,40 @@ TEST_F(ConvertCommandTest, TheConfigurationNamedIsReadAndItsParametersChecked)
     const std::string missing = dir_ / "none.config";
     const std::string cut = dir_.Write("cut.config", "[vellora]\r\nparameters=-q -dDELAYSAFER\0x\r\nghostscript="s +
                                                          testutil::RealGs() + "\r\n");
+    const std::string noSafer =
+        "vellora: configuration: The parameter \"-dNOSAFER\" switches off Ghostscript's safe mode and cannot be used!";
+    const std::string gs = testutil::RealGs();
+    // version: the PDF's header, when converted.
     struct Case {
         std::string config;
         int status;
         std::string line;
-        bool converted;
+        std::string version;
     } cases[] = {
-        {missing, convertcommand::kUsageError, "vellora: " + missing + ": cannot read the configuration file", false},
-        {dir_.Write("unsafe.config", "[vellora]\r\nparameters=-dNOSAFER -sDEVICE=pdfwrite\r\nghostscript=" + testutil::RealGs() + "\r\n"),
-         convertcommand::kSomeFailed,
-         "vellora: configuration: The parameter \"-dNOSAFER\" switches off Ghostscript's safe mode and cannot be used!",
-         false},
-        {dir_.Write("plain.config", "[vellora]\r\nparameters=-q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite\r\nghostscript=" + testutil::RealGs() + "\r\n"),
-         convertcommand::kAllConverted, "", true},
+        {missing, convertcommand::kUsageError, "vellora: " + missing + ": cannot read the configuration file", ""},
+        {dir_.Write("unsafe.config", "[vellora]\r\nparameters=-dNOSAFER -sDEVICE=pdfwrite\r\nghostscript=" + gs + "\r\n"),
+         convertcommand::kUsageError, noSafer, ""},
+        // Written by any editor of this system: its values count as those of a CR LF file do.
+        {dir_.Write("lf-unsafe.config", "[vellora]\nparameters=-dNOSAFER -sDEVICE=pdfwrite\nghostscript=" + gs + "\n"),
+         convertcommand::kUsageError, noSafer, ""},
+        {dir_.Write("lf.config", "[vellora]\nparameters=-q -dNOPAUSE -dBATCH -dCompatibilityLevel=1.4 -sDEVICE=pdfwrite\nghostscript=" + gs + "\n"),
+         convertcommand::kAllConverted, "", "%PDF-1.4"},
+        {dir_.Write("plain.config", "[vellora]\r\nparameters=-q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite\r\nghostscript=" + gs + "\r\n"),
+         convertcommand::kAllConverted, "", "%PDF-1.7"},
+        // No parameters in the file: the built-in ones, whose PDFs pdfTeX takes without a warning.
+        {dir_.Write("builtin.config", "[vellora]\r\nghostscript=" + gs + "\r\n"), convertcommand::kAllConverted, "",
+         "%PDF-1.5"},
         {cut, convertcommand::kAllConverted,
          "vellora: " + cut + ": The value of \"parameters\" in the configuration file \"" + cut +
              "\" holds a byte that cannot be passed to Ghostscript; the built-in value is used instead.",
-         true},
+         "%PDF-1.5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.config);
         config_ = c.config;
         EXPECT_EQ(c.status, Convert({fig}));
         EXPECT_EQ(c.line, out_.str().empty() ? "" : Lines(out_.str()).front());
-        EXPECT_EQ(c.converted, IsPdf(dir_ / "fig.pdf"));
+        EXPECT_EQ(c.version, IsPdf(dir_ / "fig.pdf") ? ReadFile(dir_ / "fig.pdf").substr(0, 8) : "");
         std::filesystem::remove(testutil::FsPath(dir_ / "fig.pdf"));
     }
 }
