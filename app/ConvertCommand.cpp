@@ -139,6 +139,7 @@ ConversionSettings RunSettingsFor(const StoredSettings& stored, const ConvertOpt
         settings.engine = *options.engine;
     if (options.jobs > 0)
         settings.jobs = options.jobs;
+    settings.preserveAttributes = options.preserveAttributes;
     return settings;
 }
 

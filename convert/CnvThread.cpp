@@ -64,7 +64,9 @@ std::string TCnvThread::ErrorMessage(int code) const
     case cnv::kCorruptBox: return "Corrupted bounding box in the file:" + gap + EpsPath;
     case cnv::kCannotWriteTemp: return "Cannot write the file:" + gap + TempEpsPath;
     case cnv::kGsFailed: return "Ghostscript could not convert the file:" + gap + EpsPath + Why(GsError);
-    case cnv::kCannotWritePdf: return "Cannot write the file:" + gap + PdfPath + Why(WriteError);
+    case cnv::kCannotWritePdf:
+        return "Cannot write the file:" + gap + PdfPath + Why(WriteError) +
+               Why(pdfcommit::ReadOnlyLikeItsEpsText(EpsPath, PdfPath));
     case cnv::kNoPostScript: return "Cannot find the PostScript section in the file:" + gap + EpsPath;
     case cnv::kUnexpected: return "Unexpected error while converting the file:" + gap + EpsPath;
     default: return "Undocumented error";

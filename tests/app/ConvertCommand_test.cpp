@@ -260,6 +260,26 @@ TEST_F(ConvertCommandTest, TheConfigurationNamedIsReadAndItsParametersChecked)
     }
 }
 
+// As cp copies attributes only with -p: a read-only EPS gives a writable PDF unless the option
+// asks for its attributes. Such a PDF is then kept by the next run, whose line says why.
+TEST_F(ConvertCommandTest, AttributesAreCopiedOnlyWithTheOption)
+{
+    const std::string fig = dir_.Write("fig.eps", Fixture("halfred.eps"));
+    const std::string pdf = dir_ / "fig.pdf";
+    ASSERT_TRUE(platform::SetFileAttributes(fig, platform::faReadOnly | platform::faArchive));
+    EXPECT_EQ(convertcommand::kAllConverted, Convert({fig})) << out_.str();
+    EXPECT_FALSE(platform::IsWriteProtected(pdf));
+    EXPECT_EQ(convertcommand::kAllConverted, Convert({"--preserve-attributes", fig})) << out_.str();
+    EXPECT_TRUE(platform::IsWriteProtected(pdf));
+
+    EXPECT_EQ(convertcommand::kSomeFailed, Convert({fig}));
+    const std::string line = Lines(out_.str()).front();
+    EXPECT_EQ(0u, line.rfind("vellora: " + fig + ": Cannot write the file: " + pdf + ": ", 0)) << line;
+    EXPECT_NE(std::string::npos, line.find(": The PDF is read-only because it took the attributes of its EPS")) << line;
+    for (const std::string& path : {fig, pdf})
+        platform::SetFileAttributes(path, platform::faNormal);
+}
+
 // The configuration's engine and jobs reach the run as the window's do; --jobs takes the place of
 // the configuration's count.
 TEST_F(ConvertCommandTest, TheConfigurationsEngineAndJobsHoldUnlessAnOptionSaysOtherwise)
