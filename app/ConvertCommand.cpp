@@ -34,6 +34,7 @@ struct Gathered {
     std::vector<Figure> figures;
     int failed = 0;
     bool folderGiven = false;
+    int postScriptLeft = 0;   // PostScript files the folders held, not taken
 };
 
 class Gatherer {
@@ -69,10 +70,12 @@ private:
     {
         gathered_.folderGiven = true;
         const std::string prefix = platform::IncludeTrailingPathDelimiter(path);
-        for (const std::string& found : FolderFigures(options_.recursive).Of(path)) {
+        FolderFigures folder(options_.recursive);
+        for (const std::string& found : folder.Of(path)) {
             const bool below = found.compare(0, prefix.size(), prefix) == 0;
             Add(found, below ? platform::IncludeTrailingPathDelimiter(input) + found.substr(prefix.size()) : found);
         }
+        gathered_.postScriptLeft += folder.PostScriptPassedOver();
     }
 
     void Add(const std::string& path, const std::string& shown)
@@ -232,6 +235,9 @@ int RunConvertCommand(const ConvertOptions& options, const ConsoleStream& stream
         stream.out << UsageErrorText("vellora", "--outfile takes a single figure, not a folder");
         return kUsageError;
     }
+    // One line for all the folders: a folder search takes EPS files only.
+    if (gathered.postScriptLeft > 0 && !options.quiet)
+        report.Warning(search::PostScriptNotTakenText(gathered.postScriptLeft, "name"));
     const int total = static_cast<int>(gathered.figures.size()) + gathered.failed;
     const int upToDate = options.newer ? DropUpToDate(gathered.figures) : 0;
     int converted = 0;

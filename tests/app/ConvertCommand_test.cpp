@@ -89,16 +89,20 @@ using ConvertCommandRuns = testutil::OnEachEngine<ConvertCommandTest>;
 TEST_P(ConvertCommandRuns, AFolderIsSearchedInTheWindowsNameOrderItsSubFoldersOnlyWhenAsked)
 {
     const std::string figs = dir_ / "figs";   // shown below the folder as named
-    for (const char* name : {"b.eps", "A10.eps", "a2.eps", "sub/c.eps"})
+    // EPS files under each of their names; PostScript files are not taken but counted.
+    for (const char* name : {"b.eps", "A10.eps", "a2.eps", "sub/c.eps", "d.epsi", "E.EPSF", "p.ps", "sub/q.PS"})
         dir_.Write(std::string("figs/") + name, Fixture("halfred.eps"));
     dir_.Write("figs/notes.txt", "x");
     struct Case {
         bool recursive;
         std::vector<const char*> converted;
+        const char* postScript;
         const char* summary;
     } cases[] = {
-        {false, {"A10", "a2", "b"}, "vellora: 3 converted, 0 up to date, 0 failed"},
-        {true, {"A10", "a2", "b", "sub/c"}, "vellora: 4 converted, 0 up to date, 0 failed"},
+        {false, {"A10", "a2", "b", "d", "E"}, "vellora: 1 .ps file not taken; name it to convert it",
+         "vellora: 5 converted, 0 up to date, 0 failed"},
+        {true, {"A10", "a2", "b", "d", "E", "sub/c"}, "vellora: 2 .ps files not taken; name them to convert them",
+         "vellora: 6 converted, 0 up to date, 0 failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.recursive);
@@ -109,17 +113,21 @@ TEST_P(ConvertCommandRuns, AFolderIsSearchedInTheWindowsNameOrderItsSubFoldersOn
         ASSERT_EQ(convertcommand::kAllConverted, Convert(words, true));
         const std::string shown = out_.str();
         size_t last = 0;
+        EXPECT_EQ(c.postScript, Lines(shown).front());
         for (const char* name : c.converted) {
             EXPECT_TRUE(IsPdf(dir_ / ("figs/" + std::string(name) + ".pdf"))) << name;
-            const size_t at = shown.find(testutil::PathIn(figs, std::string(name) + ".eps"));
+            const size_t at = shown.find(testutil::PathIn(figs, std::string(name) + "."));
             EXPECT_NE(std::string::npos, at) << name;
             EXPECT_LE(last, at) << name << " in the name order";
             last = at;
         }
         EXPECT_EQ(c.summary, Lines(shown).back().substr(Lines(shown).back().rfind('\r') + 1));
         EXPECT_EQ(c.recursive, platform::FileExists(dir_ / "figs/sub/c.pdf"));
+        EXPECT_FALSE(platform::PathExists(dir_ / "figs/p.pdf"));
         std::filesystem::remove(testutil::FsPath(dir_ / "figs/sub/c.pdf"));
     }
+    EXPECT_EQ(convertcommand::kAllConverted, Convert({"--quiet", figs}, true));
+    EXPECT_EQ("", out_.str()) << "quiet: errors only";
 }
 
 TEST_P(ConvertCommandRuns, EachErrorIsOneLineNamingTheFigureAndItsCauseAndTheStatusIsOne)
