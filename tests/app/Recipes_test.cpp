@@ -42,15 +42,6 @@ std::string ReadmeBlock(const std::string& marker, const std::string& language)
     return block;
 }
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // A folder with figures, and a vellora on the search path that notes each call and converts with
 // a configuration of the test's own.
 class Recipes : public ::testing::Test {
@@ -78,9 +69,14 @@ protected:
             *output = out;
         return status;
     }
+    // The calls of vellora so far, one a line.
     std::vector<std::string> Calls() const
     {
-        return fs::exists(calls_) ? Lines(testutil::ReadFile(calls_)) : std::vector<std::string>();
+        std::vector<std::string> calls;
+        std::istringstream lines(fs::exists(calls_) ? testutil::ReadFile(calls_) : std::string());
+        for (std::string line; std::getline(lines, line);)
+            calls.push_back(line);
+        return calls;
     }
 
     testutil::TempDir dir_;
