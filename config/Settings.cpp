@@ -9,7 +9,7 @@
 #include <utility>
 
 const char* const kDefaultGsParameters =
-    "-q -dNOPAUSE -dBATCH -dDOINTERPOLATE -dUseFlateCompression=true -sDEVICE=pdfwrite -r600";
+    "-q -dNOPAUSE -dBATCH -dDOINTERPOLATE -dUseFlateCompression=true -sDEVICE=pdfwrite -r600 -dCompatibilityLevel=1.5";
 
 SettingsRecord::SettingsRecord()
     : GsExecutable(platform::kDefaultGsExecutable)

@@ -161,7 +161,9 @@ FigureOutcome FigureJob::Finish(bool preserve)
             .pdfPath = pdfPath_,
             .tempEpsPath = tempEpsPath_,
             .gsError = gsError_,
-            .writeError = writeError_};
+            .writeError = writeError_,
+            .writeHint = code_ == cnv::kCannotWritePdf ? pdfcommit::ReadOnlyLikeItsEpsText(epsPath_, pdfPath_)
+                                                       : std::string()};
 }
 
 bool FigureJob::Commit(bool preserve)

@@ -27,6 +27,7 @@ struct FigureOutcome {
     std::string tempEpsPath;    // its rewritten copy, in its own folder
     std::string gsError;        // Ghostscript's first error line for the figure, if it printed one
     std::string writeError;     // the system's reason why the PDF could not be written, if it gave one
+    std::string writeHint;      // what the user can do about it, where the program knows
 
     bool Converted() const { return code == cnv::kOk; }
 };

@@ -47,6 +47,16 @@ std::string WhyNotReplace(const std::string& pdfPath)
                : std::string();
 }
 
+std::string ReadOnlyLikeItsEpsText(const std::string& epsPath, const std::string& pdfPath)
+{
+    if (WhyNotReplace(pdfPath).empty() || !platform::IsWriteProtected(epsPath))
+        return {};
+    return "The PDF is read-only because it took the attributes of its EPS, which is read-only (\"Preserve "
+           "attributes of a EPS in the PDF file.\" in the window, --preserve-attributes on the command line). To "
+           "convert it, make the PDF writable or delete it, and convert again: without that option the new PDF "
+           "stays writable.";
+}
+
 // The file being written, and the name it has in the folder, if any: the clean-up removes that
 // name only while it still leads to this very file.
 class PreparedPdf::Working {

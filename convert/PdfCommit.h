@@ -27,6 +27,9 @@ bool MayReplace(const std::string& pdfPath, const platform::FileIdentity& eps);
 // The system's reason why a PDF at pdfPath may not be replaced, where there is one (it is
 // write-protected); empty otherwise.
 std::string WhyNotReplace(const std::string& pdfPath);
+// Why a PDF that may not be replaced is read-only, when it is as its EPS is: it took the EPS's
+// attributes. The explanation, with how to convert it, for the message about it; empty otherwise.
+std::string ReadOnlyLikeItsEpsText(const std::string& epsPath, const std::string& pdfPath);
 
 // A PDF copied whole into a file of the program's own in the folder of its final name, with its
 // attributes, and on the disk: what is left of a commit is putting it in place, in one step.

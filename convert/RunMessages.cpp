@@ -90,9 +90,10 @@ std::string FigureMessage(const FigureOutcome& outcome)
     std::string message = wording.text;
     if (wording.names != Names::None)
         message += "\r\r" + Named(outcome, wording.names);
-    const std::string& cause = CauseOf(outcome, wording.cause);
-    if (!cause.empty())
-        message += "\r\r" + cause;
+    for (const std::string* cause : {&CauseOf(outcome, wording.cause), &outcome.writeHint}) {
+        if (!cause->empty())
+            message += "\r\r" + *cause;
+    }
     return message;
 }
 
@@ -108,6 +109,7 @@ std::string FigureLine(const FigureOutcome& outcome)
     if (!named.empty() && named != outcome.epsPath)
         line += ": " + named;
     AddPart(line, CauseOf(outcome, wording.cause));
+    AddPart(line, outcome.writeHint);
     return line;
 }
 

@@ -20,8 +20,10 @@ TEST(Settings, StartsWithTheDefaults)
     EXPECT_TRUE(fresh.PreserveAttributes);
     EXPECT_FALSE(fresh.GsOnPath);
     EXPECT_EQ("vellora.config", fresh.ConfigPath);
-    EXPECT_EQ("-q -dNOPAUSE -dBATCH -dDOINTERPOLATE -dUseFlateCompression=true -sDEVICE=pdfwrite -r600",
+    EXPECT_EQ("-q -dNOPAUSE -dBATCH -dDOINTERPOLATE -dUseFlateCompression=true -sDEVICE=pdfwrite -r600 "
+              "-dCompatibilityLevel=1.5",
               fresh.GsParameters);
+    EXPECT_EQ(fresh.GsParameters, StoredSettings().GsParameters) << "a new configuration's";
 #ifndef _WIN32
     EXPECT_EQ("/usr/bin/gs", fresh.GsExecutable);
 #else
