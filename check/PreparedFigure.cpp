@@ -17,27 +17,28 @@ PreparedFigure::PreparedFigure(const std::string& epsPath, const std::string& fo
     // Only a regular file is read: a pipe named like a figure could block for good.
     platform::File eps = platform::OpenRegularFile(epsPath);
     if (!eps.IsOpen()) {
-        code_ = cnv::kCannotOpen;
+        result_ = RewriteResult::CannotOpen;
         return;
     }
-    code_ = rewrite.Prepare(eps, path_);
+    result_ = rewrite.Prepare(eps, path_);
     width_ = std::llabs(static_cast<int64_t>(rewrite.BoxRight) - rewrite.BoxLeft);
     height_ = std::llabs(static_cast<int64_t>(rewrite.BoxTop) - rewrite.BoxBottom);
 }
 
 std::string PreparedFigure::ErrorText() const
 {
-    switch (code_) {
-    case cnv::kOk: return {};
-    case cnv::kTooLarge: return "The file is 2 GB or larger.";
-    case cnv::kCannotOpen: return "The file cannot be opened.";
-    case cnv::kNoBox: return "The file has no bounding box.";
-    case cnv::kCorruptBox: return "The file's bounding box is corrupted.";
-    case cnv::kNoPostScript: return "The file has no PostScript section.";
-    case cnv::kCannotWriteTemp:
-    case cnv::kCannotCreateStreamedTemp: return "The temporary copy of the figure cannot be written.";
-    default: return "The figure could not be read.";
+    switch (result_) {
+    case RewriteResult::Ok: return {};
+    case RewriteResult::TooLarge: return "The file is 2 GB or larger.";
+    case RewriteResult::CannotOpen: return "The file cannot be opened.";
+    case RewriteResult::NoBox: return "The file has no bounding box.";
+    case RewriteResult::CorruptBox: return "The file's bounding box is corrupted.";
+    case RewriteResult::NoPostScript: return "The file has no PostScript section.";
+    case RewriteResult::CannotWriteTemp:
+    case RewriteResult::CannotCreateStreamedTemp: return "The temporary copy of the figure cannot be written.";
+    case RewriteResult::Unexpected: break;
     }
+    return "The figure could not be read.";
 }
 
 }  // namespace preview

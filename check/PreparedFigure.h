@@ -3,6 +3,8 @@
 // draws the folder's copy and never opens the user's path.
 #pragma once
 
+#include "formats/EpsRewrite.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,8 +17,8 @@ public:
     PreparedFigure(const std::string& epsPath, const std::string& folder, const std::string& name,
                    const std::function<bool()>& stop = {});
 
-    bool Ready() const { return code_ == 0; }
-    int Code() const { return code_; }            // the rewrite's code (cnv::...)
+    bool Ready() const { return result_ == RewriteResult::Ok; }
+    RewriteResult Result() const { return result_; }
     const std::string& Path() const { return path_; }
     // The declared box's size in points; the copy's page is exactly that, the box's corner at 0 0.
     int64_t Width() const { return width_; }
@@ -26,7 +28,7 @@ public:
 
 private:
     std::string path_;
-    int code_ = 0;
+    RewriteResult result_ = RewriteResult::Ok;
     int64_t width_ = 0, height_ = 0;
 };
 

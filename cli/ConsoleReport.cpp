@@ -2,7 +2,6 @@
 #include "cli/ConsoleReport.h"
 
 #include <ostream>
-#include <vector>
 
 namespace {
 
@@ -24,36 +23,7 @@ std::string Fitted(const std::string& head, const std::string& path, int columns
     return head + kElision + path.substr(from);
 }
 
-std::vector<std::string> Parts(const std::string& message)
-{
-    std::vector<std::string> parts;
-    std::string part;
-    for (char c : message + "\n") {
-        if (c != '\r' && c != '\n') {
-            part += c;
-            continue;
-        }
-        while (!part.empty() && (part.back() == ' ' || part.back() == ':'))
-            part.pop_back();
-        const size_t start = part.find_first_not_of(' ');
-        if (start != std::string::npos)
-            parts.push_back(part.substr(start));
-        part.clear();
-    }
-    return parts;
-}
-
 }  // namespace
-
-std::string OneLineCause(const std::string& message, const std::string& figurePath)
-{
-    std::string line;
-    for (const std::string& part : Parts(message)) {
-        if (part != figurePath)
-            line += (line.empty() ? "" : ": ") + part;
-    }
-    return line;
-}
 
 ConsoleReport::ConsoleReport(const ConsoleStream& stream, bool quiet)
     : stream_(stream)

@@ -34,7 +34,3 @@ private:
     const bool people_;        // the progress line and the summary are shown
     std::string drawn_;        // the progress line now on the screen
 };
-
-// A message of the worker, whose parts are separated by line breaks, as one line: its parts
-// joined by ": ", the figure's own path left out (the line names it already).
-std::string OneLineCause(const std::string& message, const std::string& figurePath);

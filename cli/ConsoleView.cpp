@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/ConsoleView.h"
 
+#include "convert/RunMessages.h"
+
 #include <utility>
 
 ConsoleView::ConsoleView(std::vector<Figure> figures, ConsoleReport& report, int done, int total)
@@ -29,29 +31,10 @@ void ConsoleView::EndFile(int /*percent*/, int /*converted*/, int /*total*/)
     report_.Progress(done_, total_, figures_[current_].shown);
 }
 
-void ConsoleView::ShowError(const std::string& message)
+void ConsoleView::FigureDone(size_t index, const FigureOutcome& outcome)
 {
-    const Figure& figure = figures_[FigureOf(message)];
-    report_.Error(figure.shown, OneLineCause(message, figure.path));
-}
-
-void ConsoleView::FileConverted(const std::string& path)
-{
-    if (indexOf_.count(path) != 0)
+    if (outcome.Converted())
         ++converted_;
-}
-
-size_t ConsoleView::FigureOf(const std::string& message) const
-{
-    size_t start = 0;
-    while (start <= message.size()) {
-        size_t end = message.find_first_of("\r\n", start);
-        if (end == std::string::npos)
-            end = message.size();
-        const auto found = indexOf_.find(message.substr(start, end - start));
-        if (found != indexOf_.end())
-            return found->second;
-        start = end + 1;
-    }
-    return current_;
+    else
+        report_.Error(figures_[index].shown, FigureLine(outcome));
 }

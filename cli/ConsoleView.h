@@ -30,8 +30,7 @@ public:
     void BeginStep(Step) override {}
     void EndStep(Step) override {}
     void EndFile(int percent, int converted, int total) override;
-    void ShowError(const std::string& message) override;
-    void FileConverted(const std::string& path) override;
+    void FigureDone(size_t index, const FigureOutcome& outcome) override;
     void EndRun() override { ended_ = true; }
 
     bool Ended() const { return ended_; }
@@ -41,9 +40,6 @@ public:
     int Failed() const { return static_cast<int>(figures_.size()) - converted_; }
 
 private:
-    // The figure a message is about: the one it names, else the one under way.
-    size_t FigureOf(const std::string& message) const;
-
     const std::vector<Figure> figures_;
     std::vector<std::string> paths_;
     std::unordered_map<std::string, size_t> indexOf_;

@@ -8,6 +8,7 @@
 #include "config/Settings.h"
 #include "config/SettingsFile.h"
 #include "convert/CnvThread.h"
+#include "convert/RunMessages.h"
 #include "ghostscript/GsOptions.h"
 #include "platform/Files.h"
 #include "platform/Names.h"
@@ -36,6 +37,7 @@ struct Gathered {
     std::vector<Figure> figures;
     int failed = 0;
     bool folderGiven = false;
+    int postScriptLeft = 0;   // PostScript files the folders held, not taken
 };
 
 class Gatherer {
@@ -71,10 +73,12 @@ private:
     {
         gathered_.folderGiven = true;
         const std::string prefix = platform::IncludeTrailingPathDelimiter(path);
-        for (const std::string& found : FolderFigures(options_.recursive).Of(path)) {
+        FolderFigures folder(options_.recursive);
+        for (const std::string& found : folder.Of(path)) {
             const bool below = found.compare(0, prefix.size(), prefix) == 0;
             Add(found, below ? platform::IncludeTrailingPathDelimiter(input) + found.substr(prefix.size()) : found);
         }
+        gathered_.postScriptLeft += folder.PostScriptPassedOver();
     }
 
     void Add(const std::string& path, const std::string& shown)
@@ -125,45 +129,28 @@ std::optional<StoredSettings> LoadConfiguration(const ConvertOptions& options, C
     return loaded;
 }
 
-// The run's settings: the configuration's (its engine, jobs and timeout too), Ghostscript found on the
-// search path as the window finds it, and what the options change. The program's own settings are left as they are.
-ConversionSettings RunSettingsFor(const StoredSettings& stored, const ConvertOptions& options)
+// What the command line chooses its Ghostscript from, told without starting one: the configured
+// executable, and whether Ghostscript's bare name finds a program on the search path.
+GsCandidates CandidatesOf(const StoredSettings& stored)
+{
+    return {stored.GsExecutable, !platform::FindProgram(platform::kGsExecutableName).empty()};
+}
+
+// The run's settings: the configuration's (its engine, jobs and timeout too), the program chosen
+// for it, and what the options change. The program's own settings are left as they are.
+ConversionSettings RunSettingsFor(const StoredSettings& stored, const ConvertOptions& options, std::string program)
 {
     SettingsRecord record;
     record.Take(stored);
-    // The window's rule, told without starting Ghostscript: the configured executable when it is
-    // there, else the one on the search path.
-    std::string program = stored.GsExecutable;
-    if (platform::FindProgram(program).empty() && !platform::FindProgram(platform::kGsExecutableName).empty())
-        program = platform::kGsExecutableName;
-    ConversionSettings settings = config::ConversionSettingsOf(record, program);
+    ConversionSettings settings = config::ConversionSettingsOf(record, std::move(program));
     if (options.engine)
         settings.engine = *options.engine;
     if (options.jobs > 0)
         settings.jobs = options.jobs;
     if (options.timeout > 0)
         settings.timeoutSeconds = options.timeout;
+    settings.preserveAttributes = options.preserveAttributes;
     return settings;
-}
-
-// Whether Ghostscript can be run as the settings say; the reason on the report when not.
-bool GhostscriptUsable(const ConversionSettings& settings, ConsoleReport& report)
-{
-    const std::string refused = RefusedGsOption(settings.parameters);
-    if (!refused.empty()) {
-        report.Error("configuration", OneLineCause(RefusedGsOptionText(refused), ""));
-        return false;
-    }
-    if (RefusedGsProgram(settings.program)) {
-        report.Error("configuration", OneLineCause(RefusedGsProgramText(settings.program), ""));
-        return false;
-    }
-    if (platform::FindProgram(settings.program).empty()) {
-        report.Error("cannot start Ghostscript", settings.program + " is not found; put " + platform::kGsExecutableName +
-                                                     " on " + platform::kSearchPathVariable + " or configure its path");
-        return false;
-    }
-    return true;
 }
 
 bool IsUpToDate(const Figure& figure)
@@ -222,19 +209,27 @@ int RunConvertCommand(const ConvertOptions& options, const ConsoleStream& stream
     const std::optional<StoredSettings> stored = LoadConfiguration(options, report);
     if (!stored)
         return kUsageError;
-    const ConversionSettings settings = RunSettingsFor(*stored, options);
     Gathered gathered = Gatherer(options, report).All();
     if (!options.outfile.empty() && gathered.folderGiven) {
         stream.out << UsageErrorText("vellora", "--outfile takes a single figure, not a folder");
         return kUsageError;
     }
+    // One line for all the folders: a folder search takes EPS files only.
+    if (gathered.postScriptLeft > 0 && !options.quiet)
+        report.Warning(search::PostScriptNotTakenText(gathered.postScriptLeft, "name"));
     const int total = static_cast<int>(gathered.figures.size()) + gathered.failed;
     const int upToDate = options.newer ? DropUpToDate(gathered.figures) : 0;
     int converted = 0;
     int failed = gathered.failed;
     if (!gathered.figures.empty()) {
-        if (!GhostscriptUsable(settings, report))
-            return kSomeFailed;
+        const RunCheck check = CheckBeforeRun(stored->GsParameters, CandidatesOf(*stored), FindGhostscript);
+        if (!check.Passed()) {
+            const ConsoleLine line = RunRefusalLine(check);
+            report.Error(line.about, line.cause);
+            // A configuration that cannot be used is the caller's to mend, as a wrong command line is.
+            return check.refusal == RunRefusal::NoGhostscript ? kSomeFailed : kUsageError;
+        }
+        const ConversionSettings settings = RunSettingsFor(*stored, options, check.program);
         const std::vector<Figure> checked = options.checkBox ? gathered.figures : std::vector<Figure>();
         ConsoleView view(std::move(gathered.figures), report, upToDate + failed, total);
         ConvertOnWorker(view, settings);

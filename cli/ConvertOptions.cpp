@@ -74,13 +74,19 @@ private:
             result_.options.quiet = true;
         else if (word == "--check-box")
             result_.options.checkBox = true;
+        else if (word == "--preserve-attributes")
+            result_.options.preserveAttributes = true;
         else if (!ReadValued(word))
             Fail("unknown option '" + word + "'");
     }
 
-    // An option with a value, as --name=VALUE or --name VALUE (-j N for --jobs).
+    // An option with a value, as --name=VALUE or --name VALUE (-j N or -jN for --jobs).
     bool ReadValued(const std::string& word)
     {
+        if (word.size() > 2 && word.compare(0, 2, "-j") == 0 && word[2] != '=') {
+            Taker("--jobs")(word.substr(2));
+            return true;
+        }
         const size_t equals = word.find('=');
         const std::string name = word.substr(0, equals);
         const std::function<void(const std::string&)> take = Taker(name == "-j" ? "--jobs" : name);
@@ -167,29 +173,36 @@ ConvertOptionsParse ParseConvertOptions(const std::vector<std::string>& words)
 
 std::string ConvertHelpText(const std::string& program)
 {
-    return "With --convert the figures are converted at once, with no window and no display, as the\n"
-           "Convert command converts them and with the same configuration. Each folder is searched\n"
-           "for .eps files. Errors are written to standard error, one line each; on a terminal a\n"
-           "progress line and a summary show as well.\n"
+    return "With --convert the figures are converted at once, with no window and no\n"
+           "display, as the Convert command converts them and with the same\n"
+           "configuration. Each folder is searched for .eps, .epsi and .epsf files.\n"
+           "Errors are written to standard error, one line each; on a terminal a progress\n"
+           "line and a summary show as well.\n"
            "\n"
            "      --convert          convert without the window\n"
            "      --outfile=FILE     write the PDF of the one figure given to FILE\n"
            "  -r, --recursive        search the sub-folders of each folder too\n"
            "      --newer            skip a figure whose PDF is newer than the figure\n"
-           "  -j, --jobs=N           convert at most N figures at once (default: one per core)\n"
+           "  -j, --jobs=N           convert at most N figures at once (default: one per\n"
+           "                         core)\n"
            "      --engine=ENGINE    how the figures get their Ghostscripts: parallel (the\n"
-           "                         default: several at once, forked from an initialised one\n"
-           "                         where it can be), fresh (several fresh ones at once) or\n"
-           "                         single (one fresh one per figure, one after another)\n"
-           "      --timeout=SECONDS  end a figure's Ghostscript that runs longer than SECONDS\n"
-           "                         (default: the configuration's timeout=, else no limit)\n"
-           "      --config=FILE      read the configuration from FILE instead of the usual one\n"
+           "                         default: several at once, forked from an initialised\n"
+           "                         one where it can be), fresh (several fresh ones at\n"
+           "                         once) or single (one fresh one per figure, one after\n"
+           "                         another)\n"
+           "      --timeout=SECONDS  end a figure's Ghostscript once it has run SECONDS\n"
+           "                         (default: the configuration's timeout=, else none)\n"
+           "      --config=FILE      read the configuration from FILE, not the usual one\n"
+           "      --preserve-attributes\n"
+           "                         give each PDF the attributes of its EPS (read-only,\n"
+           "                         hidden, ...)\n"
            "  -q, --quiet            no progress line and no summary, only errors\n"
-           "      --check-box        warn of each figure that draws past its bounding box, or\n"
-           "                         draws nothing (one line each; the PDFs stay as they are)\n"
+           "      --check-box        warn of each figure that draws past its bounding box,\n"
+           "                         or draws nothing (one line each; the PDFs stay as\n"
+           "                         they are)\n"
            "\n"
-           "Exit status: 0 when every figure was converted or was up to date, 1 when any figure\n"
-           "failed, 2 for a wrong command line or configuration. Example:\n"
+           "Exit status: 0 when every figure was converted or was up to date, 1 when any\n"
+           "figure failed, 2 for a wrong command line or configuration. Example:\n"
            "  " + program + " --convert --outfile=fig.pdf fig.eps\n";
 }
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 const char* const kDefaultGsParameters =
-    "-q -dNOPAUSE -dBATCH -dDOINTERPOLATE -dUseFlateCompression=true -sDEVICE=pdfwrite -r600";
+    "-q -dNOPAUSE -dBATCH -dDOINTERPOLATE -dUseFlateCompression=true -sDEVICE=pdfwrite -r600 -dCompatibilityLevel=1.5";
 
 SettingsRecord::SettingsRecord()
     : GsExecutable(platform::kDefaultGsExecutable)
@@ -50,22 +50,9 @@ void InitAppDir()
 
 namespace config {
 
-std::string ProgramToRun(const SettingsRecord& settings)
+GsCandidates GsCandidatesOf(const SettingsRecord& settings)
 {
-    // What the dialog shows and saves is what runs, wherever another Ghostscript lies.
-    if (ProbeGsExecutable(settings.GsExecutable))
-        return settings.GsExecutable;
-    return settings.GsOnPath ? std::string(platform::kGsExecutableName) : std::string();
-}
-
-bool ProgramStarts(const SettingsRecord& settings)
-{
-    return !ProgramToRun(settings).empty();
-}
-
-ConversionSettings ConversionSettingsOf(const SettingsRecord& settings)
-{
-    return ConversionSettingsOf(settings, ProgramToRun(settings));
+    return {settings.GsExecutable, settings.GsOnPath};
 }
 
 ConversionSettings ConversionSettingsOf(const SettingsRecord& settings, std::string program)

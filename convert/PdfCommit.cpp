@@ -6,10 +6,9 @@
 #include "platform/Names.h"
 #include "platform/OpenFiles.h"
 
-namespace pdfcommit {
+#include <utility>
 
-std::function<void(const std::string&)> BeforeRename;
-bool UseUnnamedFiles = true;
+namespace pdfcommit {
 
 namespace {
 
@@ -82,6 +81,17 @@ std::string WhyNotReplace(const std::string& pdfPath, const Kept& kept)
     return HoldsPostScript(pdfPath) ? "It holds PostScript, not a PDF, and stays as it is." : std::string();
 }
 
+std::string ReadOnlyLikeItsEpsText(const std::string& epsPath, const std::string& pdfPath)
+{
+    if (platform::KindOf(pdfPath) != platform::EntryKind::RegularFile || !platform::IsWriteProtected(pdfPath) ||
+        !platform::IsWriteProtected(epsPath))
+        return {};
+    return "The PDF is read-only because it took the attributes of its EPS, which is read-only (\"Preserve "
+           "attributes of a EPS in the PDF file.\" in the window, --preserve-attributes on the command line). To "
+           "convert it, make the PDF writable or delete it, and convert again: without that option the new PDF "
+           "stays writable.";
+}
+
 // The file being written, and the name it has in the folder, if any: the clean-up removes that
 // name only while it still leads to this very file.
 class PreparedPdf::Working {
@@ -91,9 +101,9 @@ public:
         if (!named_.empty())
             platform::DeleteFileIfSame(named_, file_.Identity());
     }
-    bool Create(const std::string& pdfPath, bool unnamedOnly)
+    bool Create(const std::string& pdfPath, bool unnamedOnly, bool unnamedFiles)
     {
-        if (UseUnnamedFiles)
+        if (unnamedFiles)
             file_ = platform::CreateUnnamedFile(FolderOf(pdfPath));
         if (file_.IsOpen())
             return true;
@@ -123,7 +133,7 @@ public:
     platform::File& File() { return file_; }
 
     // The file under pdfPath, replacing what is there.
-    bool PutInPlace(const std::string& pdfPath)
+    bool PutInPlace(const std::string& pdfPath, const std::function<void(const std::string&)>& beforeRename)
     {
         // With nothing to replace, the unnamed file is linked in under its final name at once.
         if (named_.empty() && platform::KindOf(pdfPath) == platform::EntryKind::None &&
@@ -131,8 +141,8 @@ public:
             return true;
         if (named_.empty() && !LinkBeside(pdfPath))
             return Failed();
-        if (BeforeRename)
-            BeforeRename(named_);
+        if (beforeRename)
+            beforeRename(named_);
         // Only this very file is moved, never something put under its name meanwhile.
         if (!(platform::IdentityOfEntry(named_) == file_.Identity()))
             return false;
@@ -160,7 +170,11 @@ private:
     std::string named_;
 };
 
-PreparedPdf::PreparedPdf() = default;
+PreparedPdf::PreparedPdf(CommitHooks hooks)
+    : hooks_(std::move(hooks))
+{
+}
+
 PreparedPdf::~PreparedPdf() = default;
 PreparedPdf::PreparedPdf(PreparedPdf&&) noexcept = default;
 PreparedPdf& PreparedPdf::operator=(PreparedPdf&&) noexcept = default;
@@ -168,7 +182,7 @@ PreparedPdf& PreparedPdf::operator=(PreparedPdf&&) noexcept = default;
 bool PreparedPdf::Prepare(platform::File& pdf, const std::string& pdfPath, uint32_t attributes, bool unnamedOnly)
 {
     auto work = std::make_unique<Working>();
-    const bool written = work->Create(pdfPath, unnamedOnly) &&
+    const bool written = work->Create(pdfPath, unnamedOnly, hooks_.unnamedFiles) &&
                          (platform::CopyFileContents(pdf, work->File()) || work->Failed());
     if (written)   // failures of the attributes are not an error
         work->File().SetAttributes(attributes, platform::ExtractFileName(pdfPath));
@@ -185,16 +199,16 @@ bool PreparedPdf::Place(const std::string& pdfPath, const Kept& kept)
     bool placed = false;
     if (work_ && !MayReplace(pdfPath, kept))
         reason_ = WhyNotReplace(pdfPath, kept);
-    else if (work_ && !(placed = work_->PutInPlace(pdfPath)))
+    else if (work_ && !(placed = work_->PutInPlace(pdfPath, hooks_.beforeRename)))
         reason_ = work_->reason;
     work_.reset();
     return placed;
 }
 
 bool Commit(platform::File& pdf, const std::string& pdfPath, uint32_t attributes, const Kept& kept,
-            std::string* reason)
+            std::string* reason, const CommitHooks& hooks)
 {
-    PreparedPdf prepared;
+    PreparedPdf prepared(hooks);
     const bool committed = prepared.Prepare(pdf, pdfPath, attributes, false) && prepared.Place(pdfPath, kept);
     if (!committed && reason)
         *reason = prepared.Reason();

@@ -14,6 +14,15 @@
 
 namespace pdfcommit {
 
+// What a commit lets a test see or choose; the program passes none.
+struct CommitHooks {
+    // Runs right before the named working file is renamed onto the final name: what another
+    // program may do meanwhile.
+    std::function<void(const std::string& workingPath)> beforeRename;
+    // Whether an unnamed working file is tried first (off: the way of file systems that have none).
+    bool unnamedFiles = true;
+};
+
 // The files a run reads, which none of its PDFs may replace.
 class RunInputs {
 public:
@@ -43,12 +52,15 @@ bool MayReplace(const std::string& pdfPath, const Kept& kept);
 // system's reason (it is write-protected), or that it holds PostScript or is a figure of the run;
 // empty otherwise.
 std::string WhyNotReplace(const std::string& pdfPath, const Kept& kept);
+// Why a PDF that may not be replaced is read-only, when it is as its EPS is: it took the EPS's
+// attributes. The explanation, with how to convert it, for the message about it; empty otherwise.
+std::string ReadOnlyLikeItsEpsText(const std::string& epsPath, const std::string& pdfPath);
 
 // A PDF copied whole into a file of the program's own in the folder of its final name, with its
 // attributes, and on the disk: what is left of a commit is putting it in place, in one step.
 class PreparedPdf {
 public:
-    PreparedPdf();
+    explicit PreparedPdf(CommitHooks hooks = {});
     ~PreparedPdf();   // a file not put in place goes
     PreparedPdf(PreparedPdf&&) noexcept;
     PreparedPdf& operator=(PreparedPdf&&) noexcept;
@@ -65,6 +77,7 @@ public:
 
 private:
     class Working;
+    CommitHooks hooks_;
     std::unique_ptr<Working> work_;
     std::string reason_;
 };
@@ -73,13 +86,6 @@ private:
 // working file left behind, when any step fails or the earlier PDF may not be replaced; then
 // reason, if given, is the system's reason where there is one.
 bool Commit(platform::File& pdf, const std::string& pdfPath, uint32_t attributes, const Kept& kept,
-            std::string* reason = nullptr);
-
-// For tests of what another program may do meanwhile: runs right before the named working file
-// is renamed onto the final name.
-extern std::function<void(const std::string& workingPath)> BeforeRename;
-// Whether an unnamed working file is tried first (tests turn it off to take the way of file
-// systems that have none).
-extern bool UseUnnamedFiles;
+            std::string* reason = nullptr, const CommitHooks& hooks = {});
 
 }  // namespace pdfcommit

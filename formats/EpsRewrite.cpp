@@ -13,8 +13,6 @@
 #include <string_view>
 #include <vector>
 
-using namespace cnv;
-
 namespace {
 
 using epssection::Section;
@@ -167,11 +165,11 @@ bool DeferredAt(const char* d, size_t n, size_t c, size_t& lineBreak)
 
 // Finds the first box comment and cuts its four number texts. Only a space separates them;
 // the fourth also ends at a line break. The text ending inside the line is unexpected.
-int ScanBoxLine(const char* d, size_t n, BoxLine& line)
+RewriteResult ScanBoxLine(const char* d, size_t n, BoxLine& line)
 {
     const size_t k = FindKeyword(d, n);
     if (k == std::string::npos)
-        return kNoBox;
+        return RewriteResult::NoBox;
     line.keyword = k;
     size_t c = k + kKeywordLength;
     auto skipSpaces = [&] {
@@ -183,7 +181,7 @@ int ScanBoxLine(const char* d, size_t n, BoxLine& line)
     skipSpaces();
     if (DeferredAt(d, n, c, line.remainder)) {
         line.deferred = true;
-        return kOk;
+        return RewriteResult::Ok;
     }
     for (int i = 0; i < 3; ++i) {
         const size_t start = c;
@@ -203,7 +201,7 @@ int ScanBoxLine(const char* d, size_t n, BoxLine& line)
     if (d[c] == ' ')
         skipSpaces();
     line.remainder = c;
-    return kOk;
+    return RewriteResult::Ok;
 }
 
 bool ParseBox(const std::string (&texts)[4], int32_t (&box)[4])
@@ -340,28 +338,28 @@ public:
     Impl(EpsRewrite& owner, EpsInput& in) : owner_(owner), in_(in) {}
 
     // The part of the file that holds the program: all of it, unless a binary header says where.
-    int FindSection(int64_t fileSize, Section& section)
+    RewriteResult FindSection(int64_t fileSize, Section& section)
     {
         unsigned char head[epssection::kHeadSize];
         const size_t got = in_.Read(reinterpret_cast<char*>(head), sizeof head);
         const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(fileSize, 0));
-        return epssection::Locate(head, got, size, section) ? kOk : kNoPostScript;
+        return epssection::Locate(head, got, size, section) ? RewriteResult::Ok : RewriteResult::NoPostScript;
     }
 
-    int WholeFile(const Section& section)
+    RewriteResult WholeFile(const Section& section)
     {
         std::string data;
         ReadSection(section, data);
         BoxLine line;
         int32_t box[4] = {0, 0, 0, 0};
-        int code = ScanBoxLine(data.data(), data.size(), line);
+        RewriteResult code = ScanBoxLine(data.data(), data.size(), line);
         size_t depth = 0;
-        if (code == kOk && line.deferred &&
+        if (code == RewriteResult::Ok && line.deferred &&
             !LastTrailerBox(data.data(), data.size(), line.remainder, data.size(), true, depth, box))
-            code = kCorruptBox;
-        if (code == kOk && !line.deferred && !ParseBox(line.texts, box))
-            code = kCorruptBox;
-        if (code != kOk)
+            code = RewriteResult::CorruptBox;
+        if (code == RewriteResult::Ok && !line.deferred && !ParseBox(line.texts, box))
+            code = RewriteResult::CorruptBox;
+        if (code != RewriteResult::Ok)
             return code;
         std::string output = Head(data, line, box);
         HeadEnd headEnd;
@@ -374,11 +372,11 @@ public:
         return WriteTemp(output);
     }
 
-    int Streamed(const Section& section)
+    RewriteResult Streamed(const Section& section)
     {
         TempOutput out;
         if (!Create(out))
-            return kCannotCreateStreamedTemp;
+            return RewriteResult::CannotCreateStreamedTemp;
         char last = '\n';
         auto write = [&](const char* p, size_t n) {
             if (!out.Write(p, n))
@@ -392,14 +390,14 @@ public:
         window.resize(in_.Read(window.data(), window.size()));
         int32_t box[4] = {0, 0, 0, 0};
         BoxLine line;
-        int code = ScanBoxLine(window.data(), window.size(), line);
-        if (code == kOk && line.deferred &&
+        RewriteResult code = ScanBoxLine(window.data(), window.size(), line);
+        if (code == RewriteResult::Ok && line.deferred &&
             !TrailerBoxInFile(section, section.offset + static_cast<int64_t>(line.remainder), box))
-            code = kCorruptBox;
-        if (code == kOk && !line.deferred && !ParseBox(line.texts, box))
-            code = kCorruptBox;
+            code = RewriteResult::CorruptBox;
+        if (code == RewriteResult::Ok && !line.deferred && !ParseBox(line.texts, box))
+            code = RewriteResult::CorruptBox;
         Sync();
-        if (code == kOk) {
+        if (code == RewriteResult::Ok) {
             const std::string head = Head(window, line, box);
             write(head.data(), head.size());
             HeadEnd headEnd;
@@ -412,7 +410,7 @@ public:
             write(kCloseLine, std::strlen(kCloseLine));
         }
         Sync();
-        if (!out.Close() && code == kOk)
+        if (!out.Close() && code == RewriteResult::Ok)
             throw TempNotWritten("write");
         return code;
     }
@@ -503,13 +501,13 @@ private:
         return NormaliseLineBreaks(data.substr(0, line.keyword)) + lines;
     }
 
-    int WriteTemp(const std::string& output)
+    RewriteResult WriteTemp(const std::string& output)
     {
         TempOutput out;
         if (!Create(out))
-            return kCannotWriteTemp;
+            return RewriteResult::CannotWriteTemp;
         const bool written = out.Write(output);
-        return out.Close() && written ? kOk : kCannotWriteTemp;
+        return out.Close() && written ? RewriteResult::Ok : RewriteResult::CannotWriteTemp;
     }
 
     EpsRewrite& owner_;
@@ -521,7 +519,7 @@ EpsRewrite::EpsRewrite(RewriteHooks hooks, size_t chunkSize)
 {
 }
 
-int EpsRewrite::Prepare(const std::string& epsPath, const std::string& tempPath, Route route)
+RewriteResult EpsRewrite::Prepare(const std::string& epsPath, const std::string& tempPath, Route route)
 {
     platform::File eps = platform::OpenRegularFile(epsPath);
     tempPath_ = tempPath;
@@ -529,11 +527,11 @@ int EpsRewrite::Prepare(const std::string& epsPath, const std::string& tempPath,
     BoxLeft = BoxBottom = BoxRight = BoxTop = 0;
     // Only a regular file: opening a pipe or a device named like a figure could block for good.
     if (!eps.IsOpen())
-        return platform::FileSize(epsPath) >= kSizeLimit ? kTooLarge : kCannotOpen;
+        return platform::FileSize(epsPath) >= kSizeLimit ? RewriteResult::TooLarge : RewriteResult::CannotOpen;
     return Prepare(eps, tempPath, route);
 }
 
-int EpsRewrite::Prepare(platform::File& eps, const std::string& tempPath, Route route)
+RewriteResult EpsRewrite::Prepare(platform::File& eps, const std::string& tempPath, Route route)
 {
     tempPath_ = tempPath;
     createdTemp_ = false;
@@ -541,21 +539,21 @@ int EpsRewrite::Prepare(platform::File& eps, const std::string& tempPath, Route 
     try {
         const int64_t size = eps.Size();
         if (size >= kSizeLimit)
-            return kTooLarge;
+            return RewriteResult::TooLarge;
         if (size < 0 || !eps.Seek(0))
-            return kCannotOpen;
+            return RewriteResult::CannotOpen;
         EpsInput in(eps);
         Impl impl(*this, in);
         Section section;
-        if (const int code = impl.FindSection(size, section); code != kOk)
+        if (const RewriteResult code = impl.FindSection(size, section); code != RewriteResult::Ok)
             return code;
         const bool whole = route == Route::WholeFile ||
                            (route == Route::BySize && section.length <= kWholeFileLimit);
         return whole ? impl.WholeFile(section) : impl.Streamed(section);
     } catch (const TempNotWritten&) {
-        return kCannotWriteTemp;
+        return RewriteResult::CannotWriteTemp;
     } catch (const std::exception&) {
-        return kUnexpected;
+        return RewriteResult::Unexpected;
     }
 }
 

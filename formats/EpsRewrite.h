@@ -10,22 +10,19 @@
 #include <functional>
 #include <string>
 
-// The codes of a failed conversion step, as the worker reports them.
-namespace cnv {
-constexpr int kOk = 0;
-constexpr int kTooLarge = -1;            // the file is 2 GiB or larger
-constexpr int kCannotCreateStreamedTemp = -2;
-constexpr int kCannotOpen = -3;
-constexpr int kNoBox = -4;
-constexpr int kCorruptBox = -5;
-constexpr int kCannotWriteTemp = -6;
-constexpr int kGsFailed = -7;
-constexpr int kCannotWritePdf = -8;
-constexpr int kNoPostScript = -9;
-constexpr int kUnexpected = -10;
-constexpr int kPageNotBox = -11;         // Ghostscript's PDF holds another page than the box
-constexpr int kGsTimedOut = -12;         // Ghostscript was ended at the run's time limit
-}  // namespace cnv
+// What came of a rewrite: the temporary EPS is written (Ok), or why not. Whoever runs the rewrite
+// tells its user in its own words.
+enum class RewriteResult {
+    Ok,
+    TooLarge,                   // the file is 2 GiB or larger
+    CannotCreateStreamedTemp,   // the streamed route found no room for the temporary file
+    CannotOpen,
+    NoBox,
+    CorruptBox,
+    CannotWriteTemp,
+    NoPostScript,               // a binary EPS whose PostScript section is not where its header says
+    Unexpected,                 // a read broke, or the box does not fit the numbers of a page
+};
 
 // What the rewrite needs of whoever runs it.
 struct RewriteHooks {
@@ -45,10 +42,10 @@ public:
     explicit EpsRewrite(RewriteHooks hooks, size_t chunkSize = kChunk);
 
     // Writes the temporary EPS for the open EPS file as a new file tempPath, which must be free.
-    // Returns kOk or a failure code; nothing is reported here.
-    int Prepare(platform::File& eps, const std::string& tempPath, Route route = Route::BySize);
+    // Nothing is reported here.
+    RewriteResult Prepare(platform::File& eps, const std::string& tempPath, Route route = Route::BySize);
     // The same for the EPS at epsPath, which is read only if it is a regular file.
-    int Prepare(const std::string& epsPath, const std::string& tempPath, Route route = Route::BySize);
+    RewriteResult Prepare(const std::string& epsPath, const std::string& tempPath, Route route = Route::BySize);
 
     // The temporary file's name (for messages).
     const std::string& TempEpsPath() const { return tempPath_; }

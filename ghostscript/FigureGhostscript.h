@@ -38,6 +38,8 @@ public:
 
     // Whether figures are forked from an initialised Ghostscript (else each gets a fresh process).
     bool Forked() const { return forked_ != nullptr; }
+    // The most seconds a figure's Ghostscript may run; 0: no limit.
+    int TimeLimitSeconds() const { return settings_.timeoutSeconds; }
 
     // Converts inputPath to outputPath by a Ghostscript that may read and write folder only. Once
     // stop says yes, or once it has run for the settings' time limit, the figure's Ghostscript is

@@ -43,8 +43,6 @@ public:
     void ClearFileList();
     void ConvertAll();
     void FinishConvert();   // after a run: the files it is done with leave the list
-    // The message of a Convert whose Ghostscript cannot be started.
-    static std::string GsStartErrorText();
     // The entries the run is done with leave the list; without a run, those with a PDF.
     void DropConvertedFiles(const RunRecord& run = RunRecord());
     void Directories1Click();
@@ -75,7 +73,7 @@ public:
     bool IncludesSubfolders() const override { return IncludeSubdirs; }
     void ShowSearchedFolder(const std::string& dir) override;
     void AddFoundFiles(const std::vector<std::string>& paths) override;
-    void SearchFinished(int found) override;
+    void SearchFinished(int found, int postScriptLeft) override;
 
     // The list as the commands see it.
     EpsList& Files() { return *files_; }

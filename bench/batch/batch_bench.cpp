@@ -96,7 +96,8 @@ RunTimes WorkerRun(const std::vector<std::string>& files, ConversionEngine engin
         platform::DeleteFile(platform::ChangeFileExt(eps, ".pdf"));
     Settings.Engine = engine;
     // The program is chosen before the clock starts, as the Convert command chooses it before the run.
-    const ConversionSettings settings = config::ConversionSettingsOf(Settings);
+    const ConversionSettings settings =
+        config::ConversionSettingsOf(Settings, ProbeGhostscript(config::GsCandidatesOf(Settings)));
     TimedForm form;
     const auto start = Clock::now();
     form.Run(files, settings);

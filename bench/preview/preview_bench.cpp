@@ -64,7 +64,7 @@ double ConvertSeconds(const std::vector<std::string>& files)
         platform::DeleteFile(platform::ChangeFileExt(eps, ".pdf"));
     TCnvForm form;
     const auto start = Clock::now();
-    form.Run(files, config::ConversionSettingsOf(Settings));
+    form.Run(files, config::ConversionSettingsOf(Settings, ProbeGhostscript(config::GsCandidatesOf(Settings))));
     form.WaitForRun();
     return Seconds(Clock::now() - start);
 }
@@ -72,7 +72,8 @@ double ConvertSeconds(const std::vector<std::string>& files)
 double CheckSeconds(const std::vector<std::string>& files)
 {
     const auto start = Clock::now();
-    const std::vector<preview::BoxCheck> checks = preview::CheckBoxes(files, config::ProgramToRun(Settings));
+    const std::vector<preview::BoxCheck> checks =
+        preview::CheckBoxes(files, ProbeGhostscript(config::GsCandidatesOf(Settings)));
     const double seconds = Seconds(Clock::now() - start);
     for (const preview::BoxCheck& check : checks) {
         if (check.outcome == preview::BoxCheck::Outcome::Failed)

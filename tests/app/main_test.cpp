@@ -999,6 +999,41 @@ TEST_P(ConvertCommandOnEachEngine, AFailedFigureStaysInTheListBesideItsOlderPdf)
     platform::SetFileAttributes(lockedPdf, platform::faNormal);
 }
 
+// "Preserve attributes" gives a read-only EPS a read-only PDF, which the next run may not replace:
+// its message says why the PDF is read-only and how to convert it. A PDF read-only for another
+// reason gets no such word.
+TEST_F(ConvertCommandTest, APdfReadOnlyAsItsEpsSaysWhyAndHowToConvertIt)
+{
+    Settings.GsOnPath = true;
+    Settings.PreserveAttributes = true;
+    const std::string locked = Figure("locked.eps"), plain = Figure("plain.eps");
+    ASSERT_TRUE(platform::SetFileAttributes(locked, platform::faReadOnly | platform::faArchive));
+    List({locked});
+    form->ConvertAll();
+    ASSERT_EQ(form->EntryCount(), 0);
+    EXPECT_TRUE(platform::IsWriteProtected(dir / "locked.pdf")) << "the PDF took its EPS's attributes";
+    const std::string plainPdf = dir.Write("plain.pdf", "older");
+    ASSERT_TRUE(platform::SetFileAttributes(plainPdf, platform::faReadOnly));
+
+    List({locked, plain});
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessageMatching(MsgKind::Error, Literally("Cannot write the file:\r\r" + (dir / "locked.pdf")) + "[\\s\\S]*",
+                                  MsgResult::Ok)
+        .ExpectMessageMatching(MsgKind::Error, Literally("Cannot write the file:\r\r" + plainPdf) + "[\\s\\S]*",
+                               MsgResult::Ok);
+    form->ConvertAll();
+    ASSERT_EQ(dialogs.Messages().size(), 2u);
+    const std::string& why = dialogs.Messages()[0].text;
+    EXPECT_NE(why.find("\r\rThe PDF is read-only because it took the attributes of its EPS, which is read-only"),
+              std::string::npos)
+        << why;
+    EXPECT_NE(why.find("make the PDF writable or delete it, and convert again"), std::string::npos) << why;
+    EXPECT_EQ(dialogs.Messages()[1].text.find("attributes"), std::string::npos) << "its EPS is writable";
+    EXPECT_EQ(form->EntryCount(), 2);
+    for (const std::string& path : {locked, dir / "locked.pdf", plainPdf})
+        platform::SetFileAttributes(path, platform::faNormal);
+}
+
 // After a cancel, the figure being converted stays even with an older PDF; one the run never
 // reached leaves when its PDF is there, as before any run.
 TEST_F(ConvertCommandTest, AfterACancelTheFigureBegunStaysAndOneNotReachedWithItsPdfLeaves)
@@ -1109,8 +1144,8 @@ TEST_P(ConvertCommandOnEachEngine, AFileCommittedAfterCancelLeavesTheListOnceThe
     List({a, b});
     bool cancelled = false;
     std::atomic<bool> returned = false;
-    pdfcommit::UseUnnamedFiles = false;   // so that the PDF is renamed into place, after Cancel
-    pdfcommit::BeforeRename = [&](const std::string&) {
+    CnvForm->Hooks.unnamedFiles = false;   // so that the PDF is renamed into place, after Cancel
+    CnvForm->Hooks.beforeRename = [&](const std::string&) {
         if (std::exchange(cancelled, true))
             return;
         QMetaObject::invokeMethod(CnvForm->Button1, [] { CnvForm->Button1->click(); }, Qt::BlockingQueuedConnection);
@@ -1121,8 +1156,6 @@ TEST_P(ConvertCommandOnEachEngine, AFileCommittedAfterCancelLeavesTheListOnceThe
     form->ConvertAll();
     returned = true;
     CnvForm->WaitForRun();
-    pdfcommit::BeforeRename = {};
-    pdfcommit::UseUnnamedFiles = true;
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(platform::FileExists(dir / "a.pdf"));
     EXPECT_FALSE(platform::PathExists(dir / "b.pdf"));

@@ -8,25 +8,6 @@
 #include <sstream>
 #include <string>
 
-TEST(ConsoleReport, AMessageBecomesOneLineWithoutTheFiguresPath)
-{
-    const struct {
-        const char* message;
-        const char* cause;
-    } cases[] = {
-        {"Ghostscript could not convert the file:\r\r/f/a.eps", "Ghostscript could not convert the file"},
-        {"Ghostscript could not convert the file:\r\r/f/a.eps\r\r/undefined in foo",
-         "Ghostscript could not convert the file: /undefined in foo"},
-        {"Cannot write the file:\r\r/f/a.pdf", "Cannot write the file: /f/a.pdf"},
-        {"File size must be less than 2Gb!", "File size must be less than 2Gb!"},
-        {"one\r\ntwo\nthree ", "one: two: three"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
-        EXPECT_EQ(c.cause, OneLineCause(c.message, "/f/a.eps"));
-    }
-}
-
 TEST(ConsoleReport, OffATerminalOnlyErrorsAreWritten)
 {
     for (const bool quietOnTerminal : {false, true}) {

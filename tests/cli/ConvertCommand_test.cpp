@@ -4,6 +4,7 @@
 // configuration, and the exit status.
 #include "cli/ConvertCommand.h"
 #include "config/Settings.h"
+#include "platform/Attributes.h"
 #include "platform/Files.h"
 #include "tests/support/ConfigText.h"
 #include "tests/support/OnEachEngine.h"
@@ -89,16 +90,20 @@ using ConvertCommandRuns = testutil::OnEachEngine<ConvertCommandTest>;
 TEST_P(ConvertCommandRuns, AFolderIsSearchedInTheWindowsNameOrderItsSubFoldersOnlyWhenAsked)
 {
     const std::string figs = dir_ / "figs";   // shown below the folder as named
-    for (const char* name : {"b.eps", "A10.eps", "a2.eps", "sub/c.eps"})
+    // EPS files under each of their names; PostScript files are not taken but counted.
+    for (const char* name : {"b.eps", "A10.eps", "a2.eps", "sub/c.eps", "d.epsi", "E.EPSF", "p.ps", "sub/q.PS"})
         dir_.Write(std::string("figs/") + name, Fixture("halfred.eps"));
     dir_.Write("figs/notes.txt", "x");
     struct Case {
         bool recursive;
         std::vector<const char*> converted;
+        const char* postScript;
         const char* summary;
     } cases[] = {
-        {false, {"A10", "a2", "b"}, "vellora: 3 converted, 0 up to date, 0 failed"},
-        {true, {"A10", "a2", "b", "sub/c"}, "vellora: 4 converted, 0 up to date, 0 failed"},
+        {false, {"A10", "a2", "b", "d", "E"}, "vellora: 1 .ps file not taken; name it to convert it",
+         "vellora: 5 converted, 0 up to date, 0 failed"},
+        {true, {"A10", "a2", "b", "d", "E", "sub/c"}, "vellora: 2 .ps files not taken; name them to convert them",
+         "vellora: 6 converted, 0 up to date, 0 failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.recursive);
@@ -109,17 +114,21 @@ TEST_P(ConvertCommandRuns, AFolderIsSearchedInTheWindowsNameOrderItsSubFoldersOn
         ASSERT_EQ(convertcommand::kAllConverted, Convert(words, true));
         const std::string shown = out_.str();
         size_t last = 0;
+        EXPECT_EQ(c.postScript, Lines(shown).front());
         for (const char* name : c.converted) {
             EXPECT_TRUE(IsPdf(dir_ / ("figs/" + std::string(name) + ".pdf"))) << name;
-            const size_t at = shown.find(testutil::PathIn(figs, std::string(name) + ".eps"));
+            const size_t at = shown.find(testutil::PathIn(figs, std::string(name) + "."));
             EXPECT_NE(std::string::npos, at) << name;
             EXPECT_LE(last, at) << name << " in the name order";
             last = at;
         }
         EXPECT_EQ(c.summary, Lines(shown).back().substr(Lines(shown).back().rfind('\r') + 1));
         EXPECT_EQ(c.recursive, platform::FileExists(dir_ / "figs/sub/c.pdf"));
+        EXPECT_FALSE(platform::PathExists(dir_ / "figs/p.pdf"));
         std::filesystem::remove(testutil::FsPath(dir_ / "figs/sub/c.pdf"));
     }
+    EXPECT_EQ(convertcommand::kAllConverted, Convert({"--quiet", figs}, true));
+    EXPECT_EQ("", out_.str()) << "quiet: errors only";
 }
 
 TEST_P(ConvertCommandRuns, EachErrorIsOneLineNamingTheFigureAndItsCauseAndTheStatusIsOne)
@@ -148,6 +157,17 @@ TEST_P(ConvertCommandRuns, EachErrorIsOneLineNamingTheFigureAndItsCauseAndTheSta
     EXPECT_TRUE(IsPdf(dir_ / "good.pdf"));
     EXPECT_FALSE(platform::PathExists(dir_ / "broken.pdf"));
 }
+
+#ifndef _WIN32
+// A figure's name may hold line breaks and colons here: its line names it once, followed by the
+// cause in the program's own words, whatever the name holds.
+TEST_F(ConvertCommandTest, AFigureWhoseNameHoldsLineBreaksGetsItsCauseWhole)
+{
+    const std::string odd = dir_.Write("no\rbox:\n.eps", Fixture("nobox.eps"));
+    EXPECT_EQ(convertcommand::kSomeFailed, Convert({odd}));
+    EXPECT_EQ("vellora: " + odd + ": Cannot find bounding box in the file\n", out_.str());
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Engines, ConvertCommandRuns, ::testing::ValuesIn(testutil::kEngines), testutil::EngineName);
 
@@ -236,35 +256,65 @@ TEST_F(ConvertCommandTest, TheConfigurationNamedIsReadAndItsParametersChecked)
     const std::string missing = dir_ / "none.config";
     const std::string cut = dir_.Write("cut.config", "[vellora]\r\nparameters=-q -dDELAYSAFER\0x\r\nghostscript="s +
                                                          testutil::RealGs() + "\r\n");
+    const std::string noSafer =
+        "vellora: configuration: The parameter \"-dNOSAFER\" switches off Ghostscript's safe mode and cannot be used!";
+    const std::string gs = testutil::RealGs();
+    // version: the PDF's header, when converted.
     struct Case {
         std::string config;
         int status;
         std::string line;
-        bool converted;
+        std::string version;
     } cases[] = {
-        {missing, convertcommand::kUsageError, "vellora: " + missing + ": cannot read the configuration file", false},
-        {dir_.Write("unsafe.config", "[vellora]\r\nparameters=-dNOSAFER -sDEVICE=pdfwrite\r\nghostscript=" + testutil::RealGs() + "\r\n"),
-         convertcommand::kSomeFailed,
-         "vellora: configuration: The parameter \"-dNOSAFER\" switches off Ghostscript's safe mode and cannot be used!",
-         false},
-        {dir_.Write("running.config", "[vellora]\r\nparameters=-q -- other.ps\r\nghostscript=" + testutil::RealGs() + "\r\n"),
-         convertcommand::kSomeFailed, "vellora: configuration: The parameter \"--\" makes Ghostscript run a file and cannot be used!",
-         false},
-        {dir_.Write("plain.config", "[vellora]\r\nparameters=-q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite\r\nghostscript=" + testutil::RealGs() + "\r\n"),
-         convertcommand::kAllConverted, "", true},
+        {missing, convertcommand::kUsageError, "vellora: " + missing + ": cannot read the configuration file", ""},
+        {dir_.Write("unsafe.config", "[vellora]\r\nparameters=-dNOSAFER -sDEVICE=pdfwrite\r\nghostscript=" + gs + "\r\n"),
+         convertcommand::kUsageError, noSafer, ""},
+        {dir_.Write("running.config", "[vellora]\r\nparameters=-q -- other.ps\r\nghostscript=" + gs + "\r\n"),
+         convertcommand::kUsageError,
+         "vellora: configuration: The parameter \"--\" makes Ghostscript run a file and cannot be used!", ""},
+        // Written by any editor of this system: its values count as those of a CR LF file do.
+        {dir_.Write("lf-unsafe.config", "[vellora]\nparameters=-dNOSAFER -sDEVICE=pdfwrite\nghostscript=" + gs + "\n"),
+         convertcommand::kUsageError, noSafer, ""},
+        {dir_.Write("lf.config", "[vellora]\nparameters=-q -dNOPAUSE -dBATCH -dCompatibilityLevel=1.4 -sDEVICE=pdfwrite\nghostscript=" + gs + "\n"),
+         convertcommand::kAllConverted, "", "%PDF-1.4"},
+        {dir_.Write("plain.config", "[vellora]\r\nparameters=-q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite\r\nghostscript=" + gs + "\r\n"),
+         convertcommand::kAllConverted, "", "%PDF-1.7"},
+        // No parameters in the file: the built-in ones, whose PDFs pdfTeX takes without a warning.
+        {dir_.Write("builtin.config", "[vellora]\r\nghostscript=" + gs + "\r\n"), convertcommand::kAllConverted, "",
+         "%PDF-1.5"},
         {cut, convertcommand::kAllConverted,
          "vellora: " + cut + ": The value of \"parameters\" in the configuration file \"" + cut +
              "\" holds a byte that cannot be passed to Ghostscript; the built-in value is used instead.",
-         true},
+         "%PDF-1.5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.config);
         config_ = c.config;
         EXPECT_EQ(c.status, Convert({fig}));
         EXPECT_EQ(c.line, out_.str().empty() ? "" : Lines(out_.str()).front());
-        EXPECT_EQ(c.converted, IsPdf(dir_ / "fig.pdf"));
+        EXPECT_EQ(c.version, IsPdf(dir_ / "fig.pdf") ? ReadFile(dir_ / "fig.pdf").substr(0, 8) : "");
         std::filesystem::remove(testutil::FsPath(dir_ / "fig.pdf"));
     }
+}
+
+// As cp copies attributes only with -p: a read-only EPS gives a writable PDF unless the option
+// asks for its attributes. Such a PDF is then kept by the next run, whose line says why.
+TEST_F(ConvertCommandTest, AttributesAreCopiedOnlyWithTheOption)
+{
+    const std::string fig = dir_.Write("fig.eps", Fixture("halfred.eps"));
+    const std::string pdf = dir_ / "fig.pdf";
+    ASSERT_TRUE(platform::SetFileAttributes(fig, platform::faReadOnly | platform::faArchive));
+    EXPECT_EQ(convertcommand::kAllConverted, Convert({fig})) << out_.str();
+    EXPECT_FALSE(platform::IsWriteProtected(pdf));
+    EXPECT_EQ(convertcommand::kAllConverted, Convert({"--preserve-attributes", fig})) << out_.str();
+    EXPECT_TRUE(platform::IsWriteProtected(pdf));
+
+    EXPECT_EQ(convertcommand::kSomeFailed, Convert({fig}));
+    const std::string line = Lines(out_.str()).front();
+    EXPECT_EQ(0u, line.rfind("vellora: " + fig + ": Cannot write the file: " + pdf + ": ", 0)) << line;
+    EXPECT_NE(std::string::npos, line.find(": The PDF is read-only because it took the attributes of its EPS")) << line;
+    for (const std::string& path : {fig, pdf})
+        platform::SetFileAttributes(path, platform::faNormal);
 }
 
 // The configuration's engine and jobs reach the run as the window's do; --jobs takes the place of

@@ -56,7 +56,7 @@ protected:
         ConversionRun::SetUp();
         SettingsRecord atStart;
         atStart.GsOnPath = ProbeGsOnPath();
-        settings_ = config::ConversionSettingsOf(atStart);
+        settings_ = config::ConversionSettingsOf(atStart, ProbeGhostscript(config::GsCandidatesOf(atStart)));
     }
     void NeedMount()
     {

@@ -48,7 +48,8 @@ int main(int argc, char** argv)
     toolkit::SetDialogProvider(&dialogs);
     SettingsRecord atStart;
     atStart.GsOnPath = ProbeGsOnPath();
-    ConversionSettings settings = config::ConversionSettingsOf(atStart);
+    ConversionSettings settings =
+        config::ConversionSettingsOf(atStart, ProbeGhostscript(config::GsCandidatesOf(atStart)));
 
     TCnvForm form;
     CnvForm = &form;
