@@ -109,13 +109,12 @@ GhostscriptEnd FigureGhostscript::ConvertFresh(const std::string& folder, const 
     GhostscriptEnd end;
     if (!gs.Start(launch))
         return end;
-    const auto started = std::chrono::steady_clock::now();
     // Past its time limit the figure's Ghostscript is ended as a stop ends it, and says so.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(settings_.timeoutSeconds);
     const std::function<bool()> ended = [&] {
         if (stop && stop())
             return true;
-        end.timedOut = end.timedOut || (settings_.timeoutSeconds > 0 && std::chrono::steady_clock::now() - started >=
-                                                                             std::chrono::seconds(settings_.timeoutSeconds));
+        end.timedOut = end.timedOut || (settings_.timeoutSeconds > 0 && std::chrono::steady_clock::now() >= deadline);
         return end.timedOut;
     };
     GsOutput output(gs, ended);
