@@ -11,12 +11,14 @@ namespace {
 
 FigureOutcome Outcome(int code, std::string gsError = "", std::string writeError = "")
 {
-    return {.code = code,
-            .epsPath = "/f/plot 1.eps",
-            .pdfPath = "/f/plot 1.pdf",
-            .tempEpsPath = "/w/f000000001/vellora.tmp-of-eps",
-            .gsError = std::move(gsError),
-            .writeError = std::move(writeError)};
+    FigureOutcome outcome;
+    outcome.code = code;
+    outcome.epsPath = "/f/plot 1.eps";
+    outcome.pdfPath = "/f/plot 1.pdf";
+    outcome.tempEpsPath = "/w/f000000001/vellora.tmp-of-eps";
+    outcome.gsError = std::move(gsError);
+    outcome.writeError = std::move(writeError);
+    return outcome;
 }
 
 // A figure whose Ghostscript was ended at the run's time limit.
