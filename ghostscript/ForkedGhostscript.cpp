@@ -10,6 +10,7 @@
 #include "platform/OpenFiles.h"
 #include "platform/Process.h"
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -79,7 +80,7 @@ std::unique_ptr<ForkedGhostscript> ForkedGhostscript::Start(const ConversionSett
 std::vector<std::string> ForkedGhostscript::HelperArguments(const ConversionSettings& settings,
                                                             uint64_t memoryLimitBytes)
 {
-    std::vector<std::string> words = {std::to_string(memoryLimitBytes)};
+    std::vector<std::string> words = {std::to_string(memoryLimitBytes), std::to_string(std::max(settings.timeoutSeconds, 0))};
     for (std::string& w : gscommand::InitialArguments(settings))
         words.push_back(std::move(w));
     return words;

@@ -35,15 +35,20 @@ bool LibraryFile(const void* address, uint64_t& device, uint64_t& inode);
 bool WriteAnswer(const std::string& text);
 // Writes what Ghostscript printed into the figure's file, up to its cap; always takes all of it.
 int WriteCapped(CapturedOutput& output, const char* text, int len);
+// What a figure's process may take: at most memory bytes and seconds of running (0: no limit).
+struct Limits {
+    uint64_t memory = 0;
+    unsigned seconds = 0;
+};
 // Serves the figures named on standard input until its end; the helper's exit code. A child is
-// forked from this process for every figure, its memory capped at limit bytes (0: no cap). A few
-// servers fork them at once, for a run of atOnce figures at once (0: as many as the processors)
-// fewer, and for a few this process alone.
-int ServeFigures(Interpreter& gs, uint64_t limit, int atOnce = 0);
+// forked from this process for every figure, under the limits. A few servers fork them at once,
+// for a run of atOnce figures at once (0: as many as the processors) fewer, and for a few this
+// process alone.
+int ServeFigures(Interpreter& gs, const Limits& limits, int atOnce = 0);
 
 // ---- The serving mode (GsServeProtocol.h; its system's side in posix/GsForkServe.cpp) ---------
-// The most memory the helper's arguments (its command line behind its name) give each figure.
-uint64_t MemoryLimitOf(const std::vector<std::string>& arguments);
+// The limits the helper's arguments (its command line behind its name) give each figure.
+Limits LimitsOf(const std::vector<std::string>& arguments);
 // Leaves the program that started the helper, which goes on in a process of its own as the server
 // at socket, its temporary folder the folder it initialises in; false when another server holds
 // the lock of socket.

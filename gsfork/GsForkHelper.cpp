@@ -21,9 +21,10 @@ const char* const kInitialOutputName = "vellora.init.pdf";
 
 namespace gsfork {
 
-uint64_t MemoryLimitOf(const std::vector<std::string>& arguments)
+Limits LimitsOf(const std::vector<std::string>& arguments)
 {
-    return std::strtoull(arguments.at(kMemoryLimitArgument - 1).c_str(), nullptr, 10);
+    return {std::strtoull(arguments.at(kMemoryLimitArgument - 1).c_str(), nullptr, 10),
+            static_cast<unsigned>(std::strtoul(arguments.at(kTimeLimitArgument - 1).c_str(), nullptr, 10))};
 }
 
 }  // namespace gsfork
@@ -43,7 +44,7 @@ int main(int argc, char** argv)
         return 0;   // another serves it
     if (arguments.size() < gsfork::kFirstGsWordArgument)
         return 2;
-    const uint64_t limit = gsfork::MemoryLimitOf(arguments);
+    const gsfork::Limits limits = gsfork::LimitsOf(arguments);
     // The device the words name opens here, writing a file in the folder this process starts in
     // (its temporary folder); each child points it at its own figure's file before the figure runs.
     const std::string folder = gsfork::InitialFolder();
@@ -65,5 +66,5 @@ int main(int argc, char** argv)
     }
     if (!gsfork::WriteAnswer(ready))
         return 1;
-    return gsfork::ServeFigures(gs, limit);
+    return gsfork::ServeFigures(gs, limits);
 }

@@ -173,7 +173,7 @@ void TakeRunnersPlace(pid_t runner)
     dup2(connection, 0);
     dup2(connection, 1);
     close(connection);
-    _exit(ServeFigures(gs, MemoryLimitOf(hello.arguments), hello.atOnce));
+    _exit(ServeFigures(gs, LimitsOf(hello.arguments), hello.atOnce));
 }
 
 // A connection taken from the listener, for a process of its own when its peer is this user; the

@@ -192,6 +192,7 @@ TEST_F(ConvertServer, OnlyARunOfTheServersOwnConfigurationIsServed)
     const int server = ReadyServer();
     ASSERT_GT(server, 0);
     const std::string socket = Sockets().at(0);
+    const std::string version = ReadFile(dir_ / "first.pdf").substr(0, 8);   // "%PDF-1.x" as the built-in words make it
     const std::string busy = Figure("busy.eps", kBusy);
     const std::string older = dir_.Write("older.config", "[vellora]\r\nparameters=" + std::string(kDefaultGsParameters) +
                                                              " -dCompatibilityLevel=1.4\r\nghostscript=" +
@@ -205,12 +206,12 @@ TEST_F(ConvertServer, OnlyARunOfTheServersOwnConfigurationIsServed)
         std::string pdfStarts;              // what its PDF has, as its own Ghostscript writes it
         bool served;
     } cases[] = {
-        {"the same configuration", {busy}, [](bool) {}, "%PDF-1.7", true},
+        {"the same configuration", {busy}, [](bool) {}, version, true},
         {"other parameters", {"--config=" + older, busy}, [](bool) {}, "%PDF-1.4", false},
         {"the dates of a reproducible build", {busy},
          [](bool on) { testutil::SetEnvironment("SOURCE_DATE_EPOCH", on ? "86400" : nullptr); }, "D:19700102000000", false},
         {"another current folder", {busy}, [&](bool on) { std::filesystem::current_path(on ? elsewhere : here); },
-         "%PDF-1.7", false},
+         version, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
