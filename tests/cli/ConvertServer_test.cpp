@@ -99,8 +99,8 @@ protected:
             words.insert(words.begin(), "--config=" + config_);
         const ConvertOptionsParse parsed = ParseConvertOptions(words);
         EXPECT_EQ(ConvertOptionsParse::Outcome::Run, parsed.outcome) << parsed.error;
-        std::ostringstream out;
-        return RunConvertCommand(parsed.options, {out, false, 200});
+        out_.str("");
+        return RunConvertCommand(parsed.options, {out_, false, 200});
     }
     // vellora --convert as a program of its own; its process id.
     pid_t StartProgram(std::vector<std::string> words)
@@ -155,6 +155,7 @@ protected:
     testutil::OwnServersFolder servers_;
     TempDir dir_;
     std::string config_;
+    std::ostringstream out_;   // what the last run in this process wrote
     int configs_ = 0;
 
 private:
@@ -237,6 +238,19 @@ TEST_F(ConvertServer, OnlyARunOfTheServersOwnConfigurationIsServed)
     };
     EXPECT_EQ(0u, answerTo(own).rfind("ready ", 0));
     EXPECT_EQ("", answerTo(other));
+}
+
+// A served run keeps its own limits: a server a run without a time limit left ends the figure of a
+// later run with one at that run's limit, as the run's own Ghostscript would be ended.
+TEST_F(ConvertServer, AServedRunKeepsItsOwnTimeLimit)
+{
+    ASSERT_EQ(0, Convert({Figure("first.eps")}));
+    const int server = ReadyServer();
+    ASSERT_GT(server, 0);
+    const std::string endless = Figure("endless.eps", kEndless);
+    EXPECT_GT(MostBelowWhile(server, [&] { EXPECT_EQ(1, Convert({"--timeout=1", endless})); }), 0u);
+    EXPECT_EQ("vellora: " + endless + ": Ghostscript did not finish the file within the time limit of 1 s\n", out_.str());
+    EXPECT_FALSE(platform::PathExists(dir_ / "endless.pdf"));
 }
 
 // Hostile figures in one run, then figures that would show what they left, in another run of the
