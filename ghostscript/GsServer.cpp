@@ -7,15 +7,19 @@
 #include "platform/Names.h"
 #include "platform/UserServer.h"
 
+#include <chrono>
 #include <cstdio>
 #include <future>
+#include <thread>
 #include <vector>
 
 namespace {
 
-// How long a run waits for a server's ready line before it goes on without it, and for the
-// helper it started to hand the server over.
+// How long a run waits for a server's ready line before it goes on without it; for a server on
+// its way, and how often it looks; and for the helper it started to hand the server over.
 constexpr int kAnswerLimitMs = 2000;
+constexpr int kStartLimitMs = 10000;
+constexpr int kLookAgainMs = 2;
 constexpr int kHandOverLimitMs = 10000;
 
 // 64-bit FNV-1a over texts, each ended by a NUL.
@@ -56,28 +60,48 @@ GsServer::GsServer(const ConversionSettings& settings, uint64_t memoryLimitBytes
         return;
     const std::vector<std::string> arguments = ForkedGhostscript::HelperArguments(settings, memoryLimitBytes);
     const std::vector<std::string> surroundings = Surroundings();
+    socket_ = platform::UserSocketPath(SocketName(helper, gsfork::InterpreterWords(arguments), surroundings));
+    if (socket_.empty())
+        return;
     // The configured Ghostscript is looked at while the server answers.
     std::future<platform::FileIdentity> library = std::async(std::launch::async, [&] {
         return ForkedGhostscript::ConfiguredLibrary(settings.program, initFolder, stop);
     });
-    socket_ = platform::UserSocketPath(SocketName(helper, gsfork::InterpreterWords(arguments), surroundings));
-    std::unique_ptr<platform::LineChannel> connection = platform::ConnectToOwnServer(socket_);
-    const bool asked = connection && connection->WriteInput(gsfork::HelloLine({atOnce, arguments, surroundings}));
+    std::unique_ptr<platform::LineChannel> connection = Connect(stop);
     const platform::FileIdentity configured = library.get();
-    if (socket_.empty() || !configured.valid)
-        return;
-    if (asked)
+    if (connection && configured.valid &&
+        connection->WriteInput(gsfork::HelloLine({atOnce, arguments, surroundings})))
         reached_ = ForkedGhostscript::WhenReady(std::move(connection), configured, stop, kAnswerLimitMs);
-    if (reached_)
-        return;
-    // A server on its way holds the lock before it initialises.
-    if (platform::LockHeld(gsfork::LockPathOf(socket_)))
-        return;
-    std::vector<std::string> words = arguments;
-    words.insert(words.begin(), {helper, gsfork::kServeOption + socket_});
-    const std::string folder = platform::ExcludeTrailingPathDelimiter(platform::ExtractFilePath(socket_));
+    if (lock_.IsOpen() && configured.valid)
+        Start(helper, arguments);
+    lock_.Close();
+}
+
+// A connection to the server, waiting for one on its way (it holds the lock while it starts);
+// none when none serves or starts, and then this run holds the lock to start one.
+std::unique_ptr<platform::LineChannel> GsServer::Connect(const std::function<bool()>& stop)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartLimitMs);
+    for (;;) {
+        if (std::unique_ptr<platform::LineChannel> connection = platform::ConnectToOwnServer(socket_))
+            return connection;
+        lock_ = platform::TakeLock(gsfork::LockPathOf(socket_));
+        if (lock_.IsOpen() || (stop && stop()) || std::chrono::steady_clock::now() > deadline)
+            return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kLookAgainMs));
+    }
+}
+
+// The helper started to serve at the socket, with the lock as its input: it leaves this program at
+// once, and no other run starts one while it initialises.
+void GsServer::Start(const std::string& helper, std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), {helper, gsfork::kServeOption + socket_});
+    platform::LaunchOptions launch =
+        gscommand::LaunchIn(platform::ExcludeTrailingPathDelimiter(platform::ExtractFilePath(socket_)), std::move(arguments));
+    launch.inputFile = lock_.Handle();
     starting_ = std::make_unique<platform::Process>();
-    if (!starting_->Start(gscommand::LaunchIn(folder, std::move(words))))
+    if (!starting_->Start(launch))
         starting_.reset();
 }
 

@@ -8,6 +8,7 @@
 
 #include "ghostscript/ConversionSettings.h"
 #include "ghostscript/ForkedGhostscript.h"
+#include "platform/OpenFiles.h"
 #include "platform/Process.h"
 
 #include <cstdint>
@@ -19,9 +20,9 @@
 class GsServer {
 public:
     // Reaches the server for the settings when one serves them, for a run of atOnce figures at once
-    // whose figures may each take memoryLimitBytes; where none does, starts one for later runs,
-    // unless one is on its way. initFolder: a folder of the run's, where the configured Ghostscript
-    // is looked at. stop is asked while it waits.
+    // whose figures may each take memoryLimitBytes, once it is ready when one is on its way; where
+    // none is, starts one for later runs. initFolder: a folder of the run's, where the configured
+    // Ghostscript is looked at. stop is asked while it waits.
     GsServer(const ConversionSettings& settings, uint64_t memoryLimitBytes, int atOnce, const std::string& initFolder,
              const std::function<bool()>& stop);
     ~GsServer();   // sees the server it started on its way
@@ -38,7 +39,11 @@ public:
     static std::vector<std::string> Surroundings();
 
 private:
+    std::unique_ptr<platform::LineChannel> Connect(const std::function<bool()>& stop);
+    void Start(const std::string& helper, std::vector<std::string> arguments);
+
     std::string socket_;
+    platform::File lock_;
     std::unique_ptr<ForkedGhostscript> reached_;
     std::unique_ptr<platform::Process> starting_;
 };

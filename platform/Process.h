@@ -26,6 +26,10 @@ struct LaunchOptions {
     // null device, as standard error always is.
     bool pipeInput = false;
     bool pipeOutput = false;
+    // Without the input pipe, an open file of this program's (its File::Handle) that the child
+    // gets as its standard input instead of the null device: the same open file, a lock held on it
+    // included.
+    intptr_t inputFile = File::kNoHandle;
     // The most memory the child may take, in bytes (its address space on POSIX, its committed
     // memory on Windows); a child that asks for more gets none. 0: no limit.
     uint64_t memoryLimitBytes = 0;

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Servers that this user's programs leave running for later ones: where their sockets live, a
-// connection to one of this user's own, and whether one holds its lock.
+// connection to one of this user's own, and the lock that makes one the only one.
 #pragma once
 
+#include "platform/OpenFiles.h"
 #include "platform/Process.h"
 
 #include <memory>
@@ -18,7 +19,8 @@ std::string UserSocketPath(const std::string& name);
 // A connection to the server listening at socketPath when that server runs as this user; null
 // when there is none, it is another user's, or it takes no connection now.
 std::unique_ptr<LineChannel> ConnectToOwnServer(const std::string& socketPath);
-// Whether a running program holds the lock file at path (asked without taking it).
-bool LockHeld(const std::string& path);
+// The lock file at path (made when missing) taken by this program: an open file that holds the
+// lock as long as it, or a program it is handed to, keeps it open; not open when another holds it.
+File TakeLock(const std::string& path);
 
 }  // namespace platform

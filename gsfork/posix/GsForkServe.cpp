@@ -41,10 +41,21 @@ constexpr int kBacklog = 64;
 // The server's lock, held while it lives; no run's process keeps it.
 int lockFile = -1;
 
-// An open file description's lock on the whole file, which a run asks about without taking it.
+// The lock of the open file on the whole file. The run that starts the server takes it and hands
+// it over as the server's standard input, so that no other run starts one meanwhile; the server
+// keeps that open file (taking its own lock again changes nothing), or, started otherwise, takes
+// the lock itself.
 bool TakeLock(const std::string& path)
 {
-    lockFile = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat given {}, named {};
+    const bool handed = fstat(0, &given) == 0 && lstat(path.c_str(), &named) == 0 && S_ISREG(given.st_mode) &&
+                        given.st_dev == named.st_dev && given.st_ino == named.st_ino;
+    lockFile = handed ? fcntl(0, F_DUPFD_CLOEXEC, 3) : open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (handed) {
+        const int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        close(null);
+    }
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;

@@ -246,7 +246,12 @@ bool Process::Start(const LaunchOptions& options)
         closeAll();
         return false;
     }
-    const ChildSetup setup{options.pipeInput ? in[0] : null, options.pipeOutput ? out[1] : null, null, report[1],
+    int input = null;
+    if (options.pipeInput)
+        input = in[0];
+    else if (options.inputFile != File::kNoHandle)
+        input = static_cast<int>(options.inputFile);
+    const ChildSetup setup{input, options.pipeOutput ? out[1] : null, null, report[1],
                            getpid(), static_cast<rlim_t>(options.memoryLimitBytes), program.c_str(),
                            argv.data(), envp.data()};
     // vfork: the child borrows this process's memory until exec instead of copying its page

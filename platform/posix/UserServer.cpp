@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Servers of this user's on POSIX: their sockets in $XDG_RUNTIME_DIR/vellora, else in a folder
 // of the user's own under the temporary folder, each folder entered by this user alone; the user a
-// server runs as told by the system, never by the server; locks asked about without taking them.
+// server runs as told by the system, never by the server; a lock that goes with the open file.
 #include "platform/Names.h"
 #include "platform/UserServer.h"
 #include "platform/WorkFolder.h"
@@ -171,19 +171,17 @@ std::unique_ptr<LineChannel> ConnectToOwnServer(const std::string& socketPath)
     return std::make_unique<ServerConnection>(fd);
 }
 
-// An open file description's lock (as a server takes it) is asked about without taking one, so
-// that asking never keeps a server from taking its own.
-bool LockHeld(const std::string& path)
+// A lock of the open file (the open file description, not the process): a program started with
+// the file shares it, and it goes only when every program holding the file has closed it.
+File TakeLock(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct flock query {};
-    query.l_type = F_WRLCK;
-    query.l_whence = SEEK_SET;
-    const bool held = fcntl(fd, F_OFD_GETLK, &query) == 0 && query.l_type != F_UNLCK;
-    close(fd);
-    return held;
+    File lock(open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (lock.IsOpen() && fcntl(static_cast<int>(lock.Handle()), F_OFD_SETLK, &whole) == 0)
+        return lock;
+    return File();
 }
 
 }  // namespace platform

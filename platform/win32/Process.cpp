@@ -326,11 +326,21 @@ bool Process::Start(const LaunchOptions& options)
         }
     }
 
+    // The file given for its input goes as an inheritable copy of its handle: the same open file.
+    win::Handle childFile;
+    if (!options.pipeInput && options.inputFile != File::kNoHandle) {
+        HANDLE copy = nullptr;
+        if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(options.inputFile), GetCurrentProcess(), &copy,
+                             0, TRUE, DUPLICATE_SAME_ACCESS))
+            return false;
+        childFile.Reset(copy);
+    }
+
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
     startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
     startup.StartupInfo.wShowWindow = SW_HIDE;
-    startup.StartupInfo.hStdInput = options.pipeInput ? childInput.Get() : null.Get();
+    startup.StartupInfo.hStdInput = options.pipeInput ? childInput.Get() : childFile.Valid() ? childFile.Get() : null.Get();
     startup.StartupInfo.hStdOutput = options.pipeOutput ? childOutput.Get() : null.Get();
     startup.StartupInfo.hStdError = null.Get();
     const HandleList inherited({startup.StartupInfo.hStdInput, startup.StartupInfo.hStdOutput, null.Get()});

@@ -14,9 +14,9 @@ std::unique_ptr<LineChannel> ConnectToOwnServer(const std::string&)
     return nullptr;
 }
 
-bool LockHeld(const std::string&)
+File TakeLock(const std::string&)
 {
-    return false;
+    return File();
 }
 
 }  // namespace platform

@@ -36,6 +36,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -332,6 +333,36 @@ TEST_F(ConvertServer, ARunOfAnotherUserIsRefused)
     };
     EXPECT_EQ("ready ", answerTo(nullptr));
     EXPECT_EQ("", answerTo(nobody)) << "closed without a word";
+}
+
+// Runs that start at once, as make -j starts them, leave one server: the run that starts it
+// converts as without one, and the others wait for it and are served.
+TEST_F(ConvertServer, RunsStartedAtOnceLeaveOneServerAndTheRestAreServed)
+{
+    std::vector<pid_t> runs;
+    for (int i = 0; i < 4; ++i)
+        runs.push_back(StartProgram({Figure("busy" + std::to_string(i) + ".eps", kBusy)}));
+    std::set<int> servers, served;
+    bool ended = false;
+    while (!ended) {
+        for (int server : testutil::ServersIn(servers_.Path())) {
+            servers.insert(server);
+            for (int run : testutil::ChildrenOf(server))
+                served.insert(run);
+        }
+        ended = std::all_of(runs.begin(), runs.end(), [](pid_t run) {
+            siginfo_t info {};
+            return waitid(P_PID, static_cast<id_t>(run), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == run;
+        });
+    }
+    for (pid_t run : runs)
+        EXPECT_EQ(0, ExitCodeOf(run));
+    EXPECT_EQ(1u, servers.size());
+    EXPECT_EQ(3u, served.size()) << "every run but the one that started the server";
+    const std::string fresh = dir_.MakeDir("fresh");
+    EXPECT_EQ(0, Convert({"--engine=single", "--outfile=" + fresh + "/busy.pdf", dir_ / "busy0.eps"}));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(PdfLook(fresh + "/busy.pdf"), PdfLook(dir_ / ("busy" + std::to_string(i) + ".pdf")));
 }
 
 // A server killed while it forks a run's figures leaves the run converting them with fresh

@@ -171,21 +171,23 @@ TEST(UserServer, AConnectionReachesOnlyAServerOfThisUsers)
     EXPECT_EQ(nullptr, platform::ConnectToOwnServer(dir / "other.socket")) << "user nobody's server";
 }
 
-// A lock is seen while another open file holds it, and asking leaves it free for its holder.
-TEST(UserServer, ALockIsSeenWithoutBeingTaken)
+// A lock is taken by one open file at a time, whatever process holds it: a program started with the
+// file as its input keeps it after this program closes its own, until that program ends too.
+TEST(UserServer, ALockGoesWithItsOpenFileToAProgramStartedWithIt)
 {
     TempDir dir;
-    const std::string path = dir.Write("s.lock", "");
-    EXPECT_FALSE(platform::LockHeld(dir / "missing.lock"));
-    EXPECT_FALSE(platform::LockHeld(path));
-    const int holder = open(path.c_str(), O_RDWR);
-    ASSERT_GE(holder, 0);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    ASSERT_EQ(0, fcntl(holder, F_OFD_SETLK, &lock)) << "free after it was asked about";
-    EXPECT_TRUE(platform::LockHeld(path));
-    close(holder);
-    EXPECT_FALSE(platform::LockHeld(path));
+    const std::string path = dir / "s.lock";
+    platform::File first = platform::TakeLock(path);
+    ASSERT_TRUE(first.IsOpen()) << "made and taken";
+    EXPECT_FALSE(platform::TakeLock(path).IsOpen()) << "held by the first";
+    platform::LaunchOptions launch;
+    launch.arguments = {dir.WriteStandIn("holder", "sleep 30\n")};
+    launch.inputFile = first.Handle();
+    platform::Process holder;
+    ASSERT_TRUE(holder.Start(launch));
+    first.Close();
+    EXPECT_FALSE(platform::TakeLock(path).IsOpen()) << "held by the program it went to";
+    holder.End(0);
+    EXPECT_TRUE(platform::TakeLock(path).IsOpen()) << "free once that has ended";
 }
 #endif

@@ -147,12 +147,18 @@ std::vector<std::pair<int, int>> ServingIn(const std::string& folder)
 
 }  // namespace
 
+// A server leads a session of its own; the helper that starts it, its runs and their figures do not.
 std::vector<int> ServersIn(const std::string& folder)
 {
-    const std::vector<std::pair<int, int>> serving = ServingIn(folder);
     std::vector<int> servers;
-    for (const auto& [pid, parent] : serving) {
-        if (std::none_of(serving.begin(), serving.end(), [p = parent](const auto& other) { return other.first == p; }))
+    for (const auto& [pid, parent] : ServingIn(folder)) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        int session = -1;
+        if (close != std::string::npos && std::sscanf(line.c_str() + close + 1, " %*c %*d %*d %d", &session) == 1 &&
+            session == pid)
             servers.push_back(pid);
     }
     return servers;
