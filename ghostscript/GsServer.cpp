@@ -19,7 +19,7 @@ namespace {
 // its way, and how often it looks; and for the helper it started to hand the server over.
 constexpr int kAnswerLimitMs = 2000;
 constexpr int kStartLimitMs = 10000;
-constexpr int kLookAgainMs = 2;
+constexpr int kLookAgainMs = 1;
 constexpr int kHandOverLimitMs = 10000;
 
 // 64-bit FNV-1a over texts, each ended by a NUL.

@@ -52,7 +52,7 @@ Limits LimitsOf(const std::vector<std::string>& arguments);
 // Leaves the program that started the helper, which goes on in a process of its own as the server
 // at socket, its temporary folder the folder it initialises in; false when another server holds
 // the lock of socket.
-bool BecomeServer(const std::string& socket);
+bool DetachToServe(const std::string& socket);
 // Removes the folder the server initialised in, with what its start left there.
 void RemoveInitialFolder(const std::string& socket);
 // Serves the runs of this user's whose hello has the words of arguments and the server's

@@ -40,7 +40,7 @@ int main(int argc, char** argv)
     }
     if (socket.empty())
         gsfork::PrepareProcess();
-    else if (!gsfork::BecomeServer(socket))
+    else if (!gsfork::DetachToServe(socket))
         return 0;   // another serves it
     if (arguments.size() < gsfork::kFirstGsWordArgument)
         return 2;

@@ -253,9 +253,11 @@ int main()
     // folder; each from a start with no server running, as a first build has it.
     const std::string built = root + "/make";
     WriteFigures(built, 100);
+    // The rule's words as the README has them, without quotes (the paths here take none), so that
+    // make starts the program itself, not through a shell.
     const auto makefile = [&](const std::string& options) {
-        return "all: $(patsubst %.eps,%.pdf,$(wildcard *.eps))\n%.pdf: %.eps\n\t" + convert + options +
-               "--outfile=$@ $<\n";
+        return "all: $(patsubst %.eps,%.pdf,$(wildcard *.eps))\n%.pdf: %.eps\n\t" + program +
+               " --convert --quiet --config=" + config + " " + options + "--outfile=$@ $<\n";
     };
     Write(built + "/Makefile", makefile(""));
     Write(built + "/Makefile.alone", makefile("--no-server "));

@@ -214,7 +214,7 @@ int TakeRun(Interpreter& gs, int listener, const Served& own)
 
 }  // namespace
 
-bool BecomeServer(const std::string& socket)
+bool DetachToServe(const std::string& socket)
 {
     signal(SIGPIPE, SIG_IGN);
     const pid_t server = fork();

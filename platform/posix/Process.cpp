@@ -246,12 +246,8 @@ bool Process::Start(const LaunchOptions& options)
         closeAll();
         return false;
     }
-    int input = null;
-    if (options.pipeInput)
-        input = in[0];
-    else if (options.inputFile != File::kNoHandle)
-        input = static_cast<int>(options.inputFile);
-    const ChildSetup setup{input, options.pipeOutput ? out[1] : null, null, report[1],
+    const int file = options.inputFile != File::kNoHandle ? static_cast<int>(options.inputFile) : null;
+    const ChildSetup setup{options.pipeInput ? in[0] : file, options.pipeOutput ? out[1] : null, null, report[1],
                            getpid(), static_cast<rlim_t>(options.memoryLimitBytes), program.c_str(),
                            argv.data(), envp.data()};
     // vfork: the child borrows this process's memory until exec instead of copying its page
