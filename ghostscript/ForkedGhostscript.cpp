@@ -12,13 +12,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
 
 // How long an initialisation may take before the run goes on with fresh processes.
 constexpr int kStartLimitMs = 10000;
-// How often the configured Ghostscript's process is looked at for the library it has loaded.
+// How often the configured Ghostscript's process is looked at for the library it has loaded: in
+// its first few milliseconds, and after them.
+constexpr int kEarlyLooks = 40;
+constexpr int kEarlyLookUs = 100;
 constexpr int kLibraryPollMs = 1;
 
 }  // namespace
@@ -38,6 +42,13 @@ platform::FileIdentity ForkedGhostscript::ConfiguredLibrary(const std::string& p
         return {};
     const auto start = std::chrono::steady_clock::now();
     platform::FileIdentity library = gs.LoadedFile(gsfork::kLibraryName);
+    // The loader maps the library within the program's first milliseconds: looked for often then,
+    // so that the process is ended before it has loaded much more (a run that reaches a server
+    // waits for this).
+    for (int i = 0; !library.valid && i < kEarlyLooks; ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(kEarlyLookUs));
+        library = gs.LoadedFile(gsfork::kLibraryName);
+    }
     GsOutput output(gs, stop, kLibraryPollMs);
     std::string line;
     while (!library.valid) {

@@ -266,18 +266,28 @@ int main()
         Timed(clean);
         EndServers(servers);
     };
+    // The same again with a server ready as each starts, as in a build a moment after the last.
+    const auto ready = [&] {
+        Timed(clean);
+        AwaitServer(servers);
+    };
     const std::string jobs = " -j" + std::to_string(cores);
     Way folder{convert + Quoted(built), fresh, {}};
     Way make{"make -s" + jobs + " -C " + Quoted(built), fresh, {}};
     Way makeAlone{"make -s" + jobs + " -f Makefile.alone -C " + Quoted(built), fresh, {}};
-    Interleave({&folder, &make, &makeAlone}, 3, 1);
+    Way folderReady{folder.command, ready, {}};
+    Way makeReady{make.command, ready, {}};
+    Interleave({&folder, &make, &makeAlone, &folderReady, &makeReady}, 3, 1);
     if (PdfCount(built) != 100)
         Fail("make did not write 100 PDFs");
     Figure("make_100_small_vs_dir_ratio", Best(make) / Best(folder));
     Figure("make_100_small_no_server_vs_dir_ratio", Best(makeAlone) / Best(folder));
+    Figure("make_100_small_ready_vs_dir_ready_ratio", Best(makeReady) / Best(folderReady));
     Figure("make_100_small_s", Best(make), "s");
     Figure("make_100_small_no_server_s", Best(makeAlone), "s");
+    Figure("make_100_small_ready_s", Best(makeReady), "s");
     Figure("dir_100_small_s", Best(folder), "s");
+    Figure("dir_100_small_ready_s", Best(folderReady), "s");
     EndServers(servers);
     fs::remove_all(root);
     return 0;
