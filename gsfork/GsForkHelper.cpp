@@ -18,6 +18,18 @@ const char* const kInitialOutputName = "vellora.init.pdf";
 
 }  // namespace
 
+namespace gsfork {
+
+bool PrepareForForks(Interpreter& gs, WarmUp how)
+{
+    if (!gs.WarmUp(how))
+        return false;
+    gs.HeldFiles() = OpenRegularFiles();
+    return true;
+}
+
+}  // namespace gsfork
+
 int main(int argc, char** argv)
 {
     gsfork::PrepareProcess();
@@ -32,7 +44,7 @@ int main(int argc, char** argv)
     std::vector<std::string> words(argv + gsfork::kFirstGsWordArgument, argv + argc);
     words.push_back("-sOutputFile=" + folder + "/" + kInitialOutputName);
     gsfork::Interpreter gs;
-    if (!gs.Start(std::move(words)))
+    if (!gs.Start(std::move(words)) || !gsfork::PrepareForForks(gs, gsfork::WarmUp::Quick))
         return 1;
     const long revision = gsfork::Interpreter::Revision();
     uint64_t device = 0, inode = 0;

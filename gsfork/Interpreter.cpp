@@ -58,6 +58,12 @@ const void* Interpreter::LibraryAddress()
     return reinterpret_cast<const void*>(&gsapi_revision);
 }
 
+bool Interpreter::WarmUp(gsfork::WarmUp how)
+{
+    int exitCode = 0;
+    return gsapi_run_string(instance_, WarmUpProgram(how).c_str(), 0, &exitCode) >= 0;
+}
+
 void Interpreter::PermitOnly(const std::string& folder, const std::string& spare)
 {
     const std::string own = folder + "/";

@@ -4,6 +4,7 @@
 // of the helper that knows Ghostscript's API and its error codes.
 #pragma once
 
+#include "gsfork/FigureProgram.h"
 #include "gsfork/GsFork.h"
 
 #include <functional>
@@ -28,6 +29,13 @@ public:
     // An address within Ghostscript's library, by which the system tells the file it came from.
     static const void* LibraryAddress();
 
+    // Does what every figure's child would otherwise do for itself (WarmUpProgram); false when
+    // Ghostscript failed at it.
+    bool WarmUp(gsfork::WarmUp how);
+    // The files the interpreter holds open (its device's output and working files), which each
+    // child copies for itself; listed once, before the first fork.
+    std::vector<int>& HeldFiles() { return heldFiles_; }
+
     // From now on the figure may read and write its own folder only, and write spare.
     void PermitOnly(const std::string& folder, const std::string& spare);
     // Runs the figure (FigureProgram.h), its device closed into spare once its PDF is out, and
@@ -39,6 +47,7 @@ public:
 private:
     void* instance_ = nullptr;   // must be null: any other value is taken for an instance
     CapturedOutput output_;
+    std::vector<int> heldFiles_;
 };
 
 }  // namespace gsfork

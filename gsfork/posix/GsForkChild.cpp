@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace gsfork {
 
@@ -82,10 +83,18 @@ int UnnamedFile(const std::string& folder, int number)
 // The files the initialised interpreter holds open (its device's output and working files) are
 // the same open files in every child. Each child gets a copy of its own under the same numbers,
 // as they are now, so that when its device lets go of them nothing another child sees changes;
-// a copy has no name, and goes with the child. Every other inherited descriptor is closed.
-bool CopyInheritedFiles(const std::string& folder)
+// a copy has no name, and goes with the child. Every other inherited descriptor is closed: the
+// files were listed once in the parent (Interpreter::HeldFiles), and what lies between them is
+// closed a range at a time.
+bool CopyInheritedFiles(const std::vector<int>& held, const std::string& folder)
 {
-    for (int fd = 3; fd < kMostInheritedFiles; ++fd) {
+    unsigned next = 3;
+    for (const int fd : held) {
+        if (fd < static_cast<int>(next))
+            continue;
+        if (static_cast<unsigned>(fd) > next)
+            close_range(next, static_cast<unsigned>(fd) - 1, 0);
+        next = static_cast<unsigned>(fd) + 1;
         struct stat st {};
         if (fstat(fd, &st) != 0)
             continue;
@@ -107,7 +116,7 @@ bool CopyInheritedFiles(const std::string& folder)
             return false;
         close(copy);
     }
-    close_range(kMostInheritedFiles, ~0U, 0);
+    close_range(next, ~0U, 0);
     return true;
 }
 
@@ -130,6 +139,17 @@ rlim_t SanitizerReserve()
 
 }  // namespace
 
+std::vector<int> OpenRegularFiles()
+{
+    std::vector<int> files;
+    for (int fd = 3; fd < kMostInheritedFiles; ++fd) {
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+            files.push_back(fd);
+    }
+    return files;
+}
+
 // Nothing of the parent's reaches the figure but the interpreter itself; it may read and write its
 // own folder only, and is ended when its parent goes or it grows past limit.
 [[noreturn]] void ConvertInChild(Interpreter& gs, const Figure& figure, uint64_t limit, pid_t parent)
@@ -144,7 +164,7 @@ rlim_t SanitizerReserve()
     dup2(null, 2);
     if (null > 2)
         close(null);
-    if (!CopyInheritedFiles(figure.folder))
+    if (!CopyInheritedFiles(gs.HeldFiles(), figure.folder))
         _exit(kCannotStart);
     gs.Output().path = figure.folder + "/" + kOutputName;
     if (limit > 0) {

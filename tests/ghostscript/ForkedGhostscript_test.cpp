@@ -118,8 +118,9 @@ std::string FigureEnding(const std::string& end)
 }
 
 // Each copy writes the PDF a fresh Ghostscript writes with the same words, however it ends and
-// whatever the figures before it did; one that reaches into another figure's folder is refused
-// there.
+// whatever the figures before it did (or the helper did before forking it: the colour models and
+// standard fonts it warmed up with, at first and once warmed up fully); one that reaches into
+// another figure's folder is refused there.
 TEST_F(Forked, EachFigureAsAFreshGhostscriptInItsOwnFolderOnly)
 {
     auto gs = Start(testutil::RealGs());
@@ -130,6 +131,7 @@ TEST_F(Forked, EachFigureAsAFreshGhostscriptInItsOwnFolderOnly)
         std::string figure;
         int exit;
     } cases[] = {
+        {"a fill in CMYK", Figure("0 0.5 1 0.1 setcmykcolor 5 5 20 20 rectfill"), 0},
         {"operators and fonts redefined",
          Figure("userdict /rectfill { pop pop pop pop } put Fontmap /Courier Fontmap /Times-Roman get put"), 0},
         {"another figure's folder written", Figure("(" + other + "/in.eps) (w) file closefile"), 1},
@@ -138,6 +140,12 @@ TEST_F(Forked, EachFigureAsAFreshGhostscriptInItsOwnFolderOnly)
         {"a quit before its page is shown", FigureEnding("quit"), 0},
         {"a page put out when its device goes", Figure("<< /EndPage { exch pop 2 le } >> setpagedevice"), 0},
         {"the null device left in place", Figure("nulldevice"), 0},
+        {"every colour model and standard fonts",
+         Figure("0.3 setgray 2 2 8 8 rectfill 0 1 0.2 0 setcmykcolor 12 2 8 8 rectfill "
+                "/Helvetica-Bold findfont 9 scalefont setfont 2 30 moveto (Ab) show /Symbol findfont 9 scalefont "
+                "setfont (ab) show /ZapfDingbats findfont 9 scalefont setfont (a) show /Times-Italic findfont 9 "
+                "scalefont setfont (Tx) show"),
+         0},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].what);
