@@ -7,6 +7,7 @@
 #include "formats/EpsRewrite.h"
 #include "ghostscript/FigureGhostscript.h"
 #include "platform/Names.h"
+#include "platform/OpenFiles.h"
 #include "platform/Process.h"
 #include "platform/UserFolders.h"
 #include "platform/WorkFolder.h"
@@ -21,10 +22,23 @@ namespace {
 const char* const kWorkFolderPrefix = "vellora-";
 // Where the run's Ghostscript initialises, apart from every figure's folder.
 const char* const kInitFolderName = "init";
-// How many figures past the one on show may be under way or waiting for their turn, per figure
-// at once: enough to keep every Ghostscript busy, few enough to hold few files open.
+// A figure converted ahead of its turn waits as its PDF's copy beside the final name, which holds
+// one file open; the run keeps this many files for everything else (the figures under way, the
+// Ghostscripts' pipes, the window's own), and the figures waiting take the rest, however far
+// past the one on show they are. At least kAheadPerJob per figure at once go ahead.
+constexpr size_t kFilesKept = 256;
+constexpr size_t kFilesPerThread = 8;
 constexpr size_t kAheadPerJob = 4;
 constexpr int kThreadsPerGhostscript = 2;
+
+// How far past the figure on show a figure may start: as far as the files it would hold while it
+// waits allow.
+size_t FiguresAhead(int threads, int atOnce)
+{
+    const size_t open = platform::RaiseOpenFileLimit();
+    const size_t kept = kFilesKept + kFilesPerThread * static_cast<size_t>(threads);
+    return std::max(kAheadPerJob * static_cast<size_t>(atOnce), open > kept ? open - kept : 0);
+}
 
 // Every figure's folder name has the same length, so that no name begins another.
 std::string FigureFolderName(size_t index)
@@ -81,10 +95,10 @@ void TCnvThread::Execute()
         jobs.push_back(std::make_unique<FigureJob>(Dialog->Files()[i], Dialog->PdfPathFor(i), folder,
                                                    FigureFolderName(i), hooks_));
     const bool single = settings_.engine == ConversionEngine::Single;
-    const size_t ahead = single ? 1 : kAheadPerJob * static_cast<size_t>(atOnce);
     // More threads than Ghostscripts: a figure's reading and writing go on while the Ghostscripts
     // keep every core busy.
-    FigurePool pool(std::move(jobs), single ? 1 : kThreadsPerGhostscript * atOnce, ahead,
+    const int threads = single ? 1 : kThreadsPerGhostscript * atOnce;
+    FigurePool pool(std::move(jobs), threads, single ? 1 : FiguresAhead(threads, atOnce),
                     [&ghostscript, cancelled, preserve = settings_.preserveAttributes](FigurePool& pool, size_t index,
                                                                                        FigureJob& job) {
                         try {

@@ -146,13 +146,15 @@ uint32_t FigureJob::CommitAttributes(bool preserve) const
 
 void FigureJob::PrepareCommit(bool preserve)
 {
-    if (pdf_.IsOpen())
-        prepared_.Prepare(pdf_.File(), pdfPath_, CommitAttributes(preserve), true);
+    if (pdf_.IsOpen() && !prepared_.Prepare(pdf_.File(), pdfPath_, CommitAttributes(preserve), true))
+        return;
+    pdf_ = FigurePdf();
+    run_.RemoveEntry(folderName_);
 }
 
 FigureOutcome FigureJob::Finish(bool preserve)
 {
-    if (code_ == cnv::kOk && !pdf_.IsOpen())
+    if (code_ == cnv::kOk && !pdf_.IsOpen() && !prepared_.IsReady())
         code_ = cnv::kGsFailed;   // its Ghostscript was ended before it wrote the figure's PDF
     else if (code_ == cnv::kOk && !Commit(preserve))
         code_ = cnv::kCannotWritePdf;

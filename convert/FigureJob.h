@@ -35,7 +35,9 @@ public:
     // own check finds one complete page of exactly the figure's box.
     void Convert(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled);
     // Copies the checked PDF beside its final name, ahead of its turn, where that leaves nothing
-    // behind; its attributes are the EPS's with preserve, else the plain archive bit.
+    // behind; its attributes are the EPS's with preserve, else the plain archive bit. Then what the
+    // figure's folder holds goes (the run's folder may be in memory), unless the PDF there is
+    // still to be committed at its turn.
     void PrepareCommit(bool preserve);
     // Puts the PDF in place when the figure came through its steps, and tells what came of it:
     // the one place a figure's PDF is committed.

@@ -38,6 +38,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -447,6 +448,62 @@ TEST_P(ConversionOnEachEngine, EightFilesGiveTheGaugeSequence)
     EXPECT_EQ(expected, values);
     for (int i = 1; i <= 8; ++i)
         EXPECT_TRUE(platform::FileExists(dir_ / ("f" + std::to_string(i) + ".pdf")));
+}
+
+// How many lines a file holds.
+size_t LineCount(const std::string& path)
+{
+    const std::string text = ReadFile(path);
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The figures' own folders in the run's folder, the parent of a figure's temporary folder.
+size_t FigureFoldersIn(const std::string& figureFolder)
+{
+    size_t count = 0;
+    std::error_code ec;
+    const std::filesystem::path run = std::filesystem::path(figureFolder).parent_path();
+    for (const auto& entry : std::filesystem::directory_iterator(run, ec))
+        count += entry.path().filename().string().rfind('f', 0) == 0 ? 1 : 0;
+    return count;
+}
+
+// A figure that runs long holds no core but its own: on two cores every figure after it starts
+// while it runs, however far down the list, and waits for its turn as its PDF's copy beside the
+// final name, nothing of it left in the run's folder. A cancel then ends the run with nothing
+// written but what came before.
+TEST_P(ConversionOnEachEngine, ALongFigureLeavesTheOtherCoresToTheRest)
+{
+    if (GetParam() == ConversionEngine::Single)
+        GTEST_SKIP() << "one figure at a time, in list order";
+    const std::string starts = dir_ / "starts", folder = dir_ / "folder";
+    settings_.program = dir_.WriteStandIn("noted gs", "?-dNODISPLAY run-gs\nnote-pid " + starts + "\nenv TMPDIR " +
+                                                          folder + "\nrun-gs\n");
+    settings_.jobs = 2;
+    constexpr size_t kFigures = 30;   // far more than a few per core
+    std::vector<std::string> files = {dir_.Write("f00.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 80 40\n{ } loop\n")};
+    for (size_t i = 1; i < kFigures; ++i)
+        files.push_back(dir_.Write("f" + std::to_string(10 + i) + ".eps", Fixture("halfred.eps")));
+    size_t started = 0, folders = kFigures;
+    QTimer poll;
+    const auto since = std::chrono::steady_clock::now();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        started = LineCount(starts);
+        const std::string figureFolder = ReadFile(folder);
+        folders = figureFolder.empty() ? kFigures : FigureFoldersIn(figureFolder.substr(0, figureFolder.size() - 1));
+        const bool allDone = started == kFigures && folders == 1;
+        if (allDone || std::chrono::steady_clock::now() - since > std::chrono::seconds(30)) {
+            poll.stop();
+            form_->Button1->click();
+        }
+    });
+    poll.start(20);
+    form_->Run(files, settings_);
+    form_->WaitForRun();
+    EXPECT_EQ(kFigures, started) << "every figure started while the first one ran";
+    EXPECT_EQ(1u, folders) << "only the figure still running has a folder";
+    for (const std::string& f : files)
+        EXPECT_FALSE(platform::FileExists(platform::ChangeFileExt(f, ".pdf"))) << f;
 }
 
 // jobs=N lowers how many Ghostscripts run at once: never more, and that many while there is work.
