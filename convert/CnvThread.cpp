@@ -30,6 +30,8 @@ constexpr size_t kFilesKept = 256;
 constexpr size_t kFilesPerThread = 8;
 constexpr size_t kAheadPerJob = 4;
 constexpr int kThreadsPerGhostscript = 2;
+// The most figures shown in one hand-over to the dialog.
+constexpr size_t kMostShownTogether = 64;
 
 // How far past the figure on show a figure may start: as far as the files it would hold while it
 // waits allow.
@@ -112,34 +114,74 @@ void TCnvThread::Execute()
                         }
                     },
                     cancelled);
-    for (FileIndex = 1; FileIndex <= FileTotal && !Cancelled(); ++FileIndex)
-        TakeTurn(pool, static_cast<size_t>(FileIndex - 1), ghostscript);
+    for (FileIndex = 1; FileIndex <= FileTotal && !Cancelled();) {
+        const size_t index = static_cast<size_t>(FileIndex - 1);
+        if (pool.Has(index, FigureJob::Stage::Converted)) {
+            const size_t shown = ShowThrough(pool, index, ghostscript);
+            if (shown == 0)
+                break;   // cancelled
+            FileIndex += static_cast<int>(shown);
+        } else {
+            TakeTurn(pool, index, ghostscript);
+            ++FileIndex;
+        }
+    }
 }
 
-// One file's turn on the dialog, the one place a figure is committed and reported: a figure still
-// under way shows each step as it reaches it; one through its steps already shows them all with
-// its outcome, in one hand-over. What the figure had in its folder goes afterwards, whatever
+// The figures from first on that are through their steps already, one after the other, are
+// committed and then shown in one hand-over, each with all its steps and its outcome: the dialog
+// paints once for them all. A figure with a message ends the hand-over, so that a cancel at the
+// message stops the rest. How many were shown.
+size_t TCnvThread::ShowThrough(FigurePool& pool, size_t first, const FigureGhostscript& ghostscript)
+{
+    struct Shown {
+        FigureOutcome outcome;
+        bool rewritten;
+    };
+    std::vector<Shown> shown;
+    for (size_t index = first; index < static_cast<size_t>(FileTotal) && shown.size() < kMostShownTogether &&
+                               pool.Has(index, FigureJob::Stage::Converted) && !Cancelled();
+         ++index) {
+        FigureJob& job = pool.Job(index);
+        if (job.EpsChanged())
+            job.Redo(ghostscript, [this] { return Cancelled(); });
+        const bool rewritten = job.WasRewritten();
+        shown.push_back({job.Finish(settings_.preserveAttributes), rewritten});
+        job.Release();
+        pool.Through(index);
+        if (!shown.back().outcome.Converted())
+            break;
+    }
+    if (shown.empty())
+        return 0;
+    Synchronize([&] {
+        for (size_t i = 0; i < shown.size(); ++i) {
+            FileIndex = static_cast<int>(first + i) + 1;
+            ShowFileStart(shown[i].outcome.epsPath);
+            if (shown[i].rewritten) {
+                ShowRewriteDone();
+                ShowGsDone();
+            }
+            if (shown[i].outcome.Converted())
+                ++ConvertedCount;
+            ReportError(first + i, shown[i].outcome);
+            ShowFileDone();
+        }
+        FileIndex = static_cast<int>(first) + 1;
+    });
+    return shown.size();
+}
+
+// The turn of a file still under way on the dialog (ShowThrough shows those through their steps
+// already): it shows each step as the figure reaches it, then commits and reports it, the one
+// place a figure is committed. What the figure had in its folder goes afterwards, whatever
 // happened.
 void TCnvThread::TakeTurn(FigurePool& pool, size_t index, const FigureGhostscript& ghostscript)
 {
     FigureJob& job = pool.Job(index);
-    const bool underWay = !pool.Has(index, FigureJob::Stage::Converted);
-    bool through = true;   // not cut short by a cancel
-    if (underWay)
-        through = FollowSteps(pool, index, ghostscript);
-    else if (job.EpsChanged())
-        job.Redo(ghostscript, [this] { return Cancelled(); });
-    if (through) {
-        const bool rewritten = job.WasRewritten();
+    if (FollowSteps(pool, index, ghostscript)) {   // not cut short by a cancel
         const FigureOutcome outcome = job.Finish(settings_.preserveAttributes);
         Synchronize([&] {
-            if (!underWay) {
-                ShowFileStart(outcome.epsPath);
-                if (rewritten) {
-                    ShowRewriteDone();
-                    ShowGsDone();
-                }
-            }
             if (outcome.Converted())
                 ++ConvertedCount;
             ReportError(index, outcome);

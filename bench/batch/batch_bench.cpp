@@ -220,18 +220,53 @@ std::string LargeFigure(int index)
     return figures::Large(index, 2 * megabyte + static_cast<size_t>(index) * 10 * megabyte / 9);
 }
 
-// The mixed set: 50 small figures but for three large ones far apart in the list, each a dense
-// scatter plot that takes Ghostscript more than thirty times a small one's time.
+// The mixed set: 50 small figures but for three large ones far apart in the list, dense scatter
+// plots, the largest last; each takes Ghostscript more than thirty times a small figure's own
+// time (what Ghostscript spends on it beyond its start).
 constexpr int kMixedCount = 50;
+constexpr int kMixedLarge[] = {3, 25, 48};
 std::string MixedFigure(int index)
 {
-    const size_t megabyte = 1 << 20;
+    const size_t kib = 1 << 10;
     switch (index) {
-    case 3: return figures::Large(1, 3 * megabyte + megabyte / 2);
-    case 25: return figures::Large(3, 4 * megabyte);
-    case 48: return figures::Large(5, 3 * megabyte);
+    case 3: return figures::Large(1, 640 * kib);
+    case 25: return figures::Large(3, 760 * kib);
+    case 48: return figures::Large(5, 880 * kib);
     default: return figures::Small(index);
     }
+}
+
+// Seconds of one `gs -dEPSCrop` of eps, the best of three.
+double GsSeconds(const std::string& eps)
+{
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = Clock::now();
+        std::system(("gs -q -dSAFER -dNOPAUSE -dBATCH -dEPSCrop -sDEVICE=pdfwrite -o /dev/null " +
+                     platform::QuoteArgument(eps)).c_str());
+        best = std::min(best, Seconds(Clock::now() - start));
+    }
+    return best;
+}
+
+// How much longer the large figures take than the small ones: by a per-file Ghostscript's time,
+// and by their own time, what Ghostscript spends on a figure beyond its start (that of a figure
+// that draws nothing).
+void MixedSizes(const std::vector<std::string>& files)
+{
+    const std::string empty = files.front() + ".empty.eps";
+    std::ofstream(empty) << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nshowpage\n";
+    const double start = GsSeconds(empty);
+    double small = 0, large = 1e9;
+    for (int i = 4; i < 12; ++i)   // small ones of every kind
+        small = std::max(small, GsSeconds(files[static_cast<size_t>(i)]));
+    for (const int i : kMixedLarge)
+        large = std::min(large, GsSeconds(files[static_cast<size_t>(i)]));
+    platform::DeleteFile(empty);
+    std::fprintf(stderr, "mixed set: gs start %.3f s, slowest small %.3f s, quickest large %.3f s\n", start, small,
+                 large);
+    Figure("mixed_large_vs_small_gs_time_ratio", large / small);
+    Figure("mixed_large_vs_small_own_time_ratio", (large - start) / std::max(small - start, 1e-3));
 }
 
 // Each way side by side on the mixed set, on the cores this process may use (suffix names them
@@ -244,6 +279,7 @@ void BenchMixed(const std::string& suffix)
     Figure(("pool_mixed_vs_parallel_gs_ratio" + suffix).c_str(), m.pool / m.parallelGs);
     Figure(("pool_mixed_cores" + suffix).c_str(), platform::ProcessorCount());
     if (suffix.empty()) {   // the PDFs of the pool's last run against one engine=single run
+        MixedSizes(FigureNames(folder + "/gs", kMixedCount));
         const std::vector<std::string> single = WriteFigures(folder + "/single", kMixedCount, MixedFigure);
         WorkerRun(single, ConversionEngine::Single);
         Figure("pool_pdf_mismatches_mixed", Mismatches(single, FigureNames(folder + "/pool", kMixedCount)));
