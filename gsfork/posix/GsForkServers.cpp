@@ -49,10 +49,14 @@ void OnChild(int)
     errno = saved;
 }
 
+// A child's end as its answer: the time limit's alarm, which a figure cannot raise, ended it at
+// the limit.
 int StatusCode(int status)
 {
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+        return kTimedOut;
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 255;
 }
 
@@ -80,7 +84,7 @@ bool MakeSelfPipe()
 // in one line written at once, so that the answers of several servers never mix.
 class Server {
 public:
-    Server(Interpreter& gs, uint64_t limit, int input) : gs_(gs), limit_(limit), input_(input) {}
+    Server(Interpreter& gs, const Limits& limits, int input) : gs_(gs), limits_(limits), input_(input) {}
 
     int Serve()
     {
@@ -131,7 +135,7 @@ private:
         const pid_t parent = getpid();
         const pid_t child = fork();
         if (child == 0)
-            ConvertInChild(gs_, figure, limit_, parent);
+            ConvertInChild(gs_, figure, limits_, parent);
         if (child < 0)
             return WriteAll(1, AnswerLine(figure.id, kForkFailed));
         running_[child] = figure.id;
@@ -164,14 +168,14 @@ private:
     }
 
     Interpreter& gs_;
-    uint64_t limit_;
+    const Limits limits_;
     const int input_;
     std::map<pid_t, std::string> running_;
 };
 
 // Makes this process, a child forked by parent, a server reading its figures from input (all
 // the others listed are closed here); it ends with parent.
-[[noreturn]] void BecomeServer(Interpreter& gs, uint64_t limit, int input, const std::vector<int>& others,
+[[noreturn]] void BecomeServer(Interpreter& gs, const Limits& limits, int input, const std::vector<int>& others,
                                pid_t parent)
 {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -183,7 +187,7 @@ private:
     action.sa_handler = OnChild;
     action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
     sigaction(SIGCHLD, &action, nullptr);
-    _exit(Server(gs, limit, input).Serve());
+    _exit(Server(gs, limits, input).Serve());
 }
 
 // The second generation of servers, in a process of its own forked from this one: it warms its
@@ -191,7 +195,7 @@ private:
 // than many runs), forks a server of its own for each of the inputs made here, says so on
 // ready, and ends, with them, once one of them has ended. Until it is ready the first servers,
 // forked from this process as it is, take the figures.
-[[noreturn]] void WarmAndServe(Interpreter& gs, uint64_t limit, const std::vector<int>& inputs, int ready,
+[[noreturn]] void WarmAndServe(Interpreter& gs, const Limits& limits, const std::vector<int>& inputs, int ready,
                                const std::vector<int>& others, pid_t parent)
 {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -209,7 +213,7 @@ private:
             std::vector<int> rest(inputs);
             rest.push_back(ready);
             rest.erase(std::find(rest.begin(), rest.end(), input));
-            BecomeServer(gs, limit, input, rest, getppid());
+            BecomeServer(gs, limits, input, rest, getppid());
         }
         if (pid < 0)
             _exit(1);
@@ -238,7 +242,7 @@ private:
 // (WarmAndServe), which takes every figure from then on; the first ones finish what they have.
 class Dispatcher {
 public:
-    Dispatcher(Interpreter& gs, uint64_t limit) : gs_(gs), limit_(limit) {}
+    Dispatcher(Interpreter& gs, const Limits& limits) : gs_(gs), limits_(limits) {}
 
     int Run(int servers)
     {
@@ -294,7 +298,7 @@ private:
         if (pid == 0) {
             std::vector<int> others = OwnDescriptors();
             others.push_back(requests[1]);
-            BecomeServer(gs_, limit_, requests[0], others, parent);
+            BecomeServer(gs_, limits_, requests[0], others, parent);
         }
         close(requests[0]);
         if (pid < 0) {
@@ -325,7 +329,7 @@ private:
             std::vector<int> others = OwnDescriptors();
             others.insert(others.end(), writes.begin(), writes.end());
             others.push_back(ready[0]);
-            WarmAndServe(gs_, limit_, reads, ready[1], others, parent);
+            WarmAndServe(gs_, limits_, reads, ready[1], others, parent);
         }
         for (const int fd : reads)
             close(fd);
@@ -404,7 +408,7 @@ private:
     }
 
     Interpreter& gs_;
-    uint64_t limit_;
+    const Limits limits_;
     std::vector<pid_t> children_;   // the first servers, and the warmer once it is ready
     std::vector<int> inputs_;       // the servers' inputs; figures go to those from first_ on
     size_t first_ = 0;
@@ -430,7 +434,7 @@ bool WriteAnswer(const std::string& text)
     return WriteAll(1, text);
 }
 
-int ServeFigures(Interpreter& gs, uint64_t limit)
+int ServeFigures(Interpreter& gs, const Limits& limits)
 {
     if (!MakeSelfPipe())
         return 1;
@@ -438,7 +442,7 @@ int ServeFigures(Interpreter& gs, uint64_t limit)
     action.sa_handler = OnChild;
     action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
     sigaction(SIGCHLD, &action, nullptr);
-    return Dispatcher(gs, limit).Run(ServerCount());
+    return Dispatcher(gs, limits).Run(ServerCount());
 }
 
 }  // namespace gsfork
