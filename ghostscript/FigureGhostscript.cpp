@@ -35,11 +35,12 @@ private:
 };
 
 FigureGhostscript::FigureGhostscript(const ConversionSettings& settings, int fileTotal, int atOnce,
-                                     const std::string& initFolder, const std::function<bool()>& stop)
+                                     const std::string& initFolder, const std::function<bool()>& stop,
+                                     const std::string& helperPath)
     : settings_(settings), free_(std::max(atOnce, 1))
 {
     if (settings.engine == ConversionEngine::Parallel && fileTotal >= kFilesForForking && !initFolder.empty())
-        forked_ = ForkedGhostscript::Start(settings, initFolder, kMemoryLimitBytes, stop);
+        forked_ = ForkedGhostscript::Start(settings, initFolder, kMemoryLimitBytes, stop, helperPath);
 }
 
 namespace {

@@ -32,9 +32,10 @@ public:
 
     // For a run of fileTotal files, at most atOnce Ghostscripts at a time. Whether the way of
     // forking is tried follows the settings' engine; initFolder is a folder the initialisation may
-    // write in.
+    // write in; helperPath the fork helper, the program's own unless a test gives another.
     FigureGhostscript(const ConversionSettings& settings, int fileTotal, int atOnce, const std::string& initFolder,
-                      const std::function<bool()>& stop);
+                      const std::function<bool()>& stop,
+                      const std::string& helperPath = ForkedGhostscript::HelperPath());
 
     // Whether figures are forked from an initialised Ghostscript (else each gets a fresh process).
     bool Forked() const { return forked_ != nullptr; }

@@ -60,9 +60,9 @@ std::string ForkedGhostscript::HelperPath()
 
 std::unique_ptr<ForkedGhostscript> ForkedGhostscript::Start(const ConversionSettings& settings,
                                                             const std::string& initFolder, uint64_t memoryLimitBytes,
-                                                            const std::function<bool()>& stop)
+                                                            const std::function<bool()>& stop,
+                                                            const std::string& helperPath)
 {
-    const std::string helperPath = HelperPath();
     if (helperPath.empty() || !gscommand::ForkableParameters(settings.parameters))
         return nullptr;
     std::vector<std::string> words = {helperPath, std::to_string(memoryLimitBytes),
@@ -78,17 +78,20 @@ std::unique_ptr<ForkedGhostscript> ForkedGhostscript::Start(const ConversionSett
     // one build: its revision is the helper's.
     const platform::FileIdentity configured = ConfiguredLibrary(settings.program, initFolder, stop);
     std::string line;
-    if (!configured.valid || GsOutput(*helper, stop).Next(line, kStartLimitMs) != GsOutput::Status::Line)
+    GsOutput output(*helper, stop);
+    if (!configured.valid || output.Next(line, kStartLimitMs) != GsOutput::Status::Line || !output.LastWhole())
         return nullptr;
     const gsfork::Ready ready = gsfork::ParseReady(line);
     const platform::FileIdentity linked{ready.device, ready.inode, ready.libraryKnown};
     if (ready.revision < 0 || !(linked == configured))
         return nullptr;
-    return std::unique_ptr<ForkedGhostscript>(new ForkedGhostscript(std::move(helper)));
+    const int answerLimitMs =
+        settings.timeoutSeconds > 0 ? settings.timeoutSeconds * 1000 + kAnswerMarginMs : kAnswerLimitMs;
+    return std::unique_ptr<ForkedGhostscript>(new ForkedGhostscript(std::move(helper), answerLimitMs));
 }
 
-ForkedGhostscript::ForkedGhostscript(std::unique_ptr<platform::Process> helper)
-    : helper_(std::move(helper))
+ForkedGhostscript::ForkedGhostscript(std::unique_ptr<platform::Process> helper, int answerLimitMs)
+    : helper_(std::move(helper)), answerLimitMs_(answerLimitMs)
 {
     reader_ = std::thread([this] { ReadAnswers(); });
 }
@@ -108,22 +111,23 @@ void ForkedGhostscript::End()
     answered_.notify_all();
 }
 
-// Only the helper writes these lines: a figure's own output never reaches them.
+// Only the helper writes these lines: a figure's own output never reaches them. Anything but a
+// whole answer to a figure asked for and not answered yet (a line cut short, a piece of a longer
+// one, words that are none, an answer twice) is a helper that cannot be believed: it is ended,
+// as if it had died, and the figures go to fresh processes.
 void ForkedGhostscript::ReadAnswers()
 {
     GsOutput output(*helper_);
     for (std::string line; output.Next(line) == GsOutput::Status::Line;) {
         long id = -1;
         int code = -1;
-        if (!gsfork::ParseAnswer(line, id, code))
-            continue;
         std::lock_guard<std::mutex> lock(mutex_);
+        if (!output.LastWhole() || !gsfork::ParseAnswer(line, id, code) || asked_.erase(id) == 0)
+            break;
         answers_[id] = code;
         answered_.notify_all();
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    gone_ = true;
-    answered_.notify_all();
+    End();
 }
 
 std::optional<int> ForkedGhostscript::Convert(const std::string& folder, const std::string& inputPath,
@@ -133,6 +137,8 @@ std::optional<int> ForkedGhostscript::Convert(const std::string& folder, const s
     const long id = nextId_++;
     if (gone_ || !helper_->WriteInput(gsfork::RequestLine({std::to_string(id), folder, inputPath, outputPath})))
         return std::nullopt;
+    asked_.insert(id);
+    const auto late = std::chrono::steady_clock::now() + std::chrono::milliseconds(answerLimitMs_);
     for (;;) {
         const auto answer = answers_.find(id);
         if (answer != answers_.end()) {
@@ -142,7 +148,7 @@ std::optional<int> ForkedGhostscript::Convert(const std::string& folder, const s
         }
         if (gone_)
             return std::nullopt;
-        if (stop && stop()) {
+        if ((stop && stop()) || std::chrono::steady_clock::now() >= late) {
             lock.unlock();
             End();
             return std::nullopt;

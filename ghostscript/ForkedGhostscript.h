@@ -14,19 +14,20 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
 class ForkedGhostscript {
 public:
-    // The helper started for the settings' program with their parameters and time limit, its
-    // temporary files in the folder initFolder (which may go once this returns); null where there
-    // is no helper, it cannot start, the parameters need a fresh process, or it links another
-    // Ghostscript than the one program starts (another library file). stop is asked while it
-    // starts.
+    // The helper (helperPath, the program's own unless a test gives another) started for the
+    // settings' program with their parameters and time limit, its temporary files in the folder
+    // initFolder (which may go once this returns); null where there is no helper, it cannot
+    // start, the parameters need a fresh process, or it links another Ghostscript than the one
+    // program starts (another library file). stop is asked while it starts.
     static std::unique_ptr<ForkedGhostscript> Start(const ConversionSettings& settings, const std::string& initFolder,
-                                                    uint64_t memoryLimitBytes,
-                                                    const std::function<bool()>& stop);
+                                                    uint64_t memoryLimitBytes, const std::function<bool()>& stop,
+                                                    const std::string& helperPath = HelperPath());
     // The helper's program file; empty where this build has none.
     static std::string HelperPath();
 
@@ -36,21 +37,28 @@ public:
 
     // Converts inputPath to outputPath in a forked copy that may read and write folder only; the
     // exit code of that copy's process. Nothing when the helper is gone, or once stop said yes,
-    // which ends the helper and every copy at once. Callable from several threads.
+    // which ends the helper and every copy at once. A helper whose answer is no whole answer to a
+    // figure asked for, or comes late (kAnswerMarginMs past the figure's time limit, or
+    // kAnswerLimitMs when none is set), is ended the same way. Callable from several threads.
     std::optional<int> Convert(const std::string& folder, const std::string& inputPath, const std::string& outputPath,
                                const std::function<bool()>& stop);
     // Ends the helper and every figure's process at once.
     void End();
 
+    static constexpr int kAnswerMarginMs = 5000;
+    static constexpr int kAnswerLimitMs = 10 * 60 * 1000;
+
 private:
-    explicit ForkedGhostscript(std::unique_ptr<platform::Process> helper);
+    ForkedGhostscript(std::unique_ptr<platform::Process> helper, int answerLimitMs);
     void ReadAnswers();
 
     std::unique_ptr<platform::Process> helper_;
     std::mutex mutex_;
     std::condition_variable answered_;
     std::map<long, int> answers_;
+    std::set<long> asked_;   // the figures not answered yet
     long nextId_ = 0;
+    const int answerLimitMs_;
     bool gone_ = false;
     std::thread reader_;
 };

@@ -42,6 +42,25 @@ constexpr size_t kRequestLimit = 65536;
 // program compares with the library the configured Ghostscript loads.
 constexpr const char* kLibraryName = "libgs.so";
 
+namespace detail {
+
+// A whole decimal number of digits alone, or -1.
+inline long Number(const std::string& text)
+{
+    constexpr size_t kMostDigits = 18;   // within a long
+    if (text.empty() || text.size() > kMostDigits)
+        return -1;
+    long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+}  // namespace detail
+
 // One figure to convert: "ID<TAB>FOLDER<TAB>INPUT<TAB>OUTPUT". The figure's Ghostscript may read
 // and write FOLDER only, an absolute path.
 struct Figure {
@@ -77,12 +96,19 @@ inline std::string AnswerLine(const std::string& id, int exitCode)
     return id + " " + std::to_string(exitCode) + "\n";
 }
 
+// The answer as the program reads it: the id and an exit code a process can end with, one blank
+// between them and nothing else; false for anything else.
 inline bool ParseAnswer(const std::string& line, long& id, int& exitCode)
 {
-    std::istringstream words(line);
-    long code = -1;
-    if (!(words >> id >> code))
+    constexpr long kMostExitCode = 255;
+    const size_t blank = line.find(' ');
+    if (blank == std::string::npos)
         return false;
+    const long parsedId = detail::Number(line.substr(0, blank));
+    const long code = detail::Number(line.substr(blank + 1));
+    if (parsedId < 0 || code < 0 || code > kMostExitCode)
+        return false;
+    id = parsedId;
     exitCode = static_cast<int>(code);
     return true;
 }
@@ -101,21 +127,6 @@ inline std::string ReadyLine(long revision, uint64_t device, uint64_t inode)
     return "ready " + std::to_string(revision) + " " + std::to_string(device) + " " + std::to_string(inode) + "\n";
 }
 
-namespace detail {
-
-// A whole decimal number, or -1.
-inline long Number(const std::string& text)
-{
-    try {
-        size_t used = 0;
-        const long value = std::stol(text, &used);
-        return used == text.size() ? value : -1;
-    } catch (...) {
-        return -1;
-    }
-}
-
-}  // namespace detail
 
 // The ready line as the program reads it: revision -1 when it is none.
 inline Ready ParseReady(const std::string& line)

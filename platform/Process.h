@@ -66,8 +66,9 @@ public:
     enum class ReadStatus { Line, TimedOut, Closed };
     // The next line of the child's output, without its line break; waits at most timeoutMs
     // (-1: no limit). A longer line than kMaxLineLength comes in pieces of that length, so that a
-    // child writing without a line break cannot fill this program's memory.
-    ReadStatus ReadLine(std::string& line, int timeoutMs);
+    // child writing without a line break cannot fill this program's memory. whole, if given, says
+    // whether the line came with its line break (not a piece, nor a last line cut short).
+    ReadStatus ReadLine(std::string& line, int timeoutMs, bool* whole = nullptr);
     // The identity of the first file the running child has loaded whose name begins with
     // namePrefix (a library, say); invalid when there is none or the system cannot tell.
     FileIdentity LoadedFile(const std::string& namePrefix);

@@ -381,8 +381,11 @@ void Process::CloseInput()
     CloseQuietly(impl_->input);
 }
 
-Process::ReadStatus Process::ReadLine(std::string& line, int timeoutMs)
+Process::ReadStatus Process::ReadLine(std::string& line, int timeoutMs, bool* whole)
 {
+    bool ignored = false;
+    bool& wholeLine = whole ? *whole : ignored;
+    wholeLine = false;
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         // A line break beyond the longest line leaves the piece before it to the rule below.
@@ -390,6 +393,7 @@ Process::ReadStatus Process::ReadLine(std::string& line, int timeoutMs)
         if (end != std::string::npos && end <= kMaxLineLength) {
             line = impl_->pending.substr(0, end);
             impl_->pending.erase(0, end + 1);
+            wholeLine = true;
             return ReadStatus::Line;
         }
         if (impl_->pending.size() >= kMaxLineLength) {

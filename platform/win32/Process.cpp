@@ -409,8 +409,11 @@ void Process::CloseInput()
     impl_->input.Reset();
 }
 
-Process::ReadStatus Process::ReadLine(std::string& line, int timeoutMs)
+Process::ReadStatus Process::ReadLine(std::string& line, int timeoutMs, bool* whole)
 {
+    bool ignored = false;
+    bool& wholeLine = whole ? *whole : ignored;
+    wholeLine = false;
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         // A line break beyond the longest line leaves the piece before it to the rule below.
@@ -419,6 +422,7 @@ Process::ReadStatus Process::ReadLine(std::string& line, int timeoutMs)
             // A console program's text output ends its lines with CR LF.
             line = impl_->pending.substr(0, end > 0 && impl_->pending[end - 1] == '\r' ? end - 1 : end);
             impl_->pending.erase(0, end + 1);
+            wholeLine = true;
             return ReadStatus::Line;
         }
         if (impl_->pending.size() >= kMaxLineLength) {   // a line too long comes in pieces

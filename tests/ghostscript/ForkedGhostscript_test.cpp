@@ -194,4 +194,38 @@ TEST_F(Forked, ACancelEndsEveryFigureAtOnce)
         << "the helper is gone with its figures";
 }
 
+// A helper that answers what is no answer (words that are none, a last line cut before its line
+// break, or nothing at all past the figure's time limit) is ended, and every figure goes on in a
+// fresh process, each as a fresh Ghostscript converts it.
+TEST_F(Forked, AHelperWhoseAnswerIsNoneIsEndedAndTheFiguresGoOnFresh)
+{
+    const struct {
+        const char* mode;
+        int timeoutSeconds;
+    } cases[] = {{"garble", 0}, {"cut", 0}, {"mute", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::string pid = dir_ / (std::string(c.mode) + ".pid");
+        const std::string helper = dir_.WriteStandIn(std::string(c.mode) + " helper",
+                                                     "pid " + pid + "\nrelay-helper " + ForkedGhostscript::HelperPath() +
+                                                         " " + c.mode + "\n");
+        const std::string init = run_.Path() + "/init";
+        ASSERT_TRUE(platform::MakePrivateFolder(init));
+        ConversionSettings settings = config::ConversionSettingsOf(SettingsRecord(), testutil::RealGs());
+        settings.timeoutSeconds = c.timeoutSeconds;
+        const auto start = std::chrono::steady_clock::now();
+        const auto tooLong = [&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(30); };
+        const FigureGhostscript gs(settings, 3, 2, init, tooLong, helper);
+        run_.RemoveEntry("init");
+        ASSERT_TRUE(gs.Forked()) << "its ready line came through";
+        for (int i = 0; i < 3; ++i) {
+            const std::string folder = FigureFolder(std::string(c.mode) + std::to_string(i), Figure(""));
+            const GhostscriptEnd end = gs.Convert(folder, folder + "/in.eps", folder + "/out.pdf", tooLong);
+            EXPECT_EQ(0, end.exitCode) << "figure " << i;
+            EXPECT_FALSE(tooLong()) << "figure " << i << " waited on the helper";
+        }
+        EXPECT_FALSE(testutil::ProcessAlive(std::stoi(testutil::ReadFile(pid)))) << "the helper was ended";
+    }
+}
+
 }  // namespace

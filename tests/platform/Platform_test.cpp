@@ -976,13 +976,16 @@ TEST(Process, PipesCarryLinesBothWays)
     std::string line;
     EXPECT_EQ(Process::ReadStatus::TimedOut, child.ReadLine(line, 50)) << "nothing sent yet";
     ASSERT_TRUE(child.WriteInput("one\ntwo\n"));
-    EXPECT_EQ(Process::ReadStatus::Line, child.ReadLine(line, 5000));
+    bool whole = false;
+    EXPECT_EQ(Process::ReadStatus::Line, child.ReadLine(line, 5000, &whole));
     EXPECT_EQ("got one", line);
+    EXPECT_TRUE(whole);
     EXPECT_EQ(Process::ReadStatus::Line, child.ReadLine(line, 5000));
     EXPECT_EQ("got two", line);
     child.CloseInput();
-    EXPECT_EQ(Process::ReadStatus::Line, child.ReadLine(line, 5000));
+    EXPECT_EQ(Process::ReadStatus::Line, child.ReadLine(line, 5000, &whole));
     EXPECT_EQ("tail", line) << "a last line without its line break";
+    EXPECT_FALSE(whole) << "and it says so";
     EXPECT_EQ(Process::ReadStatus::Closed, child.ReadLine(line, 5000));
     EXPECT_EQ(0, child.Wait());
     EXPECT_FALSE(child.WriteInput("late\n")) << "a child that has gone takes no input, and this program lives on";
@@ -1018,12 +1021,15 @@ TEST(Process, AnEndlessLineComesInPiecesOfBoundedLength)
         std::string line;
         ASSERT_EQ(Process::ReadStatus::Line, child.ReadLine(line, 5000));
         EXPECT_EQ("ready", line);
-        size_t total = 0;
-        while (child.ReadLine(line, 5000) == Process::ReadStatus::Line && line != "after") {
+        size_t total = 0, wholes = 0;
+        bool whole = false;
+        while (child.ReadLine(line, 5000, &whole) == Process::ReadStatus::Line && line != "after") {
             EXPECT_LE(line.size(), Process::kMaxLineLength);
             total += line.size();
+            wholes += whole ? 1 : 0;
         }
         EXPECT_EQ(length, total);
+        EXPECT_EQ(1u, wholes) << "only the piece that ends with the line break is a whole line";
         EXPECT_EQ("after", line);
         EXPECT_EQ(0, child.Wait());
     }

@@ -21,6 +21,12 @@
 //                    and back. With NAME, Ghostscript is killed when $TMPDIR/NAME appears (the
 //                    file is then removed); with ONCE too, only when the file ONCE is not there
 //                    yet (it is made then): later, $TMPDIR/go-on is made instead.
+//   relay-helper PROGRAM MODE
+//                    runs PROGRAM (a fork helper) with these arguments, standard input passed on
+//                    as it comes, its first line (the ready line) passed back as it is and every
+//                    later one as MODE says: garble (each given as "what?"), mute (none passed
+//                    back) or cut (the first one's id and the code 1 without a line break, and
+//                    this program ends there)
 //   run FILE         runs the program FILE and ends with its exit code
 //   exit CODE        ends here with this code (without one: 0)
 #include "platform/CommandLine.h"
@@ -197,6 +203,50 @@ int RelayGs(const std::vector<std::string>& args, const std::string& rest)
     std::_Exit(code);
 }
 
+int RelayHelper(const std::vector<std::string>& args, const std::string& rest)
+{
+    const size_t blank = rest.rfind(' ');
+    const std::string program = rest.substr(0, blank), mode = rest.substr(blank + 1);
+    platform::Process helper;
+    platform::LaunchOptions options;
+    options.arguments = {program};
+    options.arguments.insert(options.arguments.end(), args.begin(), args.end());
+    options.pipeInput = options.pipeOutput = true;
+    if (!helper.Start(options))
+        return 127;
+    static std::mutex input;
+    std::thread([&helper] {
+        char buffer[4096];
+        for (int n; (n = VELLORA_READ(0, buffer, sizeof buffer)) > 0;) {
+            const std::lock_guard<std::mutex> hold(input);
+            if (!helper.WriteInput(std::string(buffer, static_cast<size_t>(n))))
+                break;
+        }
+        const std::lock_guard<std::mutex> hold(input);
+        helper.CloseInput();
+    }).detach();
+    bool ready = false;
+    for (std::string line;;) {
+        const platform::Process::ReadStatus status = helper.ReadLine(line, 20);
+        if (status == platform::Process::ReadStatus::Closed)
+            break;
+        if (status != platform::Process::ReadStatus::Line)
+            continue;
+        if (!ready || mode == "garble")
+            std::fputs(((ready ? std::string("what?") : line) + "\n").c_str(), stdout);
+        if (ready && mode == "cut") {
+            std::fputs((line.substr(0, line.find(' ')) + " 1").c_str(), stdout);
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+        std::fflush(stdout);
+        ready = true;
+    }
+    const std::lock_guard<std::mutex> hold(input);
+    const int code = helper.Wait();
+    std::_Exit(code);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -248,6 +298,8 @@ int main(int argc, char** argv)
             return platform::RunProcess(GsWords(args));
         } else if (verb == "relay-gs") {
             return RelayGs(args, rest);
+        } else if (verb == "relay-helper") {
+            return RelayHelper(args, rest);
         } else if (verb == "run") {
             return platform::RunProcess({rest});
         } else if (verb == "exit") {
