@@ -24,7 +24,7 @@
 namespace gsfork {
 
 // The helper's command line: the most memory a figure's process may take (in bytes, as a decimal
-// number), the most seconds it may run (a decimal number, 0 for no limit), then the words of a
+// number; no file it writes may be larger either), the most seconds it may run (a decimal number, 0 for no limit), then the words of a
 // per-file Ghostscript.
 constexpr int kMemoryLimitArgument = 1;
 constexpr int kTimeLimitArgument = 2;

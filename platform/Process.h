@@ -28,10 +28,17 @@ struct LaunchOptions {
     // The most memory the child may take, in bytes (its address space on POSIX, its committed
     // memory on Windows); a child that asks for more gets none. 0: no limit.
     uint64_t memoryLimitBytes = 0;
+    // The largest file the child may write, in bytes: a write past it fails. 0: no limit. Only
+    // where the system has such a limit for a process (POSIX).
+    uint64_t fileSizeLimitBytes = 0;
 };
 
 // How many processors this program may run on at once (at least 1).
 int ProcessorCount();
+// How much memory programs could take now without the system swapping or ending any, in bytes
+// (on Linux also within the memory limit of this program's control group); 0 when the system
+// does not tell.
+uint64_t AvailableMemoryBytes();
 
 // A started program. It gets no window and no console to see (on Windows a console of its own that
 // stays hidden), inherits no file of this program, and ends when this program dies, with whatever

@@ -172,6 +172,11 @@ std::vector<int> OpenRegularFiles()
         const rlim_t cap = static_cast<rlim_t>(limits.memory) + SanitizerReserve();
         const rlimit rl{cap, cap};
         setrlimit(RLIMIT_AS, &rl);
+        // No file it writes grows past its memory cap either: such a write fails, and the figure
+        // with it.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit files{static_cast<rlim_t>(limits.memory), static_cast<rlim_t>(limits.memory)};
+        setrlimit(RLIMIT_FSIZE, &files);
     }
     for (const char* name : {"TMPDIR", "TEMP", "TMP"})
         setenv(name, figure.folder.c_str(), 1);

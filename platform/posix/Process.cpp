@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <thread>
 
 extern char** environ;
@@ -123,6 +124,7 @@ struct ChildSetup {
     int input, output, null, report;
     pid_t parent;
     rlim_t memoryLimit;
+    rlim_t fileSizeLimit;
     const char* program;
     char* const* argv;
     char* const* envp;
@@ -150,6 +152,12 @@ constexpr bool kCapsAddressSpace = true;
     if (kCapsAddressSpace && s.memoryLimit > 0) {
         const rlimit cap{s.memoryLimit, s.memoryLimit};
         setrlimit(RLIMIT_AS, &cap);
+    }
+    if (s.fileSizeLimit > 0) {
+        // A write past the limit fails (instead of ending the child), so that it can say so.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit cap{s.fileSizeLimit, s.fileSizeLimit};
+        setrlimit(RLIMIT_FSIZE, &cap);
     }
     dup2(s.input, 0);
     dup2(s.output, 1);
@@ -247,7 +255,8 @@ bool Process::Start(const LaunchOptions& options)
         return false;
     }
     const ChildSetup setup{options.pipeInput ? in[0] : null, options.pipeOutput ? out[1] : null, null, report[1],
-                           getpid(), static_cast<rlim_t>(options.memoryLimitBytes), program.c_str(),
+                           getpid(), static_cast<rlim_t>(options.memoryLimitBytes),
+                           static_cast<rlim_t>(options.fileSizeLimitBytes), program.c_str(),
                            argv.data(), envp.data()};
     // vfork: the child borrows this process's memory until exec instead of copying its page
     // tables, which in a large windowed process is most of what starting a program costs.
@@ -345,6 +354,51 @@ int ProcessorCount()
         return CPU_COUNT(&set);
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? static_cast<int>(online) : 1;
+}
+
+namespace {
+
+// A number of bytes in a file that holds one, as the cgroup files hold theirs; 0 when there is
+// none (the file is missing or says "max").
+uint64_t BytesIn(const std::string& path)
+{
+    std::ifstream in(path);
+    unsigned long long value = 0;
+    return in >> value ? value : 0;
+}
+
+// This process's control group's own limit on memory, less what the group uses now; 0 when it
+// has none (cgroup v2).
+uint64_t ControlGroupRoom()
+{
+    std::ifstream self("/proc/self/cgroup");
+    std::string line, group;
+    while (std::getline(self, line)) {
+        if (line.rfind("0::", 0) == 0)
+            group = "/sys/fs/cgroup" + line.substr(3);
+    }
+    if (group.empty())
+        return 0;
+    const uint64_t most = BytesIn(group + "/memory.max"), used = BytesIn(group + "/memory.current");
+    return most > used ? most - used : 0;
+}
+
+}  // namespace
+
+uint64_t AvailableMemoryBytes()
+{
+    std::ifstream meminfo("/proc/meminfo");
+    uint64_t available = 0;
+    for (std::string key; meminfo >> key;) {
+        unsigned long long kib = 0;
+        if (key == "MemAvailable:" && meminfo >> kib) {
+            available = static_cast<uint64_t>(kib) * 1024;
+            break;
+        }
+        meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    const uint64_t group = ControlGroupRoom();
+    return group > 0 && (available == 0 || group < available) ? group : available;
 }
 
 bool Process::WriteInput(const std::string& bytes)

@@ -465,4 +465,11 @@ int ProcessorCount()
     return count > 0 ? static_cast<int>(count) : 1;
 }
 
+uint64_t AvailableMemoryBytes()
+{
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    return GlobalMemoryStatusEx(&status) ? static_cast<uint64_t>(status.ullAvailPhys) : 0;
+}
+
 }  // namespace platform

@@ -228,4 +228,80 @@ TEST_F(Forked, AHelperWhoseAnswerIsNoneIsEndedAndTheFiguresGoOnFresh)
     }
 }
 
+// What each of the figures at once may take: together within three quarters of the memory
+// available, each at most 2 GiB, fewer at once rather than each under 512 MiB.
+TEST(FigureMemory, TheCapsTogetherStayWithinTheMemoryAvailable)
+{
+    constexpr uint64_t kMiB = uint64_t{1} << 20;
+    const struct {
+        uint64_t available;
+        int atOnce;
+        uint64_t each;
+        int running;
+    } cases[] = {
+        {64 * 1024 * kMiB, 15, 2048 * kMiB, 15},   // plenty: the most each may take
+        {24 * 1024 * kMiB, 15, 1228 * kMiB, 15},   // 18 GiB shared by 15
+        {2048 * kMiB, 15, 512 * kMiB, 3},          // short: three at once, 512 MiB each
+        {400 * kMiB, 4, 300 * kMiB, 1},            // shorter still: one, with what there is
+        {0, 6, 2048 * kMiB, 6},                    // not known: as before
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.available / kMiB);
+        const FigureGhostscript::MemoryShare share = FigureGhostscript::ShareMemory(c.available, c.atOnce);
+        EXPECT_EQ(c.running, share.atOnce);
+        EXPECT_NEAR(static_cast<double>(c.each), static_cast<double>(share.bytesEach), static_cast<double>(kMiB));
+        if (c.available > 0) {
+            EXPECT_LE(share.bytesEach * static_cast<uint64_t>(share.atOnce), c.available / 4 * 3);
+        }
+    }
+}
+
+// Fifteen figures that allocate without end, run as many at once as 2 GiB of memory lets, each
+// fail with their own VMerror, and the figures among them convert; a figure that writes a file
+// past its cap fails too, and the file is no larger. On both ways of running figures at once.
+TEST(FigureMemory, EndlessFiguresFailEachWithItsMessageAndTheOthersConvert)
+{
+    constexpr uint64_t kAvailable = uint64_t{2} << 30;
+    for (const ConversionEngine engine : {ConversionEngine::Parallel, ConversionEngine::Fresh}) {
+        if (engine == ConversionEngine::Parallel && !testutil::ForkingBuilt())
+            continue;
+        SCOPED_TRACE(engine == ConversionEngine::Parallel ? "forked" : "fresh");
+        const platform::WorkFolder run("vellora-test-");
+        ASSERT_TRUE(platform::MakePrivateFolder(run.Path() + "/init"));
+        ConversionSettings settings = config::ConversionSettingsOf(SettingsRecord(), testutil::RealGs());
+        settings.engine = engine;
+        const FigureGhostscript gs(settings, 21, 15, run.Path() + "/init", {}, ForkedGhostscript::HelperPath(),
+                                   kAvailable);
+        run.RemoveEntry("init");
+        ASSERT_EQ(3, gs.Memory().atOnce);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 21; ++i) {
+            threads.emplace_back([&, i] {
+                const std::string folder = run.Path() + "/f" + std::to_string(i);
+                ASSERT_TRUE(platform::MakePrivateFolder(folder));
+                const bool endless = i < 15, writer = i == 20;
+                testutil::WriteFile(folder + "/in.eps",
+                                    Figure(endless  ? "/d 1000 dict def 0 { 1 add dup d exch 1048576 string put } loop"
+                                           : writer ? "/s 1048576 string def /f (" + folder +
+                                                          "/big) (w) file def 640 { f s writestring } repeat f closefile"
+                                                    : ""));
+                const GhostscriptEnd end = gs.Convert(folder, folder + "/in.eps", folder + "/out.pdf", {});
+                if (endless) {
+                    EXPECT_NE(0, end.exitCode) << i;
+                    EXPECT_EQ(0u, end.firstError.rfind("Error: /VMerror", 0)) << i << ": " << end.firstError;
+                } else if (writer) {
+                    EXPECT_NE(0, end.exitCode);
+                    EXPECT_LE(platform::FileSize(folder + "/big"), static_cast<int64_t>(gs.Memory().bytesEach));
+                } else {
+                    EXPECT_EQ(0, end.exitCode) << i;
+                    EXPECT_EQ("Pages:           1\n", testutil::Shell("pdfinfo " + folder + "/out.pdf | grep Pages"));
+                }
+                run.RemoveEntry("f" + std::to_string(i));
+            });
+        }
+        for (std::thread& t : threads)
+            t.join();
+    }
+}
+
 }  // namespace
