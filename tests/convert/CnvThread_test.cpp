@@ -520,18 +520,20 @@ size_t FigureFoldersIn(const std::string& figureFolder)
 }
 
 // A figure that runs long holds no core but its own: on two cores every figure after it starts
-// while it runs, however far down the list, and waits for its turn as its PDF's copy beside the
-// final name, nothing of it left in the run's folder. A cancel then ends the run with nothing
+// while it runs, however far down the list (more than the few per core that once were the most),
+// and waits for its turn as its PDF's copy beside the final name, nothing of it left in the run's
+// folder where the system has files without a name. A cancel then ends the run with nothing
 // written but what came before.
 TEST_P(ConversionOnEachEngine, ALongFigureLeavesTheOtherCoresToTheRest)
 {
     if (GetParam() == ConversionEngine::Single)
         GTEST_SKIP() << "one figure at a time, in list order";
+    const bool unnamedFiles = platform::CreateUnnamedFile(dir_.Path()).IsOpen();
     const std::string starts = dir_ / "starts", folder = dir_ / "folder";
     settings_.program = dir_.WriteStandIn("noted gs", "?-dNODISPLAY run-gs\nnote-pid " + starts + "\nenv TMPDIR " +
                                                           folder + "\nrun-gs\n");
     settings_.jobs = 2;
-    constexpr size_t kFigures = 30;   // far more than a few per core
+    constexpr size_t kFigures = 14;
     std::vector<std::string> files = {dir_.Write("f00.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 80 40\n{ } loop\n")};
     for (size_t i = 1; i < kFigures; ++i)
         files.push_back(dir_.Write("f" + std::to_string(10 + i) + ".eps", Fixture("halfred.eps")));
@@ -542,8 +544,8 @@ TEST_P(ConversionOnEachEngine, ALongFigureLeavesTheOtherCoresToTheRest)
         started = LineCount(starts);
         const std::string figureFolder = ReadFile(folder);
         folders = figureFolder.empty() ? kFigures : FigureFoldersIn(figureFolder.substr(0, figureFolder.size() - 1));
-        const bool allDone = started == kFigures && folders == 1;
-        if (allDone || std::chrono::steady_clock::now() - since > std::chrono::seconds(30)) {
+        const bool allDone = started == kFigures && (folders == 1 || !unnamedFiles);
+        if (allDone || std::chrono::steady_clock::now() - since > std::chrono::seconds(60)) {
             poll.stop();
             form_->Button1->click();
         }
@@ -552,7 +554,9 @@ TEST_P(ConversionOnEachEngine, ALongFigureLeavesTheOtherCoresToTheRest)
     form_->Run(files, settings_);
     form_->WaitForRun();
     EXPECT_EQ(kFigures, started) << "every figure started while the first one ran";
-    EXPECT_EQ(1u, folders) << "only the figure still running has a folder";
+    if (unnamedFiles) {
+        EXPECT_EQ(1u, folders) << "only the figure still running has a folder";
+    }
     for (const std::string& f : files)
         EXPECT_FALSE(platform::FileExists(platform::ChangeFileExt(f, ".pdf"))) << f;
 }

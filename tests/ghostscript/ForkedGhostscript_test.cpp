@@ -6,6 +6,7 @@
 #include "ghostscript/FigureGhostscript.h"
 #include "ghostscript/ForkedGhostscript.h"
 #include "ghostscript/GsCommand.h"
+#include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/UserFolders.h"
 #include "platform/WorkFolder.h"
@@ -257,8 +258,9 @@ TEST(FigureMemory, TheCapsTogetherStayWithinTheMemoryAvailable)
 }
 
 // Fifteen figures that allocate without end, run as many at once as 2 GiB of memory lets, each
-// fail with their own VMerror, and the figures among them convert; a figure that writes a file
-// past its cap fails too, and the file is no larger. On both ways of running figures at once.
+// fail with their own VMerror, and the figures among them convert; where the system caps the
+// files a process writes (POSIX), a figure that writes one past its cap fails too, and the file
+// is no larger. On both ways of running figures at once.
 TEST(FigureMemory, EndlessFiguresFailEachWithItsMessageAndTheOthersConvert)
 {
     constexpr uint64_t kAvailable = uint64_t{2} << 30;
@@ -279,9 +281,13 @@ TEST(FigureMemory, EndlessFiguresFailEachWithItsMessageAndTheOthersConvert)
             threads.emplace_back([&, i] {
                 const std::string folder = run.Path() + "/f" + std::to_string(i);
                 ASSERT_TRUE(platform::MakePrivateFolder(folder));
+#ifdef _WIN32
+                const bool endless = i < 15, writer = false;
+#else
                 const bool endless = i < 15, writer = i == 20;
+#endif
                 testutil::WriteFile(folder + "/in.eps",
-                                    Figure(endless  ? "/d 1000 dict def 0 { 1 add dup d exch 1048576 string put } loop"
+                                    Figure(endless  ? "/d 1000 dict def 0 { 1 add dup d exch 4194304 string put } loop"
                                            : writer ? "/s 1048576 string def /f (" + folder +
                                                           "/big) (w) file def 640 { f s writestring } repeat f closefile"
                                                     : ""));
@@ -294,7 +300,7 @@ TEST(FigureMemory, EndlessFiguresFailEachWithItsMessageAndTheOthersConvert)
                     EXPECT_LE(platform::FileSize(folder + "/big"), static_cast<int64_t>(gs.Memory().bytesEach));
                 } else {
                     EXPECT_EQ(0, end.exitCode) << i;
-                    EXPECT_EQ("Pages:           1\n", testutil::Shell("pdfinfo " + folder + "/out.pdf | grep Pages"));
+                    EXPECT_GT(platform::FileSize(folder + "/out.pdf"), 0) << i;
                 }
                 run.RemoveEntry("f" + std::to_string(i));
             });

@@ -150,6 +150,25 @@ bool KillNow(const std::string& watched, const std::string& once)
     return true;
 }
 
+// The relayed program's input, touched under this lock only.
+std::mutex input;
+
+// Standard input passed on to child as it comes (each read takes what is there); the thread may
+// still wait on it at the end.
+void PassInputOn(platform::Process& child)
+{
+    std::thread([&child] {
+        char buffer[4096];
+        for (int n; (n = VELLORA_READ(0, buffer, sizeof buffer)) > 0;) {
+            const std::lock_guard<std::mutex> hold(input);
+            if (!child.WriteInput(std::string(buffer, static_cast<size_t>(n))))
+                break;
+        }
+        const std::lock_guard<std::mutex> hold(input);
+        child.CloseInput();
+    }).detach();
+}
+
 int RelayGs(const std::vector<std::string>& args, const std::string& rest)
 {
     std::string tmp, name = rest.substr(0, rest.find(' ')), once;
@@ -166,19 +185,7 @@ int RelayGs(const std::vector<std::string>& args, const std::string& rest)
     options.pipeInput = options.pipeOutput = true;
     if (!gs.Start(options))
         return 127;
-    // Standard input is passed on as it comes (each read takes what is there); this thread may
-    // still wait on it at the end. Ghostscript's input is touched under the lock only.
-    static std::mutex input;
-    std::thread([&gs] {
-        char buffer[4096];
-        for (int n; (n = VELLORA_READ(0, buffer, sizeof buffer)) > 0;) {
-            const std::lock_guard<std::mutex> hold(input);
-            if (!gs.WriteInput(std::string(buffer, static_cast<size_t>(n))))
-                break;
-        }
-        const std::lock_guard<std::mutex> hold(input);
-        gs.CloseInput();
-    }).detach();
+    PassInputOn(gs);
     bool watching = !watched.empty();
     for (std::string line;;) {
         const platform::Process::ReadStatus status = gs.ReadLine(line, 20);
@@ -214,17 +221,7 @@ int RelayHelper(const std::vector<std::string>& args, const std::string& rest)
     options.pipeInput = options.pipeOutput = true;
     if (!helper.Start(options))
         return 127;
-    static std::mutex input;
-    std::thread([&helper] {
-        char buffer[4096];
-        for (int n; (n = VELLORA_READ(0, buffer, sizeof buffer)) > 0;) {
-            const std::lock_guard<std::mutex> hold(input);
-            if (!helper.WriteInput(std::string(buffer, static_cast<size_t>(n))))
-                break;
-        }
-        const std::lock_guard<std::mutex> hold(input);
-        helper.CloseInput();
-    }).detach();
+    PassInputOn(helper);
     bool ready = false;
     for (std::string line;;) {
         const platform::Process::ReadStatus status = helper.ReadLine(line, 20);
