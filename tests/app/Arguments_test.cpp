@@ -24,12 +24,8 @@ std::string Program()
                                  : clean + testutil::ShellPath(VELLORA_PROGRAM);
 }
 
-// The program names itself by its file's name.
-#ifndef _WIN32
+// The program names itself "vellora" on every system, as its messages about files do.
 const std::string kName = "vellora";
-#else
-const std::string kName = "vellora.exe";
-#endif
 
 // text with NAME replaced by the program's name.
 std::string Named(const std::string& text)
