@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ConvertOptions.h"
 
+#include "platform/Platform.h"
+
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -58,7 +60,7 @@ private:
     void ReadWord(const std::string& word)
     {
         if (optionsEnded_ || word.size() < 2 || word[0] != '-')
-            return result_.options.inputs.push_back(word);
+            return TakeInput(word);
         if (word == "--")
             optionsEnded_ = true;
         else if (word == "-h" || word == "--help")
@@ -75,6 +77,12 @@ private:
             result_.options.checkBox = true;
         else if (!ReadValued(word))
             Fail("unknown option '" + word + "'");
+    }
+
+    void TakeInput(const std::string& word)
+    {
+        for (std::string& path : platform::ExpandFileArgument(word))
+            result_.options.inputs.push_back(std::move(path));
     }
 
     // An option with a value, as --name=VALUE or --name VALUE (-j N for --jobs).

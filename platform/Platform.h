@@ -285,6 +285,10 @@ bool UnderOwnControl(const std::string& path);
 // without a trailing delimiter (a root keeps it); empty where the system has none and a program
 // keeps its configuration beside itself.
 std::string UserConfigFolder();
+// True when dir lies in a folder the system keeps for installed programs, shared by every user,
+// where no user's configuration belongs (Program Files on Windows). POSIX systems have no such
+// folder of their own: there an install's folders are those it was built for.
+bool IsInSystemProgramsFolder(const std::string& dir);
 // True when this user may add and replace files in the folder dir. A read-only file system says
 // no to every user.
 bool CanWriteInFolder(const std::string& dir);
@@ -325,6 +329,12 @@ bool IsPassableArgument(const std::string& text);
 // system hands them over so, the system's own command line where main's would be in a narrower
 // code page.
 std::vector<std::string> CommandLineWords(int argc, char** argv);
+// The paths a file or folder given on this program's command line stands for. Where the shell
+// expands wildcards before the program starts (POSIX), the word itself. On Windows, where each
+// program expands its own, a * or ? in the word's last part makes it the entries that match it
+// there (files and folders, not hidden or system ones), in name order, each with the word's folder
+// part as typed; a word that matches nothing stays as it is.
+std::vector<std::string> ExpandFileArgument(const std::string& word);
 
 // What a program is started with.
 struct LaunchOptions {

@@ -7,6 +7,8 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -99,6 +101,27 @@ std::vector<std::string> CommandLineWords(int argc, char** argv)
         result.push_back(win::Utf8(words[i]));
     LocalFree(words);
     return result;
+}
+
+std::vector<std::string> ExpandFileArgument(const std::string& word)
+{
+    // cmd.exe and the other shells here hand wildcards over as they are; no name can hold one.
+    size_t nameStart = word.size();
+    while (nameStart > 0 && !IsPathDelimiter(word[nameStart - 1]))
+        --nameStart;
+    if (word.find_first_of("*?", nameStart) == std::string::npos)
+        return {word};
+    std::vector<std::string> names;
+    FileFind find(word, faDirectory);
+    while (const FindEntry* entry = find.Next())
+        names.push_back(entry->Name());
+    if (names.empty())
+        return {word};
+    std::sort(names.begin(), names.end(), NameOrderLess);
+    const std::string folder = word.substr(0, nameStart);
+    for (std::string& name : names)
+        name.insert(0, folder);
+    return names;
 }
 
 }  // namespace platform
