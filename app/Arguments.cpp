@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Arguments.h"
 
-#include "platform/Platform.h"
+#include "platform/CommandLine.h"
 
 #include <algorithm>
 #include <array>
@@ -162,11 +162,6 @@ std::string VersionText()
            "License GPL-3.0-or-later: GNU GPL version 3 or later <https://www.gnu.org/licenses/gpl-3.0.html>\n"
            "This is free software: you are free to change and redistribute it.\n"
            "There is NO WARRANTY, to the extent permitted by law.\n";
-}
-
-std::string UsageErrorText(const std::string& program, const std::string& error)
-{
-    return program + ": " + error + "\nTry '" + program + " --help' for more information.\n";
 }
 
 std::string NoDisplayText(const std::string& program)

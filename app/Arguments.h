@@ -3,7 +3,7 @@
 // no display): its own options, Qt's options to pass on, and the figures and folders to open.
 #pragma once
 
-#include "app/ConvertOptions.h"
+#include "cli/ConvertOptions.h"
 
 #include <string>
 #include <vector>
@@ -22,8 +22,6 @@ ProgramArguments ParseArguments(const std::vector<std::string>& args);
 
 std::string HelpText(const std::string& program);
 std::string VersionText();
-// What a bad command line prints on standard error.
-std::string UsageErrorText(const std::string& program, const std::string& error);
 // What the window's program says when there is no display to show it on.
 std::string NoDisplayText(const std::string& program);
 // Whether Qt's arguments choose a platform or a display of their own.

@@ -2,7 +2,7 @@
 #include "app/EpsList.h"
 
 #include "convert/RunRecord.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
 #include "toolkit/Text.h"
 
 #include <algorithm>

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/OpenQueue.h"
 
-#include "app/FigureNames.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "search/FigureNames.h"
 
 std::vector<std::string> OpenQueue::Add(const std::vector<std::string>& paths)
 {

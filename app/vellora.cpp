@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program entry: the command line, settings, the application object and its windows, then
 // the event loop.
-#include "app/ui/About.h"
 #include "app/Arguments.h"
-#include "app/ConvertCommand.h"
+#include "app/ui/About.h"
 #include "app/ui/main.h"
+#include "cli/ConvertCommand.h"
 #include "config/Settings.h"
 #include "config/ui/Configuration.h"
 #include "convert/ui/Convert.h"
-#include "platform/Platform.h"
+#include "platform/CommandLine.h"
+#include "platform/Names.h"
+#include "platform/Terminal.h"
 #include "search/ui/FindIt.h"
 #include "search/ui/selectdir.h"
 #include "toolkit/AltKeys.h"

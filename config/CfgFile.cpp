@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "config/CfgFile.h"
 
-#include "platform/Platform.h"
+#include "platform/CommandLine.h"
+#include "platform/Names.h"
+#include "platform/WholeFiles.h"
 
 namespace {
 

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "config/ConfigPlace.h"
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/OpenFiles.h"
+#include "platform/SavedFiles.h"
+#include "platform/UserFolders.h"
 
 // A build that makes no package (the Windows one) knows only its own install folder.
 #ifndef VELLORA_PACKAGE_BINDIR

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "config/Settings.h"
 
-#include "convert/GsProcess.h"
-#include "platform/Platform.h"
+#include "ghostscript/GsProcess.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
 #include "platform/SystemNames.h"
 
 #include <utility>
@@ -47,22 +48,9 @@ void InitAppDir()
 
 namespace config {
 
-std::string ProgramToRun(const SettingsRecord& settings)
+GsCandidates GsCandidatesOf(const SettingsRecord& settings)
 {
-    // What the dialog shows and saves is what runs, wherever another Ghostscript lies.
-    if (ProbeGsExecutable(settings.GsExecutable))
-        return settings.GsExecutable;
-    return settings.GsOnPath ? std::string(platform::kGsExecutableName) : std::string();
-}
-
-bool ProgramStarts(const SettingsRecord& settings)
-{
-    return !ProgramToRun(settings).empty();
-}
-
-ConversionSettings ConversionSettingsOf(const SettingsRecord& settings)
-{
-    return ConversionSettingsOf(settings, ProgramToRun(settings));
+    return {settings.GsExecutable, settings.GsOnPath};
 }
 
 ConversionSettings ConversionSettingsOf(const SettingsRecord& settings, std::string program)

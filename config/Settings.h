@@ -3,7 +3,8 @@
 // runs and how, and where the configuration file is.
 #pragma once
 
-#include "convert/ConversionSettings.h"
+#include "ghostscript/ConversionSettings.h"
+#include "ghostscript/GsChoice.h"
 
 #include <string>
 
@@ -48,15 +49,10 @@ void InitAppDir();
 
 namespace config {
 
-// The word that starts Ghostscript: the configured executable when it starts now, else the bare
-// name when Ghostscript started by it at start-up (GsOnPath); empty when neither starts. Each
-// call starts the executable to see: a run asks once, when it starts.
-std::string ProgramToRun(const SettingsRecord& settings);
-// Whether ProgramToRun finds a program that starts.
-bool ProgramStarts(const SettingsRecord& settings);
-// What a conversion run takes of the settings, its program chosen by ProgramToRun.
-ConversionSettings ConversionSettingsOf(const SettingsRecord& settings);
-// The same with a program chosen already.
+// What a run chooses its Ghostscript from: the configured executable, and whether Ghostscript
+// started by its bare name at start-up (GsOnPath).
+GsCandidates GsCandidatesOf(const SettingsRecord& settings);
+// What a conversion run takes of the settings, with the program chosen for it.
 ConversionSettings ConversionSettingsOf(const SettingsRecord& settings, std::string program);
 
 }  // namespace config

@@ -3,8 +3,12 @@
 
 #include "config/CfgFile.h"
 #include "config/ConfigPlace.h"
-#include "convert/StrictInteger.h"
-#include "platform/Platform.h"
+#include "formats/StrictInteger.h"
+#include "platform/Attributes.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/OpenFiles.h"
+#include "platform/SavedFiles.h"
 #include "platform/SystemNames.h"
 
 namespace {

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/CnvThread.h"
 
-#include "convert/EpsRewrite.h"
-#include "convert/FigureGhostscript.h"
 #include "convert/FigureJob.h"
 #include "convert/FigurePool.h"
 #include "convert/PdfCommit.h"
-#include "platform/Platform.h"
+#include "formats/EpsRewrite.h"
+#include "ghostscript/FigureGhostscript.h"
+#include "platform/Names.h"
+#include "platform/Process.h"
+#include "platform/UserFolders.h"
+#include "platform/WorkFolder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,8 +36,8 @@ std::string FigureFolderName(size_t index)
 
 }  // namespace
 
-TCnvThread::TCnvThread(ConversionView* view, ConversionSettings settings)
-    : Dialog(view), settings_(std::move(settings))
+TCnvThread::TCnvThread(ConversionView* view, ConversionSettings settings, pdfcommit::CommitHooks hooks)
+    : Dialog(view), settings_(std::move(settings)), hooks_(std::move(hooks))
 {
 }
 
@@ -44,31 +47,6 @@ int TCnvThread::FiguresAtOnce(const ConversionSettings& settings)
         return 1;
     const int cores = platform::ProcessorCount();
     return std::max(1, settings.jobs > 0 ? std::min(settings.jobs, cores) : cores);
-}
-
-// The cause a message adds below the file it names, when there is one.
-std::string TCnvThread::Why(const std::string& cause)
-{
-    return cause.empty() ? std::string() : "\r\r" + cause;
-}
-
-std::string TCnvThread::ErrorMessage(int code) const
-{
-    const std::string gap = "\r\r";
-    switch (code) {
-    case cnv::kOk: return {};
-    case cnv::kTooLarge: return "File size must be less than 2Gb!";
-    case cnv::kCannotCreateStreamedTemp: return "Cannot create temporary file:" + gap + TempEpsPath;
-    case cnv::kCannotOpen: return "Cannot open the file:" + gap + EpsPath;
-    case cnv::kNoBox: return "Cannot find bounding box in the file:" + gap + EpsPath;
-    case cnv::kCorruptBox: return "Corrupted bounding box in the file:" + gap + EpsPath;
-    case cnv::kCannotWriteTemp: return "Cannot write the file:" + gap + TempEpsPath;
-    case cnv::kGsFailed: return "Ghostscript could not convert the file:" + gap + EpsPath + Why(GsError);
-    case cnv::kCannotWritePdf: return "Cannot write the file:" + gap + PdfPath + Why(WriteError);
-    case cnv::kNoPostScript: return "Cannot find the PostScript section in the file:" + gap + EpsPath;
-    case cnv::kUnexpected: return "Unexpected error while converting the file:" + gap + EpsPath;
-    default: return "Undocumented error";
-    }
 }
 
 bool TCnvThread::Cancelled() const
@@ -100,8 +78,8 @@ void TCnvThread::Execute()
 
     std::vector<std::unique_ptr<FigureJob>> jobs;
     for (size_t i = 0; i < Dialog->Files().size(); ++i)
-        jobs.push_back(
-            std::make_unique<FigureJob>(Dialog->Files()[i], Dialog->PdfPathFor(i), folder, FigureFolderName(i)));
+        jobs.push_back(std::make_unique<FigureJob>(Dialog->Files()[i], Dialog->PdfPathFor(i), folder,
+                                                   FigureFolderName(i), hooks_));
     const bool single = settings_.engine == ConversionEngine::Single;
     const size_t ahead = single ? 1 : kAheadPerJob * static_cast<size_t>(atOnce);
     // More threads than Ghostscripts: a figure's reading and writing go on while the Ghostscripts
@@ -120,108 +98,66 @@ void TCnvThread::Execute()
                         }
                     },
                     cancelled);
-    for (FileIndex = 1; FileIndex <= FileTotal && !Cancelled(); ++FileIndex) {
-        const size_t index = static_cast<size_t>(FileIndex - 1);
-        if (pool.Has(index, FigureJob::Stage::Converted)) {
-            ShowDoneInTurn(pool, index, ghostscript);
-            continue;
-        }
-        ConvertInTurn(pool, index, ghostscript);
-        if (Cancelled())
-            break;
-        Synchronize([this] { ShowFileDone(); });
-    }
+    for (FileIndex = 1; FileIndex <= FileTotal && !Cancelled(); ++FileIndex)
+        TakeTurn(pool, static_cast<size_t>(FileIndex - 1), ghostscript);
 }
 
-// A figure that is through its steps when its turn comes: committed, then shown from its start to
-// its end in one hand-over, the same steps the dialog shows of any other file.
-void TCnvThread::ShowDoneInTurn(FigurePool& pool, size_t index, const FigureGhostscript& ghostscript)
+// One file's turn on the dialog, the one place a figure is committed and reported: a figure still
+// under way shows each step as it reaches it; one through its steps already shows them all with
+// its outcome, in one hand-over. What the figure had in its folder goes afterwards, whatever
+// happened.
+void TCnvThread::TakeTurn(FigurePool& pool, size_t index, const FigureGhostscript& ghostscript)
 {
     FigureJob& job = pool.Job(index);
-    EpsPath = job.EpsPath();
-    PdfPath = job.PdfPath();
-    if (job.EpsChanged())
+    const bool underWay = !pool.Has(index, FigureJob::Stage::Converted);
+    bool through = true;   // not cut short by a cancel
+    if (underWay)
+        through = FollowSteps(pool, index, ghostscript);
+    else if (job.EpsChanged())
         job.Redo(ghostscript, [this] { return Cancelled(); });
-    TempEpsPath = job.TempEpsPath();
-    GsError = job.GsError();
-    int code = job.Code();
-    const bool rewritten = code == cnv::kOk || code == cnv::kGsFailed;
-    const bool committed = code == cnv::kOk && job.Pdf().IsOpen() && job.Commit(settings_.preserveAttributes);
-    WriteError = job.WriteError();
-    if (code == cnv::kOk && !committed)
-        code = job.Pdf().IsOpen() ? cnv::kCannotWritePdf : cnv::kGsFailed;
-    ErrorCode = code;
-    Synchronize([&] {
-        ShowFileStart();
-        if (rewritten) {
-            ShowRewriteDone();
-            ShowGsDone();
-        }
-        if (committed) {
-            ++ConvertedCount;
-            Dialog->FileConverted(EpsPath);
-        }
-        ReportError();
-        ShowFileDone();
-    });
-    job.Release();
-    pool.Through(index);
-}
-
-// One file's turn on the dialog: its start, its steps as the figure reaches them, its message or
-// its commit. What the figure had in its folder goes afterwards, whatever happened.
-void TCnvThread::ConvertInTurn(FigurePool& pool, size_t index, const FigureGhostscript& ghostscript)
-{
-    FigureJob& job = pool.Job(index);
-    EpsPath = job.EpsPath();
-    PdfPath = job.PdfPath();
-    TempEpsPath = job.TempEpsPath();
-    Synchronize([this] { ShowFileStart(); });
-    if (pool.WaitFor(index, FigureJob::Stage::Rewritten) && !Cancelled()) {
-        // A figure read ahead of its turn whose EPS has changed since is converted again now, as
-        // it would have been read at its turn one after the other.
-        if (job.EpsChanged() && pool.WaitFor(index, FigureJob::Stage::Converted))
-            job.Redo(ghostscript, [this] { return Cancelled(); });
-        ShowFigure(pool, index);
+    if (through) {
+        const bool rewritten = job.WasRewritten();
+        const FigureOutcome outcome = job.Finish(settings_.preserveAttributes);
+        Synchronize([&] {
+            if (!underWay) {
+                ShowFileStart(outcome.epsPath);
+                if (rewritten) {
+                    ShowRewriteDone();
+                    ShowGsDone();
+                }
+            }
+            if (outcome.Converted())
+                ++ConvertedCount;
+            ReportError(index, outcome);
+            ShowFileDone();
+        });
     }
     pool.WaitFor(index, FigureJob::Stage::Converted);   // a cancelled figure's Ghostscript is ended by now
     job.Release();
     pool.Through(index);
 }
 
-void TCnvThread::ShowFigure(FigurePool& pool, size_t index)
+// Shows the figure's steps as it reaches them; false when the run was cancelled first.
+bool TCnvThread::FollowSteps(FigurePool& pool, size_t index, const FigureGhostscript& ghostscript)
 {
     FigureJob& job = pool.Job(index);
-    TempEpsPath = job.TempEpsPath();
-    GsError.clear();
-    WriteError = job.WriteError();
-    if (job.Code() != cnv::kOk && job.Code() != cnv::kGsFailed)
-        return Report(job.Code());
+    Synchronize([&] { ShowFileStart(job.EpsPath()); });
+    if (!pool.WaitFor(index, FigureJob::Stage::Rewritten) || Cancelled())
+        return false;
+    // A figure read ahead of its turn whose EPS has changed since is converted again now, as it
+    // would have been read at its turn one after the other.
+    if (job.EpsChanged()) {
+        if (!pool.WaitFor(index, FigureJob::Stage::Converted))
+            return false;
+        job.Redo(ghostscript, [this] { return Cancelled(); });
+    }
+    if (!job.WasRewritten())
+        return true;   // its message is all that is left to show
     Synchronize([this] { ShowRewriteDone(); });
     if (!pool.WaitFor(index, FigureJob::Stage::Converted) || Cancelled())
-        return;
+        return false;
     Synchronize([this] { ShowGsDone(); });
-    GsError = job.GsError();
-    CommitPdf(job);
-}
-
-// Only a complete PDF replaces an earlier one, and in one step.
-void TCnvThread::CommitPdf(FigureJob& job)
-{
-    if (job.Code() != cnv::kOk || !job.Pdf().IsOpen())
-        return Report(job.Code() != cnv::kOk ? job.Code() : cnv::kGsFailed);
-    const bool committed = job.Commit(settings_.preserveAttributes);
-    WriteError = job.WriteError();
-    if (!committed)
-        return Report(cnv::kCannotWritePdf);
-    ++ConvertedCount;
-    Synchronize([this] { Dialog->FileConverted(EpsPath); });
-}
-
-void TCnvThread::Report(int code)
-{
-    ErrorCode = code;
-    Synchronize([this] { ReportError(); });
+    return true;
 }
 
 // ---- Steps on the user-interface thread ------------------------------------------------------
@@ -236,9 +172,9 @@ int Percent(int done, int total)
 
 }  // namespace
 
-void TCnvThread::ShowFileStart()
+void TCnvThread::ShowFileStart(const std::string& epsPath)
 {
-    Dialog->StartFile(EpsPath, Percent(FileIndex - 1, FileTotal), ConvertedCount, FileTotal);
+    Dialog->StartFile(epsPath, Percent(FileIndex - 1, FileTotal), ConvertedCount, FileTotal);
 }
 
 void TCnvThread::ShowRewriteDone()
@@ -257,11 +193,9 @@ void TCnvThread::ShowFileDone()
     Dialog->EndFile(Percent(FileIndex, FileTotal), ConvertedCount, FileTotal);
 }
 
-void TCnvThread::ReportError()
+void TCnvThread::ReportError(size_t index, const FigureOutcome& outcome)
 {
-    if (ErrorCode != cnv::kOk)
-        Dialog->ShowError(ErrorMessage(ErrorCode));
-    ErrorCode = cnv::kOk;
+    Dialog->FigureDone(index, outcome);
 }
 
 void TCnvThread::FinishRun()

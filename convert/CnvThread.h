@@ -5,38 +5,30 @@
 // one after the other in list order.
 #pragma once
 
-#include "convert/ConversionSettings.h"
 #include "convert/ConversionView.h"
-#include "platform/Platform.h"
+#include "convert/PdfCommit.h"
+#include "ghostscript/ConversionSettings.h"
 #include "toolkit/Thread.h"
 
 #include <cstdint>
 #include <string>
 
 class FigureGhostscript;
-class FigureJob;
 class FigurePool;
 
 class TCnvThread : public toolkit::Thread {
 public:
-    // settings: the run's own, read by nothing else from now on.
-    TCnvThread(ConversionView* view, ConversionSettings settings);
+    // settings: the run's own, read by nothing else from now on; hooks: what its commits let a
+    // test see or choose.
+    TCnvThread(ConversionView* view, ConversionSettings settings, pdfcommit::CommitHooks hooks = {});
 
-    // The message shown for a code; empty for 0.
-    std::string ErrorMessage(int code) const;
     // How many figures a run with these settings converts at once.
     static int FiguresAtOnce(const ConversionSettings& settings);
 
     int FileIndex = 0;
     int FileTotal = 0;
     int ConvertedCount = 0;
-    int ErrorCode = 0;
-    std::string EpsPath;
-    std::string PdfPath;
-    std::string TempEpsPath;   // the rewritten EPS, in the figure's own folder
     std::string WorkDir;       // the run's folder; empty when none could be made
-    std::string GsError;       // Ghostscript's first error line for the file, if it printed one
-    std::string WriteError;    // the system's reason why the PDF could not be written, if any
     ConversionView* Dialog;    // the window the run happens in
     bool Forked = false;       // whether the run's figures were forked from an initialised Ghostscript
 
@@ -45,22 +37,20 @@ protected:
     void Finish() override { FinishRun(); }
 
 private:
-    void ConvertInTurn(FigurePool& pool, size_t index, const FigureGhostscript& ghostscript);
-    void ShowDoneInTurn(FigurePool& pool, size_t index, const FigureGhostscript& ghostscript);
-    void ShowFigure(FigurePool& pool, size_t index);
-    void CommitPdf(FigureJob& job);
-    void Report(int code);
+    void TakeTurn(FigurePool& pool, size_t index, const FigureGhostscript& ghostscript);
+    bool FollowSteps(FigurePool& pool, size_t index, const FigureGhostscript& ghostscript);
 
     // The steps run on the user-interface thread.
-    void ShowFileStart();
+    void ShowFileStart(const std::string& epsPath);
     void ShowRewriteDone();
     void ShowGsDone();
     void ShowFileDone();
-    void ReportError();
+    // Hands the figure's outcome to the view, which shows a failed one's error message.
+    void ReportError(size_t index, const FigureOutcome& outcome);
     void FinishRun();
 
     bool Cancelled() const;
-    static std::string Why(const std::string& cause);
 
     const ConversionSettings settings_;
+    const pdfcommit::CommitHooks hooks_;
 };

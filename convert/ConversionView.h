@@ -5,7 +5,8 @@
 // a synchronous hand-over.
 #pragma once
 
-#include "platform/Platform.h"
+#include "convert/FigureOutcome.h"
+#include "platform/Names.h"
 
 #include <cstddef>
 #include <string>
@@ -30,9 +31,9 @@ public:
     virtual void EndStep(Step step) = 0;
     // The file is done: its last step is ticked, none is under way, and the figures move on.
     virtual void EndFile(int percent, int converted, int total) = 0;
-    virtual void ShowError(const std::string& message) = 0;
-    // This run wrote the PDF of the file at path.
-    virtual void FileConverted(const std::string& path) { (void)path; }
+    // The file Files()[index] is through: its PDF is in place, or the outcome says why not. A file
+    // the run was cancelled in has none.
+    virtual void FigureDone(size_t index, const FigureOutcome& outcome) = 0;
     // The run is over: the window is reset and closes.
     virtual void EndRun() = 0;
 };

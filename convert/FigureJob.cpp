@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/FigureJob.h"
 
-#include "convert/EpsRewrite.h"
-#include "convert/PdfCheck.h"
 #include "convert/PdfCommit.h"
+#include "formats/EpsRewrite.h"
+#include "formats/PdfCheck.h"
+#include "platform/Attributes.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/OpenFiles.h"
+#include "platform/UserFolders.h"
+#include "platform/WorkFolder.h"
 
 #include <cstdlib>
 #include <utility>
@@ -14,6 +20,23 @@ const char* const kTempEpsName = "vellora.tmp-of-eps";
 // What Ghostscript writes, in the figure's folder; the PDF beside the EPS is the program's copy.
 const char* const kGsOutputName = "vellora.tmp-of-pdf";
 
+// The run's code for what came of a rewrite.
+int CodeOf(RewriteResult result)
+{
+    switch (result) {
+    case RewriteResult::Ok: return cnv::kOk;
+    case RewriteResult::TooLarge: return cnv::kTooLarge;
+    case RewriteResult::CannotCreateStreamedTemp: return cnv::kCannotCreateStreamedTemp;
+    case RewriteResult::CannotOpen: return cnv::kCannotOpen;
+    case RewriteResult::NoBox: return cnv::kNoBox;
+    case RewriteResult::CorruptBox: return cnv::kCorruptBox;
+    case RewriteResult::CannotWriteTemp: return cnv::kCannotWriteTemp;
+    case RewriteResult::NoPostScript: return cnv::kNoPostScript;
+    case RewriteResult::Unexpected: break;
+    }
+    return cnv::kUnexpected;
+}
+
 // The length of one side of a box, whichever way round its corners are given.
 int64_t Span(int32_t from, int32_t to)
 {
@@ -23,11 +46,13 @@ int64_t Span(int32_t from, int32_t to)
 }  // namespace
 
 FigureJob::FigureJob(std::string epsPath, std::string pdfPath, const platform::WorkFolder& run,
-                     std::string folderName)
+                     std::string folderName, const pdfcommit::CommitHooks& hooks)
     : epsPath_(std::move(epsPath)),
       pdfPath_(std::move(pdfPath)),
       run_(run),
-      folderName_(std::move(folderName))
+      folderName_(std::move(folderName)),
+      hooks_(hooks),
+      prepared_(hooks)
 {
     if (run.IsOpen())
         folder_ = run.Path() + platform::PathDelim + folderName_;
@@ -73,7 +98,7 @@ bool FigureJob::Rewrite(const std::function<bool()>& cancelled)
         return Failed(cnv::kCannotWritePdf);
     }
     EpsRewrite rewrite({[] {}, cancelled});
-    const int code = rewrite.Prepare(eps, tempEpsPath_);
+    const int code = CodeOf(rewrite.Prepare(eps, tempEpsPath_));
     BoxLeft = rewrite.BoxLeft;
     BoxBottom = rewrite.BoxBottom;
     BoxRight = rewrite.BoxRight;
@@ -125,6 +150,20 @@ void FigureJob::PrepareCommit(bool preserve)
         prepared_.Prepare(pdf_.File(), pdfPath_, CommitAttributes(preserve), true);
 }
 
+FigureOutcome FigureJob::Finish(bool preserve)
+{
+    if (code_ == cnv::kOk && !pdf_.IsOpen())
+        code_ = cnv::kGsFailed;   // its Ghostscript was ended before it wrote the figure's PDF
+    else if (code_ == cnv::kOk && !Commit(preserve))
+        code_ = cnv::kCannotWritePdf;
+    return {.code = code_,
+            .epsPath = epsPath_,
+            .pdfPath = pdfPath_,
+            .tempEpsPath = tempEpsPath_,
+            .gsError = gsError_,
+            .writeError = writeError_};
+}
+
 bool FigureJob::Commit(bool preserve)
 {
     if (prepared_.IsReady()) {
@@ -133,12 +172,12 @@ bool FigureJob::Commit(bool preserve)
         return placed;
     }
     return pdf_.IsOpen() &&
-           pdfcommit::Commit(pdf_.File(), pdfPath_, CommitAttributes(preserve), epsIdentity_, &writeError_);
+           pdfcommit::Commit(pdf_.File(), pdfPath_, CommitAttributes(preserve), epsIdentity_, &writeError_, hooks_);
 }
 
 void FigureJob::Release()
 {
-    prepared_ = pdfcommit::PreparedPdf();
+    prepared_ = pdfcommit::PreparedPdf(hooks_);
     pdf_ = FigurePdf();
     run_.RemoveEntry(folderName_);
 }

@@ -3,10 +3,12 @@
 // the run's private folder: nothing of it is seen by another figure, and the folder goes with it.
 #pragma once
 
-#include "convert/FigureGhostscript.h"
+#include "convert/FigureOutcome.h"
 #include "convert/FigurePdf.h"
 #include "convert/PdfCommit.h"
-#include "platform/Platform.h"
+#include "ghostscript/FigureGhostscript.h"
+#include "platform/OpenFiles.h"
+#include "platform/WorkFolder.h"
 
 #include <atomic>
 #include <cstdint>
@@ -19,8 +21,9 @@ public:
     enum class Stage { Waiting, Started, Rewritten, Converted };
 
     // pdfPath: where its PDF goes; folderName: the figure's own folder in the run's folder (not
-    // open: there is none).
-    FigureJob(std::string epsPath, std::string pdfPath, const platform::WorkFolder& run, std::string folderName);
+    // open: there is none); hooks: its commit's, which outlive it.
+    FigureJob(std::string epsPath, std::string pdfPath, const platform::WorkFolder& run, std::string folderName,
+              const pdfcommit::CommitHooks& hooks);
     ~FigureJob();
     FigureJob(const FigureJob&) = delete;
     FigureJob& operator=(const FigureJob&) = delete;
@@ -34,8 +37,9 @@ public:
     // Copies the checked PDF beside its final name, ahead of its turn, where that leaves nothing
     // behind; its attributes are the EPS's with preserve, else the plain archive bit.
     void PrepareCommit(bool preserve);
-    // Puts the PDF in place; false when it may not or cannot be written there.
-    bool Commit(bool preserve);
+    // Puts the PDF in place when the figure came through its steps, and tells what came of it:
+    // the one place a figure's PDF is committed.
+    FigureOutcome Finish(bool preserve);
     // Everything the figure had in its folder goes, its PDF included.
     void Release();
     // The figure goes no further, for this reason.
@@ -45,27 +49,24 @@ public:
     // Both steps again, from the EPS as it is now.
     void Redo(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled);
 
-    int Code() const { return code_; }
-    // The first error line Ghostscript printed for the figure, if any.
-    const std::string& GsError() const { return gsError_; }
-    // The system's reason why the PDF could not be written, if it gave one.
-    const std::string& WriteError() const { return writeError_; }
-    FigurePdf& Pdf() { return pdf_; }
+    // Whether the figure's EPS was rewritten for its Ghostscript.
+    bool WasRewritten() const { return code_ == cnv::kOk || code_ == cnv::kGsFailed; }
     const std::string& EpsPath() const { return epsPath_; }
     const std::string& PdfPath() const { return pdfPath_; }
-    const std::string& TempEpsPath() const { return tempEpsPath_; }
     uint32_t SavedAttributes() const { return savedAttributes_; }
     const platform::FileIdentity& EpsIdentity() const { return epsIdentity_; }
     int32_t BoxLeft = 0, BoxBottom = 0, BoxRight = 0, BoxTop = 0;
 
 private:
     bool Failed(int code);
+    bool Commit(bool preserve);
     uint32_t CommitAttributes(bool preserve) const;
 
     const std::string epsPath_;
     const std::string pdfPath_;
     const platform::WorkFolder& run_;
     const std::string folderName_;
+    const pdfcommit::CommitHooks& hooks_;
     std::string folder_;
     std::string tempEpsPath_;
     std::string workPdfPath_;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/FigurePdf.h"
+#include "platform/OpenFiles.h"
 
 #include <utility>
 

@@ -3,7 +3,7 @@
 // folder when the object goes.
 #pragma once
 
-#include "platform/Platform.h"
+#include "platform/OpenFiles.h"
 
 #include <string>
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/FigurePool.h"
+#include "platform/Files.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/PdfCommit.h"
+#include "platform/Attributes.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/OpenFiles.h"
+
+#include <utility>
 
 namespace pdfcommit {
-
-std::function<void(const std::string&)> BeforeRename;
-bool UseUnnamedFiles = true;
 
 namespace {
 
@@ -53,9 +56,9 @@ public:
         if (!named_.empty())
             platform::DeleteFileIfSame(named_, file_.Identity());
     }
-    bool Create(const std::string& pdfPath, bool unnamedOnly)
+    bool Create(const std::string& pdfPath, bool unnamedOnly, bool unnamedFiles)
     {
-        if (UseUnnamedFiles)
+        if (unnamedFiles)
             file_ = platform::CreateUnnamedFile(FolderOf(pdfPath));
         if (file_.IsOpen())
             return true;
@@ -85,7 +88,7 @@ public:
     platform::File& File() { return file_; }
 
     // The file under pdfPath, replacing what is there.
-    bool PutInPlace(const std::string& pdfPath)
+    bool PutInPlace(const std::string& pdfPath, const std::function<void(const std::string&)>& beforeRename)
     {
         // With nothing to replace, the unnamed file is linked in under its final name at once.
         if (named_.empty() && platform::KindOf(pdfPath) == platform::EntryKind::None &&
@@ -93,8 +96,8 @@ public:
             return true;
         if (named_.empty() && !LinkBeside(pdfPath))
             return Failed();
-        if (BeforeRename)
-            BeforeRename(named_);
+        if (beforeRename)
+            beforeRename(named_);
         // Only this very file is moved, never something put under its name meanwhile.
         if (!(platform::IdentityOfEntry(named_) == file_.Identity()))
             return false;
@@ -122,7 +125,11 @@ private:
     std::string named_;
 };
 
-PreparedPdf::PreparedPdf() = default;
+PreparedPdf::PreparedPdf(CommitHooks hooks)
+    : hooks_(std::move(hooks))
+{
+}
+
 PreparedPdf::~PreparedPdf() = default;
 PreparedPdf::PreparedPdf(PreparedPdf&&) noexcept = default;
 PreparedPdf& PreparedPdf::operator=(PreparedPdf&&) noexcept = default;
@@ -130,7 +137,7 @@ PreparedPdf& PreparedPdf::operator=(PreparedPdf&&) noexcept = default;
 bool PreparedPdf::Prepare(platform::File& pdf, const std::string& pdfPath, uint32_t attributes, bool unnamedOnly)
 {
     auto work = std::make_unique<Working>();
-    const bool written = work->Create(pdfPath, unnamedOnly) &&
+    const bool written = work->Create(pdfPath, unnamedOnly, hooks_.unnamedFiles) &&
                          (platform::CopyFileContents(pdf, work->File()) || work->Failed());
     if (written)   // failures of the attributes are not an error
         work->File().SetAttributes(attributes, platform::ExtractFileName(pdfPath));
@@ -147,16 +154,16 @@ bool PreparedPdf::Place(const std::string& pdfPath, const platform::FileIdentity
     bool placed = false;
     if (work_ && !MayReplace(pdfPath, eps))
         reason_ = WhyNotReplace(pdfPath);
-    else if (work_ && !(placed = work_->PutInPlace(pdfPath)))
+    else if (work_ && !(placed = work_->PutInPlace(pdfPath, hooks_.beforeRename)))
         reason_ = work_->reason;
     work_.reset();
     return placed;
 }
 
 bool Commit(platform::File& pdf, const std::string& pdfPath, uint32_t attributes, const platform::FileIdentity& eps,
-            std::string* reason)
+            std::string* reason, const CommitHooks& hooks)
 {
-    PreparedPdf prepared;
+    PreparedPdf prepared(hooks);
     const bool committed = prepared.Prepare(pdf, pdfPath, attributes, false) && prepared.Place(pdfPath, eps);
     if (!committed && reason)
         *reason = prepared.Reason();

@@ -3,7 +3,7 @@
 // file of the program's own, flushed to disk, then renamed onto the final name in one step.
 #pragma once
 
-#include "platform/Platform.h"
+#include "platform/OpenFiles.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,6 +11,15 @@
 #include <string>
 
 namespace pdfcommit {
+
+// What a commit lets a test see or choose; the program passes none.
+struct CommitHooks {
+    // Runs right before the named working file is renamed onto the final name: what another
+    // program may do meanwhile.
+    std::function<void(const std::string& workingPath)> beforeRename;
+    // Whether an unnamed working file is tried first (off: the way of file systems that have none).
+    bool unnamedFiles = true;
+};
 
 // Whether a conversion of the EPS with this identity may put its PDF at pdfPath: nothing is
 // there, or a regular file that is writable and is not the EPS itself.
@@ -23,7 +32,7 @@ std::string WhyNotReplace(const std::string& pdfPath);
 // attributes, and on the disk: what is left of a commit is putting it in place, in one step.
 class PreparedPdf {
 public:
-    PreparedPdf();
+    explicit PreparedPdf(CommitHooks hooks = {});
     ~PreparedPdf();   // a file not put in place goes
     PreparedPdf(PreparedPdf&&) noexcept;
     PreparedPdf& operator=(PreparedPdf&&) noexcept;
@@ -40,6 +49,7 @@ public:
 
 private:
     class Working;
+    CommitHooks hooks_;
     std::unique_ptr<Working> work_;
     std::string reason_;
 };
@@ -48,13 +58,6 @@ private:
 // working file left behind, when any step fails or the earlier PDF may not be replaced; then
 // reason, if given, is the system's reason where there is one.
 bool Commit(platform::File& pdf, const std::string& pdfPath, uint32_t attributes, const platform::FileIdentity& eps,
-            std::string* reason = nullptr);
-
-// For tests of what another program may do meanwhile: runs right before the named working file
-// is renamed onto the final name.
-extern std::function<void(const std::string& workingPath)> BeforeRename;
-// Whether an unnamed working file is tried first (tests turn it off to take the way of file
-// systems that have none).
-extern bool UseUnnamedFiles;
+            std::string* reason = nullptr, const CommitHooks& hooks = {});
 
 }  // namespace pdfcommit

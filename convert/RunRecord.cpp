@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/RunRecord.h"
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
 
 void RunRecord::Clear()
 {

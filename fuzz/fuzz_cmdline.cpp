@@ -2,7 +2,7 @@
 // Fuzz target: command-line quoting and splitting. Every word survives QuoteArgument and
 // SplitCommandLine unchanged, alone and in a line of several; splitting any bytes is safe and
 // quoting its words again gives the same words.
-#include "platform/Platform.h"
+#include "platform/CommandLine.h"
 
 #include <cstddef>
 #include <cstdint>

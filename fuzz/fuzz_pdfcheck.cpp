@@ -2,8 +2,9 @@
 // Fuzz target: the checks a PDF from the batch engine must pass, on arbitrary file bytes. They
 // never read out of bounds nor run away, and a page accepted as the box's holds what a page tree
 // needs: a catalog, a tree of pages and a MediaBox ending in the box's numbers.
-#include "convert/PdfCheck.h"
-#include "platform/Platform.h"
+#include "formats/PdfCheck.h"
+#include "platform/Files.h"
+#include "platform/OpenFiles.h"
 
 #include <unistd.h>
 

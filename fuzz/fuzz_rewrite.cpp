@@ -6,8 +6,8 @@
 // three new lines, the rest of the box line, every later byte of the PostScript section (of a
 // DOS EPS or a MacBinary file: the section its header names) unchanged, and "grestore" CR LF. A
 // whole-file read that is cancelled rewrites what it read. The EPS stays as it was.
-#include "convert/StrictInteger.h"
-#include "convert/EpsRewrite.h"
+#include "formats/StrictInteger.h"
+#include "formats/EpsRewrite.h"
 
 #include <unistd.h>
 
@@ -134,14 +134,14 @@ struct Box {
 };
 
 struct Expected {
-    int code = cnv::kOk;
+    RewriteResult code = RewriteResult::Ok;
     std::string output;
 };
 
 // The four numbers behind the keyword, scanned as the header comment is: spaces (32) separate
-// them, the fourth ends at a space or a line break. Returns a code; rest is where the remainder
+// them, the fourth ends at a space or a line break. Returns the result; rest is where the remainder
 // starts.
-int ScanHeaderBox(std::string_view w, size_t cursor, Box& box, size_t& rest)
+RewriteResult ScanHeaderBox(std::string_view w, size_t cursor, Box& box, size_t& rest)
 {
     std::string texts[4];
     auto skipSpaces = [&] {
@@ -151,22 +151,22 @@ int ScanHeaderBox(std::string_view w, size_t cursor, Box& box, size_t& rest)
     };
     for (int i = 0; i < 4; ++i) {
         if (!skipSpaces())
-            return cnv::kUnexpected;
+            return RewriteResult::Unexpected;
         const size_t start = cursor++;
         while (cursor < w.size() && w[cursor] != ' ' && !(i == 3 && IsBreak(w[cursor])))
             ++cursor;
         if (cursor >= w.size())
-            return cnv::kUnexpected;
+            return RewriteResult::Unexpected;
         texts[i] = std::string(w.substr(start, cursor - start));
     }
     if (w[cursor] == ' ' && !skipSpaces())
-        return cnv::kUnexpected;
+        return RewriteResult::Unexpected;
     rest = cursor;
     int32_t* out[4] = {&box.l, &box.b, &box.r, &box.t};
     for (int i = 0; i < 4; ++i)
         if (!TryParseInt(texts[i], *out[i]))
-            return cnv::kCorruptBox;
-    return cnv::kOk;
+            return RewriteResult::CorruptBox;
+    return RewriteResult::Ok;
 }
 
 // A trailer's box: four numbers separated by spaces, the fourth ending at a space, a line break
@@ -270,12 +270,12 @@ Expected Model(std::string_view file, bool streamed, size_t kept = std::string_v
 {
     std::string_view section;
     if (!Section(file, section))
-        return {cnv::kNoPostScript, {}};
+        return {RewriteResult::NoPostScript, {}};
     section = section.substr(0, kept);
     const std::string_view searched = streamed ? section.substr(0, EpsRewrite::kWindow) : section;
     const size_t keyword = DocumentKeyword(searched);
     if (keyword == std::string_view::npos)
-        return {cnv::kNoBox, {}};
+        return {RewriteResult::NoBox, {}};
     const size_t cursor = keyword + kKeyword.size();
 
     Box box;
@@ -293,15 +293,15 @@ Expected Model(std::string_view file, bool streamed, size_t kept = std::string_v
             }
         }
         if (!found)
-            return {cnv::kCorruptBox, {}};
+            return {RewriteResult::CorruptBox, {}};
         rest = deferred;
-    } else if (const int code = ScanHeaderBox(searched, cursor, box, rest); code != cnv::kOk) {
+    } else if (const RewriteResult code = ScanHeaderBox(searched, cursor, box, rest); code != RewriteResult::Ok) {
         return {code, {}};
     }
     bool fits;
     const std::string lines = NewLines(box, fits);
     if (!fits)
-        return {cnv::kUnexpected, {}};
+        return {RewriteResult::Unexpected, {}};
     size_t headEnd = PastLineBreak(section, rest);
     if (headEnd == std::string_view::npos)
         headEnd = section.size();
@@ -309,7 +309,7 @@ Expected Model(std::string_view file, bool streamed, size_t kept = std::string_v
                        std::string(section.substr(headEnd));
     if (text.back() != '\r' && text.back() != '\n')
         text += "\r\n";   // "grestore" is never glued to a last line
-    return {cnv::kOk, text + "grestore\r\n"};
+    return {RewriteResult::Ok, text + "grestore\r\n"};
 }
 
 std::string ReadAll(const std::string& path)
@@ -343,7 +343,7 @@ void Check(const std::string& eps, std::string_view file, EpsRewrite::Route rout
     const bool streamed = route == EpsRewrite::Route::Streamed;
     const char* name = cancelled ? "cancelled whole-file" : streamed ? "streamed" : "whole-file";
     EpsRewrite rewrite({[] {}, [cancelled] { return cancelled; }}, chunk);
-    const int code = rewrite.Prepare(eps, WorkDir() + "/vellora.tmp-of-eps", route);
+    const RewriteResult code = rewrite.Prepare(eps, WorkDir() + "/vellora.tmp-of-eps", route);
     const std::string temp = rewrite.TempEpsPath();
     const std::string output = rewrite.CreatedTemp() ? ReadAll(temp) : std::string();
     if (rewrite.CreatedTemp())
@@ -351,8 +351,9 @@ void Check(const std::string& eps, std::string_view file, EpsRewrite::Route rout
 
     const Expected expected = Model(file, streamed, cancelled ? chunk : std::string_view::npos);
     if (code != expected.code)
-        Fail(name, "code " + std::to_string(code) + ", expected " + std::to_string(expected.code));
-    if (code == cnv::kOk && output != expected.output) {
+        Fail(name, "code " + std::to_string(static_cast<int>(code)) + ", expected " +
+                       std::to_string(static_cast<int>(expected.code)));
+    if (code == RewriteResult::Ok && output != expected.output) {
         size_t at = 0;
         while (at < output.size() && at < expected.output.size() && output[at] == expected.output[at])
             ++at;

@@ -5,9 +5,9 @@
 // its first NUL as execve cuts it, is a word the check refuses.
 #include "config/Settings.h"
 #include "config/SettingsFile.h"
-#include "convert/GsCommand.h"
-#include "convert/GsOptions.h"
-#include "platform/Platform.h"
+#include "ghostscript/GsCommand.h"
+#include "ghostscript/GsOptions.h"
+#include "platform/CommandLine.h"
 
 #include <unistd.h>
 

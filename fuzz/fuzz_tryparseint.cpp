@@ -2,7 +2,7 @@
 // Fuzz target: TryParseInt against a second, independently written reading of its grammar
 // (leading spaces; signed decimal in the 32-bit range, or unsigned hex introduced by $, x, X,
 // 0x or 0X that fits in 32 bits), and the round trip of every value it accepts.
-#include "convert/StrictInteger.h"
+#include "formats/StrictInteger.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -17,7 +17,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The package's bin folder is an install's too, whatever prefix the build it is made from has:
 # the packaged program writes no configuration there.
 include(GNUInstallDirs)
-target_compile_definitions(vellora_core PRIVATE
+target_compile_definitions(vellora_config PRIVATE
   VELLORA_PACKAGE_BINDIR="${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The rules of a directory listing that hold on every system: which entries the attribute bits
 // admit, and how a name matches a mask.
-#include "platform/Platform.h"
+#include "platform/Attributes.h"
+#include "platform/Find.h"
+#include "platform/Names.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // File-name helpers, written once on top of the system's delimiters.
-#include "platform/Platform.h"
+#include "platform/Names.h"
 
 #include <algorithm>
 

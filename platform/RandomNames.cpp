@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Names nobody can guess, from the system's random bytes.
-#include "platform/Platform.h"
+#include "platform/Names.h"
 #include "platform/SystemRandom.h"
 
 namespace platform {

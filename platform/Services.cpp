@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The parts of the file and process services that are the same on every system: a file's
 // lifetime, reading a whole span, plain copying, and running a program to its end.
+#include "platform/CommandLine.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/OpenFiles.h"
+#include "platform/Process.h"
 #include "platform/Services.h"
 
 #include <algorithm>

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the system's own sources share beyond Platform.h.
+// What the system's own sources share beyond the services they declare.
 #pragma once
 
-#include "platform/Platform.h"
+#include "platform/OpenFiles.h"
+#include "platform/Process.h"
 
 namespace platform {
 

@@ -8,22 +8,35 @@
 #include "preview/PreviewView.h"
 #include "toolkit/Thread.h"
 
+#include <atomic>
 #include <string>
 
 class DrawingThread : public toolkit::Thread {
 public:
     enum class Side { Figure, Pdf };
 
-    // program: the word that starts Ghostscript, taken when the drawing is asked for.
-    DrawingThread(PreviewView* view, Side side, std::string epsPath, std::string program);
+    // How many drawings of each side are under way, and the most at once since the last reset:
+    // kept by whoever starts the drawings, for those who watch it.
+    class Counts {
+    public:
+        int InFlight(Side side) const { return inFlight_[Slot(side)].load(); }
+        int PeakInFlight(Side side) const { return peak_[Slot(side)].load(); }
+        void ResetPeak();
+        void Began(Side side);
+        void Ended(Side side) { --inFlight_[Slot(side)]; }
+
+    private:
+        static size_t Slot(Side side) { return side == Side::Figure ? 0 : 1; }
+        std::atomic<int> inFlight_[2] = {0, 0};
+        std::atomic<int> peak_[2] = {0, 0};
+    };
+
+    // program: the word that starts Ghostscript, taken when the drawing is asked for; counts:
+    // where the drawing counts itself while under way, which outlives it.
+    DrawingThread(PreviewView* view, Side side, std::string epsPath, std::string program, Counts& counts);
 
     Side WhichSide() const { return side_; }
     const std::string& EpsPath() const { return epsPath_; }
-    // Drawings of a side under way now, over all windows.
-    static int InFlight(Side side);
-    // The most drawings of a side under way at once since the last reset.
-    static int PeakInFlight(Side side);
-    static void ResetPeak();
 
 protected:
     void Execute() override;
@@ -34,6 +47,7 @@ private:
     Side side_;
     std::string epsPath_;
     std::string program_;
+    Counts& counts_;
     preview::FigureDrawing figure_;
     preview::PdfDrawing pdf_;
 };

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preview/FigureSide.h"
 
-#include "platform/Platform.h"
-#include "preview/InkRun.h"
-#include "preview/PreparedFigure.h"
+#include "check/InkRun.h"
+#include "check/PreparedFigure.h"
+#include "platform/WorkFolder.h"
 
 #include <algorithm>
 #include <future>

@@ -3,7 +3,7 @@
 // box checked against the ink.
 #pragma once
 
-#include "preview/BoxCheck.h"
+#include "check/BoxCheck.h"
 #include "preview/Raster.h"
 
 #include <functional>

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preview/PdfPage.h"
 
-#include "convert/PdfObjects.h"
+#include "formats/PdfObjects.h"
+#include "platform/OpenFiles.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // at the scale of its figure before Ghostscript has seen it.
 #pragma once
 
-#include "platform/Platform.h"
+#include "platform/OpenFiles.h"
 
 namespace preview {
 

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preview/Raster.h"
 
-#include "platform/Platform.h"
-#include "preview/GsJob.h"
+#include "ghostscript/GsJob.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/WholeFiles.h"
 
 #include <algorithm>
 #include <charconv>

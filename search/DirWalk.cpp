@@ -1,4 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/Attributes.h"
+#include "platform/Drives.h"
+#include "platform/Files.h"
+#include "platform/Find.h"
+#include "platform/Names.h"
 #include "search/DirWalk.h"
 
 #include <algorithm>

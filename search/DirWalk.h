@@ -4,7 +4,7 @@
 // request tested on entering a directory. What is wanted and what is entered are each walk's own rules.
 #pragma once
 
-#include "platform/Platform.h"
+#include "platform/Find.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/Attributes.h"
+#include "platform/Drives.h"
+#include "platform/Find.h"
+#include "platform/Names.h"
 #include "search/EpsWalk.h"
 
 namespace search {

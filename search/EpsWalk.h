@@ -4,6 +4,7 @@
 // are the mounts of the system's pseudo file systems.
 #pragma once
 
+#include "platform/Find.h"
 #include "search/DirWalk.h"
 
 namespace search {

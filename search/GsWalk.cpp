@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/GsWalk.h"
+#include "platform/Attributes.h"
+#include "platform/Drives.h"
+#include "platform/Find.h"
+#include "platform/Names.h"
 #include "platform/SystemNames.h"
 
 namespace search {

@@ -4,6 +4,7 @@
 // not entered, and neither are folders where another file system is mounted.
 #pragma once
 
+#include "platform/Find.h"
 #include "search/DirWalk.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "toolkit/PathElide.h"
 
-#include "platform/Platform.h"
+#include "platform/Names.h"
 
 namespace toolkit {
 

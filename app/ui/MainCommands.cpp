@@ -7,9 +7,11 @@
 #include "app/ui/About.h"
 #include "config/Settings.h"
 #include "config/ui/Configuration.h"
-#include "convert/GsOptions.h"
+#include "convert/RunMessages.h"
 #include "convert/ui/Convert.h"
-#include "platform/Platform.h"
+#include "ghostscript/GsOptions.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
 #include "platform/SystemNames.h"
 #include "search/SearchThread.h"
 #include "search/ui/selectdir.h"
@@ -176,48 +178,20 @@ void TMainForm::DropConvertedFiles(const RunRecord& run)
     StatusBar->clearMessage();
 }
 
-std::string TMainForm::GsStartErrorText()
-{
-    const std::string program = platform::kGsExecutableName;
-    const std::string lines[] = {
-        "Error: Execution of " + platform::ChangeFileExt(program, "") + " failed!",
-        "",
-        "Common cure:",
-        "   Check if there is a path to the " + program + " declared in the " + platform::kSearchPathVariable +
-            " variable!",
-        "or better:",
-        "   Configure the vellora!",
-    };
-    std::string text = lines[0];
-    for (size_t i = 1; i < std::size(lines); ++i)
-        text += "\r" + lines[i];
-    return text;
-}
-
 void TMainForm::ConvertAll()
 {
     if (FileCount <= 0)
         return;
     if (Settings.AskConfirmations && !toolkit::Confirm("Convert " + std::to_string(FileCount) + " files?"))
         return;
-    // Every run is in Ghostscript's safe mode, whatever the configuration says.
-    const std::string refused = RefusedGsOption(Settings.GsParameters);
-    if (!refused.empty()) {
-        toolkit::MessageDlg(toolkit::MsgKind::Error, RefusedGsOptionText(refused));
+    // The program is chosen here, once for the whole run: the configured executable is started to
+    // see whether it starts.
+    const RunCheck check = CheckBeforeRun(Settings.GsParameters, config::GsCandidatesOf(Settings), ProbeGhostscript);
+    if (!check.Passed()) {
+        toolkit::MessageDlg(toolkit::MsgKind::Error, RunRefusalMessage(check));
         return;
     }
-    // A configured executable the system would cut is refused as such, not passed over for
-    // the one on the search path.
-    if (RefusedGsProgram(Settings.GsExecutable)) {
-        toolkit::MessageDlg(toolkit::MsgKind::Error, RefusedGsProgramText(Settings.GsExecutable));
-        return;
-    }
-    // The program is chosen here, once for the whole run.
-    ConversionSettings run = config::ConversionSettingsOf(Settings);
-    if (run.program.empty()) {
-        toolkit::MessageDlg(toolkit::MsgKind::Error, GsStartErrorText());
-        return;
-    }
+    ConversionSettings run = config::ConversionSettingsOf(Settings, check.program);
     // A cancelled run may still be finishing its file and reading the dialog's list; what
     // follows it (the list pruned) comes first.
     CnvForm->WaitForRun();

@@ -11,6 +11,17 @@
 
 #include <QStatusBar>
 
+namespace {
+
+// The Ghostscript the preview draws with: the one a run would choose, told without starting a
+// Ghostscript, so that following the selection costs none.
+std::string PreviewProgram()
+{
+    return FindGhostscript(config::GsCandidatesOf(Settings));
+}
+
+}  // namespace
+
 void TMainForm::ShowPreview()
 {
     const int selected = SelectedIndex();
@@ -18,7 +29,7 @@ void TMainForm::ShowPreview()
         return;
     if (!preview_)
         preview_ = new PreviewWindow(this);   // a window of its own, going with this one
-    preview_->ShowFigure(files_->Path(selected), config::ProgramToRun(Settings));
+    preview_->ShowFigure(files_->Path(selected), PreviewProgram());
     if (!preview_->isVisible())
         toolkit::PlaceOnScreenOf(*preview_, *this);
     preview_->show();
@@ -29,7 +40,7 @@ void TMainForm::PreviewFollowsSelection()
 {
     const int selected = SelectedIndex();
     if (preview_ && preview_->isVisible() && selected >= 0 && files_->Path(selected) != preview_->FigurePath())
-        preview_->ShowFigure(files_->Path(selected), config::ProgramToRun(Settings));
+        preview_->ShowFigure(files_->Path(selected), PreviewProgram());
 }
 
 void TMainForm::ShowFailedCount()
@@ -39,5 +50,5 @@ void TMainForm::ShowFailedCount()
         StatusBar->showMessage(QString::number(failed) + " file(s) failed to convert");
     // The PDFs the run wrote are on disk now.
     if (preview_ && preview_->isVisible() && SelectedIndex() >= 0)
-        preview_->ShowFigure(files_->Path(SelectedIndex()), config::ProgramToRun(Settings));
+        preview_->ShowFigure(files_->Path(SelectedIndex()), PreviewProgram());
 }

@@ -43,8 +43,6 @@ public:
     void ClearFileList();
     void ConvertAll();
     void FinishConvert();   // after a run: the files it is done with leave the list
-    // The message of a Convert whose Ghostscript cannot be started.
-    static std::string GsStartErrorText();
     // The entries the run is done with leave the list; without a run, those with a PDF.
     void DropConvertedFiles(const RunRecord& run = RunRecord());
     void Directories1Click();

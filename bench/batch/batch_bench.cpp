@@ -8,7 +8,10 @@
 #include "config/Settings.h"
 #include "bench/batch/RealLookingFigures.h"
 #include "convert/ui/Convert.h"
-#include "platform/Platform.h"
+#include "platform/CommandLine.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/Process.h"
 #include "tests/support/Headless.h"
 #include "bench/common/CountingDialogs.h"
 #include "toolkit/Dialogs.h"
@@ -93,7 +96,8 @@ RunTimes WorkerRun(const std::vector<std::string>& files, ConversionEngine engin
         platform::DeleteFile(platform::ChangeFileExt(eps, ".pdf"));
     Settings.Engine = engine;
     // The program is chosen before the clock starts, as the Convert command chooses it before the run.
-    const ConversionSettings settings = config::ConversionSettingsOf(Settings);
+    const ConversionSettings settings =
+        config::ConversionSettingsOf(Settings, ProbeGhostscript(config::GsCandidatesOf(Settings)));
     TimedForm form;
     const auto start = Clock::now();
     form.Run(files, settings);

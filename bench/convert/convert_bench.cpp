@@ -5,9 +5,12 @@
 #include "config/Settings.h"
 #include "convert/CnvThread.h"
 #include "convert/ui/Convert.h"
-#include "convert/EpsRewrite.h"
+#include "formats/EpsRewrite.h"
 #include "convert/PdfCommit.h"
-#include "platform/Platform.h"
+#include "platform/Attributes.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/OpenFiles.h"
 #include "tests/support/Headless.h"
 #include "toolkit/Form.h"
 #include "toolkit/Thread.h"
@@ -95,20 +98,20 @@ protected:
     {
         EpsRewrite rewrite({[] { Synchronize([] {}); }, [] { return false; }});
         const auto start = Clock::now();
-        code_ = rewrite.Prepare(eps_, temp_);
+        result_ = rewrite.Prepare(eps_, temp_);
         seconds_ = Seconds(start);
     }
     void Finish() override
     {
-        if (code_ != 0)
-            std::fprintf(stderr, "rewrite failed: %d\n", code_);
+        if (result_ != RewriteResult::Ok)
+            std::fprintf(stderr, "rewrite failed: %d\n", static_cast<int>(result_));
         QCoreApplication::quit();
     }
 
 private:
     std::string eps_, temp_;
     double& seconds_;
-    int code_ = 0;
+    RewriteResult result_ = RewriteResult::Ok;
 };
 
 double StreamedRewrite(const std::string& eps, const std::string& temp)
@@ -219,7 +222,8 @@ RunTimes WorkerRun(const std::vector<std::string>& files, const std::string& log
     platform::DeleteFile(log);
     setenv("VELLORA_GS_TIMES", log.c_str(), 1);
     // The program is chosen before the clock starts, as the Convert command chooses it before the run.
-    const ConversionSettings settings = config::ConversionSettingsOf(Settings);
+    const ConversionSettings settings =
+        config::ConversionSettingsOf(Settings, ProbeGhostscript(config::GsCandidatesOf(Settings)));
     TCnvForm form;
     const auto start = Clock::now();
     form.Run(files, settings);

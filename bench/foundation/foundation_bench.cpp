@@ -2,7 +2,8 @@
 // The foundation's costs: one synchronous call into the user-interface thread, and a directory
 // listing through the platform layer against a plain readdir loop.
 #include "bench/common/Figures.h"
-#include "platform/Platform.h"
+#include "platform/Attributes.h"
+#include "platform/Find.h"
 #include "toolkit/Thread.h"
 
 #include <QCoreApplication>

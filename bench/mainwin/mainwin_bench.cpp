@@ -3,7 +3,7 @@
 // removing the ticked half, and dropping the converted entries after a run.
 #include "app/ui/main.h"
 #include "bench/common/Figures.h"
-#include "platform/Platform.h"
+#include "platform/Names.h"
 #include "tests/support/Headless.h"
 #include "toolkit/Form.h"
 

@@ -2,15 +2,16 @@
 // The preview and the box check with the real Ghostscript: from the selection of a small figure
 // in the main window to both sides drawn, and what --check-box adds to vellora --convert of 100
 // small real-looking figures.
-#include "app/ConvertCommand.h"
+#include "cli/ConvertCommand.h"
 #include "app/EpsList.h"
 #include "app/ui/main.h"
 #include "bench/batch/RealLookingFigures.h"
 #include "bench/common/Figures.h"
 #include "config/Settings.h"
 #include "convert/ui/Convert.h"
-#include "platform/Platform.h"
-#include "preview/BoxCheck.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "check/BoxCheck.h"
 #include "preview/ui/Preview.h"
 #include "tests/support/Headless.h"
 #include "bench/common/CountingDialogs.h"
@@ -63,7 +64,7 @@ double ConvertSeconds(const std::vector<std::string>& files)
         platform::DeleteFile(platform::ChangeFileExt(eps, ".pdf"));
     TCnvForm form;
     const auto start = Clock::now();
-    form.Run(files, config::ConversionSettingsOf(Settings));
+    form.Run(files, config::ConversionSettingsOf(Settings, ProbeGhostscript(config::GsCandidatesOf(Settings))));
     form.WaitForRun();
     return Seconds(Clock::now() - start);
 }
@@ -71,7 +72,8 @@ double ConvertSeconds(const std::vector<std::string>& files)
 double CheckSeconds(const std::vector<std::string>& files)
 {
     const auto start = Clock::now();
-    const std::vector<preview::BoxCheck> checks = preview::CheckBoxes(files, config::ProgramToRun(Settings));
+    const std::vector<preview::BoxCheck> checks =
+        preview::CheckBoxes(files, ProbeGhostscript(config::GsCandidatesOf(Settings)));
     const double seconds = Seconds(Clock::now() - start);
     for (const preview::BoxCheck& check : checks) {
         if (check.outcome == preview::BoxCheck::Outcome::Failed)

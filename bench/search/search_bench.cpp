@@ -4,7 +4,7 @@
 // went without a status update or without serving its events meanwhile.
 #include "app/ui/main.h"
 #include "bench/common/Figures.h"
-#include "platform/Platform.h"
+#include "platform/Process.h"
 #include "search/SearchThread.h"
 #include "tests/support/Headless.h"
 #include "toolkit/Form.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/ui/Convert.h"
 #include "convert/CnvThread.h"
+#include "convert/RunMessages.h"
 #include "toolkit/Thread.h"
 #include "toolkit/Desktop.h"
 #include "toolkit/Dialogs.h"
@@ -182,15 +183,12 @@ void TCnvForm::EndFile(int percent, int converted, int total)
     ShowCounts(converted, total);
 }
 
-void TCnvForm::ShowError(const std::string& message)
+void TCnvForm::FigureDone(size_t /*index*/, const FigureOutcome& outcome)
 {
+    if (outcome.Converted())
+        return LastRun.NoteConverted(outcome.epsPath);
     ++FailedCount;   // the worker reports each failed file once
-    toolkit::MessageDlg(toolkit::MsgKind::Error, message);
-}
-
-void TCnvForm::FileConverted(const std::string& path)
-{
-    LastRun.NoteConverted(path);
+    toolkit::MessageDlg(toolkit::MsgKind::Error, FigureMessage(outcome));
 }
 
 void TCnvForm::EndRun()
@@ -262,7 +260,7 @@ void TCnvForm::FormShow()
     setFixedSize(Button1->x() + Button1->width() + 8, kClientHeight);
     Button1->setFocus();
     toolkit::SetScreenCursor(toolkit::Cursor::AppStart);
-    Worker = new TCnvThread(this, settings_);
+    Worker = new TCnvThread(this, settings_, Hooks);
     LastRun.Clear();
     Cancelled = false;
     FailedCount = 0;

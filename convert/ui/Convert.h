@@ -2,9 +2,10 @@
 // The "Converting ..." dialog: shows a conversion run's progress; its only command is Cancel.
 #pragma once
 
-#include "convert/ConversionSettings.h"
 #include "convert/ConversionView.h"
+#include "convert/PdfCommit.h"
 #include "convert/RunRecord.h"
+#include "ghostscript/ConversionSettings.h"
 #include "toolkit/Form.h"
 
 #include <atomic>
@@ -30,6 +31,7 @@ public:
     TCnvThread* Worker = nullptr;          // meaningful only while Running
     int FailedCount = 0;                   // the files of the last run that failed
     RunRecord LastRun;                     // what the current or last run began and converted
+    pdfcommit::CommitHooks Hooks;          // what the next run's commits let a test see or choose
 
     // Converts files with settings: shows the dialog, whose worker takes both. While an earlier
     // run is still finishing, the dialog only shows until that run closes it.
@@ -51,8 +53,7 @@ public:
     void BeginStep(Step step) override;
     void EndStep(Step step) override;
     void EndFile(int percent, int converted, int total) override;
-    void ShowError(const std::string& message) override;
-    void FileConverted(const std::string& path) override;
+    void FigureDone(size_t index, const FigureOutcome& outcome) override;
     void EndRun() override;
 
     QLabel* Label1;

@@ -2,7 +2,9 @@
 // File attributes on POSIX: read-only from the write bits, directory from the file type,
 // hidden from a leading dot, and the other DOS bits in the extended attribute user.DOSATTRIB
 // (the text form "0x..." written by Wine and read by Samba), which wins for those bits.
-#include "platform/Platform.h"
+#include "platform/Attributes.h"
+#include "platform/Names.h"
+#include "platform/OpenFiles.h"
 #include "platform/posix/PosixAttributes.h"
 
 #include <sys/stat.h>

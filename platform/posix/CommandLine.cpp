@@ -2,7 +2,7 @@
 // Command lines on POSIX: a command line typed by the user is split into words as a shell would
 // split it (blanks part words, quotes and backslashes group and escape them), and a word is
 // quoted the same way for people to read.
-#include "platform/Platform.h"
+#include "platform/CommandLine.h"
 
 namespace platform {
 

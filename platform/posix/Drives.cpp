@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Drives on POSIX: the mount points of real file systems, read from the mount table.
-#include "platform/Platform.h"
+#include "platform/Drives.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
 #include "platform/posix/UserFolders.h"
 
 #include <mntent.h>

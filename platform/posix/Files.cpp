@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Paths and files on POSIX.
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Listing a directory by pattern on POSIX: readdir order, names matched first, the file
 // system asked for types, attributes and sizes only where they are needed.
-#include "platform/Platform.h"
+#include "platform/Attributes.h"
+#include "platform/Find.h"
 #include "platform/posix/PosixAttributes.h"
 
 #include <dirent.h>

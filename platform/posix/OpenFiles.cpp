@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Files held open on POSIX: every descriptor is close-on-exec, nothing is opened through a link
 // that could have been planted, and what is deleted is checked to be the file meant.
-#include "platform/Platform.h"
+#include "platform/OpenFiles.h"
 #include "platform/Services.h"
 #include "platform/SystemRandom.h"
 

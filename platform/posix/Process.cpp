@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Starting programs on POSIX: no shell runs and nothing is expanded.
-#include "platform/Platform.h"
+#include "platform/Names.h"
+#include "platform/OpenFiles.h"
+#include "platform/Process.h"
 #include "platform/Services.h"
 
 #include <fcntl.h>

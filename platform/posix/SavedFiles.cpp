@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Files saved in place on POSIX: the access a new file takes over from the old one, and the
 // links a save may follow.
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/OpenFiles.h"
+#include "platform/SavedFiles.h"
 #include "platform/posix/PosixAttributes.h"
 
 #include <fcntl.h>

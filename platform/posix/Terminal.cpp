@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Terminals and the display on POSIX: a program started from a terminal writes to it already.
-#include "platform/Platform.h"
+#include "platform/Terminal.h"
 
 #include <signal.h>
 #include <sys/ioctl.h>

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The user's own folders on POSIX: the home folder and the configuration folder of the XDG base
 // directory rules, and folders only this user may enter.
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/UserFolders.h"
 #include "platform/posix/UserFolders.h"
 
 #include <pwd.h>

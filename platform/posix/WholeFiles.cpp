@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Small files read whole on POSIX, opened so that nothing but a regular file is ever read.
-#include "platform/Platform.h"
+#include "platform/OpenFiles.h"
+#include "platform/WholeFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

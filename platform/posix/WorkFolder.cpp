@@ -2,7 +2,10 @@
 // Private working folders on POSIX: mode 0700 under the temporary folder, held by an flock on a
 // file inside, so that a later start tells a killed program's folder from a running one's. The
 // programs started there get a folder within it, out of reach of the lock.
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/OpenFiles.h"
+#include "platform/WorkFolder.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

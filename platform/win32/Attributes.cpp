@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // File attributes on Windows: the system's own bits, which the platform's constants copy.
-#include "platform/Platform.h"
+#include "platform/Attributes.h"
+#include "platform/OpenFiles.h"
 #include "platform/win32/WinApi.h"
 
 namespace platform {

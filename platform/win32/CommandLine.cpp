@@ -2,7 +2,10 @@
 // Command lines on Windows follow the C runtime's rules, by which every program started here
 // splits its own: blanks and tabs part words, double quotes group them, and backslashes are
 // plain except right before a double quote, where each pair gives one and an odd one escapes it.
-#include "platform/Platform.h"
+#include "platform/Attributes.h"
+#include "platform/CommandLine.h"
+#include "platform/Find.h"
+#include "platform/Names.h"
 #include "platform/win32/WinApi.h"
 
 #include <shellapi.h>

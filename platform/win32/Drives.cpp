@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Drives on Windows: the drive letters the system reports, and their types.
-#include "platform/Platform.h"
+#include "platform/Drives.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
 #include "platform/win32/WinApi.h"
 
 #include <vector>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the Windows sources ask about an entry before they act on it: a handle for its metadata,
 // whether it is a device or a link.
-#include "platform/Platform.h"
+#include "platform/Names.h"
 #include "platform/win32/WinApi.h"
 
 #include <aclapi.h>

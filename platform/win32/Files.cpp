@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Paths and files on Windows.
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
 #include "platform/win32/WinApi.h"
 
 #include <vector>

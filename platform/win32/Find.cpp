@@ -2,7 +2,9 @@
 // Listing a directory by pattern on Windows: FindFirstFileEx over every name, matched against
 // the mask by the program's own rule (the system's would also match 8.3 names and has quirks
 // of its own); attributes and sizes come with each entry.
-#include "platform/Platform.h"
+#include "platform/Drives.h"
+#include "platform/Find.h"
+#include "platform/Names.h"
 #include "platform/win32/WinApi.h"
 
 namespace platform {

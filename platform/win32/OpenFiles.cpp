@@ -3,7 +3,7 @@
 // writing and deleting (so that it can be renamed or removed while open, as elsewhere), nothing
 // is created through a link, and what is deleted is checked to be the file meant, on the very
 // handle that deletes it.
-#include "platform/Platform.h"
+#include "platform/OpenFiles.h"
 #include "platform/Services.h"
 #include "platform/SystemRandom.h"
 #include "platform/win32/WinApi.h"

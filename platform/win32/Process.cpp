@@ -3,7 +3,11 @@
 // sees, standard handles on the null device or on the pipes asked for and nothing else
 // inherited, and a job object that ends the child and whatever it started when this program
 // ends or dies.
-#include "platform/Platform.h"
+#include "platform/CommandLine.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/OpenFiles.h"
+#include "platform/Process.h"
 #include "platform/Services.h"
 #include "platform/win32/WinApi.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Consoles on Windows. The program is a windowed one, so the system gives it no console: the one
 // it was started from is attached on request, and the streams nobody redirected are led there.
-#include "platform/Platform.h"
+#include "platform/Terminal.h"
 #include "platform/win32/WinApi.h"
 
 #include <atomic>

@@ -2,7 +2,9 @@
 // The user's folders on Windows: each user's programs keep their settings in the user's roaming
 // application data folder (%APPDATA%), installed programs live under Program Files, and whether a
 // folder takes new files is found out by making one.
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/UserFolders.h"
 #include "platform/win32/WinApi.h"
 
 #include <knownfolders.h>

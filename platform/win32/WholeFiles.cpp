@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Small files read whole on Windows: only a regular file on a disk is ever read.
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/OpenFiles.h"
+#include "platform/WholeFiles.h"
 #include "platform/win32/WinApi.h"
 
 namespace platform {

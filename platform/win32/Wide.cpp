@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // UTF-8 inside the program, UTF-16 at the system's calls.
+#include "platform/OpenFiles.h"
 #include "platform/win32/WinApi.h"
 
 namespace platform::win {

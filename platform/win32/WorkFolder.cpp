@@ -6,7 +6,11 @@
 // killed program's folder (its lock opens, or it has none) from a running one's (its lock is held).
 // The programs started there get a folder within it; the lock is out of their reach. The user's
 // own folders for configurations are private the same way.
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/OpenFiles.h"
+#include "platform/UserFolders.h"
+#include "platform/WorkFolder.h"
 #include "platform/win32/WinApi.h"
 
 #include <sddl.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preview/ui/Preview.h"
 
-#include "platform/Platform.h"
+#include "platform/Names.h"
 #include "preview/ui/PicturePane.h"
 #include "toolkit/Text.h"
 #include "toolkit/Thread.h"
@@ -138,7 +138,8 @@ void PreviewWindow::Start(Side side, std::string epsPath)
 {
     Slot& slot = SlotOf(side);
     slot.waiting.reset();
-    slot.running = new DrawingThread(this, side, std::move(epsPath), program_);   // frees itself after its end step
+    // It frees itself after its end step, which this window waits for before it goes.
+    slot.running = new DrawingThread(this, side, std::move(epsPath), program_, counts_);
     slot.running->Start();
 }
 

@@ -30,6 +30,8 @@ public:
     void StopDrawing();
     // True while a side is being drawn or waits to be.
     bool Drawing() const;
+    // How many drawings of each side this window has under way.
+    DrawingThread::Counts& Counts() { return counts_; }
 
     // Screen pixels per point, shared by both sides.
     double Scale() const { return scale_; }
@@ -75,6 +77,7 @@ private:
     std::string epsPath_;
     std::string program_;
     Slot figureSlot_, pdfSlot_;
+    DrawingThread::Counts counts_;
     double scale_ = 1;
     bool fitting_ = true;   // the scale follows the window's size until the user zooms this figure
     bool going_ = false;    // the window is being destroyed: drawings are only waited for

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/ui/FindIt.h"
-#include "platform/Platform.h"
+#include "platform/Drives.h"
 #include "platform/SystemNames.h"
 #include "search/GSThread.h"
 #include "toolkit/Desktop.h"

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/ui/selectdir.h"
-#include "platform/Platform.h"
+#include "platform/Attributes.h"
+#include "platform/Drives.h"
+#include "platform/Files.h"
+#include "platform/Find.h"
+#include "platform/Names.h"
 #include "toolkit/Text.h"
 
 #include <QApplication>

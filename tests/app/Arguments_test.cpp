@@ -2,7 +2,7 @@
 // The command line: what is the program's, what is Qt's, what is a figure or folder; and the real
 // program answering --help, --version and a bad option with no display at all.
 #include "app/Arguments.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

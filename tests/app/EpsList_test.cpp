@@ -3,7 +3,8 @@
 // ticked entries, and ticking those whose PDF exists.
 #include "app/EpsList.h"
 #include "convert/RunRecord.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

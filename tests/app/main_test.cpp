@@ -5,8 +5,10 @@
 #include "app/EpsList.h"
 #include "app/ui/main.h"
 #include "config/Settings.h"
-#include "convert/GsProcess.h"
-#include "platform/Platform.h"
+#include "ghostscript/GsProcess.h"
+#include "platform/Attributes.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
 #include "convert/ui/Convert.h"
 #include "convert/PdfCommit.h"
 #include "search/ui/selectdir.h"
@@ -1097,8 +1099,8 @@ TEST_P(ConvertCommandOnEachEngine, AFileCommittedAfterCancelLeavesTheListOnceThe
     List({a, b});
     bool cancelled = false;
     std::atomic<bool> returned = false;
-    pdfcommit::UseUnnamedFiles = false;   // so that the PDF is renamed into place, after Cancel
-    pdfcommit::BeforeRename = [&](const std::string&) {
+    CnvForm->Hooks.unnamedFiles = false;   // so that the PDF is renamed into place, after Cancel
+    CnvForm->Hooks.beforeRename = [&](const std::string&) {
         if (std::exchange(cancelled, true))
             return;
         QMetaObject::invokeMethod(CnvForm->Button1, [] { CnvForm->Button1->click(); }, Qt::BlockingQueuedConnection);
@@ -1109,8 +1111,6 @@ TEST_P(ConvertCommandOnEachEngine, AFileCommittedAfterCancelLeavesTheListOnceThe
     form->ConvertAll();
     returned = true;
     CnvForm->WaitForRun();
-    pdfcommit::BeforeRename = {};
-    pdfcommit::UseUnnamedFiles = true;
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(platform::FileExists(dir / "a.pdf"));
     EXPECT_FALSE(platform::PathExists(dir / "b.pdf"));

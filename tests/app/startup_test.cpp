@@ -7,7 +7,7 @@
 #include "config/Settings.h"
 #include "config/ui/Configuration.h"
 #include "convert/ui/Convert.h"
-#include "platform/Platform.h"
+#include "platform/Names.h"
 #include "search/ui/selectdir.h"
 #include "tests/convert/Tmpfs.h"
 #include "tests/support/ScriptedDialogs.h"

@@ -2,7 +2,7 @@
 // The sectioned file reader and the configuration file read and written through it.
 #include "config/SettingsFile.h"
 #include "config/CfgFile.h"
-#include "platform/Platform.h"
+#include "platform/Attributes.h"
 #include "platform/SystemNames.h"
 #include "tests/support/TempDir.h"
 

@@ -2,7 +2,8 @@
 // Where the configuration file lives: beside the program where that works, else in the user's
 // configuration folder; and the folders the configuration dialog's file dialogs start in.
 #include "config/ConfigPlace.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "config/Settings.h"
 #include "config/SettingsFile.h"
 #include "config/ui/Configuration.h"
-#include "platform/Platform.h"
+#include "platform/Names.h"
 #include "platform/SystemNames.h"
 #include "search/ui/FindIt.h"
 #include "tests/support/ScriptedDialogs.h"

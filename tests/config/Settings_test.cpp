@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The settings record and its defaults.
 #include "config/Settings.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
 #include "platform/SystemNames.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 TEST(Settings, StartsWithTheDefaults)
 {
@@ -37,11 +40,13 @@ TEST(Settings, AppDirIsTheProgramsFolderWithItsDelimiter)
 }
 
 // The configured executable runs when it starts, whatever is on the search path; the bare name
-// only when it does not, and nothing when neither starts.
+// only when it does not, and nothing when neither starts. Found or probed, the choice is the
+// same, and only the probe starts the executable to see.
 TEST(Settings, TheProgramToRunIsTheConfiguredExecutableWhenItStarts)
 {
     const testutil::TempDir dir;
-    const std::string wrapper = dir.WriteStandIn("wrapper", "");
+    const std::string starts = dir / "starts";
+    const std::string wrapper = dir.WriteStandIn("wrapper", "note-last " + starts + "\n");
     const std::string missing = dir / "missing" + platform::PathDelim + platform::kGsExecutableName;
     const struct {
         std::string configured;
@@ -58,9 +63,11 @@ TEST(Settings, TheProgramToRunIsTheConfiguredExecutableWhenItStarts)
         SettingsRecord settings;
         settings.GsExecutable = c.configured;
         settings.GsOnPath = c.onPath;
-        EXPECT_EQ(c.program, config::ProgramToRun(settings));
-        EXPECT_EQ(!c.program.empty(), config::ProgramStarts(settings));
-        EXPECT_EQ(c.program, config::ConversionSettingsOf(settings).program) << "a run takes the same choice";
+        std::filesystem::remove(testutil::FsPath(starts));
+        EXPECT_EQ(c.program, FindGhostscript(config::GsCandidatesOf(settings)));
+        EXPECT_FALSE(platform::PathExists(starts)) << "nothing was started";
+        EXPECT_EQ(c.program, ProbeGhostscript(config::GsCandidatesOf(settings)));
+        EXPECT_EQ(c.configured == wrapper ? "-dBATCH\n" : "", testutil::ReadFile(starts)) << "started once to see";
     }
 }
 
@@ -74,7 +81,8 @@ TEST(Settings, ARunTakesTheProgramParametersAttributesRuleEngineAndJobs)
     settings.PreserveAttributes = false;
     settings.Engine = ConversionEngine::Single;
     settings.Jobs = 3;
-    const ConversionSettings run = config::ConversionSettingsOf(settings);
+    const ConversionSettings run =
+        config::ConversionSettingsOf(settings, ProbeGhostscript(config::GsCandidatesOf(settings)));
     EXPECT_EQ(settings.GsExecutable, run.program);
     EXPECT_EQ("-q -r72", run.parameters);
     EXPECT_FALSE(run.preserveAttributes);

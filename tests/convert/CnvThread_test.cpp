@@ -2,9 +2,15 @@
 // The conversion worker with real Ghostscript: names, command lines, the PDF's commit and
 // attributes, every message, cancel while Ghostscript runs, the gauge.
 #include "convert/CnvThread.h"
-#include "convert/GsCommand.h"
+#include "convert/RunMessages.h"
+#include "ghostscript/GsCommand.h"
 #include "convert/ui/Convert.h"
-#include "platform/Platform.h"
+#include "platform/Attributes.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/OpenFiles.h"
+#include "platform/Process.h"
+#include "platform/WorkFolder.h"
 #include "platform/SystemNames.h"
 #include "tests/convert/GsGate.h"
 #include "tests/convert/Tmpfs.h"
@@ -273,39 +279,6 @@ TEST(FiguresAtOnce, OnePerCoreUnlessLoweredOrSingle)
     EXPECT_EQ(1, TCnvThread::FiguresAtOnce({"gs", "", true, ConversionEngine::Single, 8}));
 }
 
-// The texts the user reads, each naming the file it is about.
-TEST(ErrorMessages, EveryCode)
-{
-    TCnvThread worker(nullptr, {});
-    worker.EpsPath = "/f/plot 1.eps";
-    worker.PdfPath = "/f/plot 1.pdf";
-    worker.TempEpsPath = "/f/vellora.tmp-of-eps";
-    const std::pair<int, std::string> table[] = {
-        {0, ""},
-        {-1, "File size must be less than 2Gb!"},
-        {-2, "Cannot create temporary file:\r\r/f/vellora.tmp-of-eps"},
-        {-3, "Cannot open the file:\r\r/f/plot 1.eps"},
-        {-4, "Cannot find bounding box in the file:\r\r/f/plot 1.eps"},
-        {-5, "Corrupted bounding box in the file:\r\r/f/plot 1.eps"},
-        {-6, "Cannot write the file:\r\r/f/vellora.tmp-of-eps"},
-        {-7, "Ghostscript could not convert the file:\r\r/f/plot 1.eps"},
-        {-8, "Cannot write the file:\r\r/f/plot 1.pdf"},
-        {-9, "Cannot find the PostScript section in the file:\r\r/f/plot 1.eps"},
-        {-10, "Unexpected error while converting the file:\r\r/f/plot 1.eps"},
-        {-11, "Undocumented error"},
-        {7, "Undocumented error"},
-    };
-    for (const auto& [code, text] : table)
-        EXPECT_EQ(text, worker.ErrorMessage(code)) << code;
-    worker.GsError = "Error: /undefined in foo";
-    EXPECT_EQ("Ghostscript could not convert the file:\r\r/f/plot 1.eps\r\rError: /undefined in foo",
-              worker.ErrorMessage(-7))
-        << "Ghostscript's own first error line says why";
-    worker.WriteError = "No space left on device";
-    EXPECT_EQ("Cannot write the file:\r\r/f/plot 1.pdf\r\rNo space left on device", worker.ErrorMessage(-8))
-        << "the system's reason says why";
-}
-
 TEST_F(Conversion, ReadOnlyEpsWithPreserveOnAndOff)
 {
     for (bool preserve : {true, false}) {
@@ -534,10 +507,11 @@ public:
         Note("done " + Figures(percent, converted, total));
         TCnvForm::EndFile(percent, converted, total);
     }
-    void ShowError(const std::string& message) override
+    void FigureDone(size_t index, const FigureOutcome& outcome) override
     {
-        Note("error " + Short(message));
-        TCnvForm::ShowError(message);
+        if (!outcome.Converted())
+            Note("error " + Short(FigureMessage(outcome)));
+        TCnvForm::FigureDone(index, outcome);
     }
     void EndRun() override
     {

@@ -4,6 +4,7 @@
 #include "tests/support/ConversionRun.h"
 #include "convert/CnvThread.h"
 #include "convert/ui/Convert.h"
+#include "platform/Files.h"
 #include "tests/convert/GsGate.h"
 #include "tests/support/TempDir.h"
 #include "toolkit/Desktop.h"

@@ -4,7 +4,7 @@
 // probe (no display device, no file) goes straight through.
 #pragma once
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
 #include "tests/support/TempDir.h"
 
 #include <QTimer>

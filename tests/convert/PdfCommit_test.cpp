@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The check that tells a complete PDF from a cut one, and the commit that puts the program's
 // own copy of it beside the EPS in one step.
-#include "convert/PdfCheck.h"
+#include "formats/PdfCheck.h"
 #include "convert/PdfCommit.h"
-#include "platform/Platform.h"
+#include "platform/Attributes.h"
+#include "platform/OpenFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -148,21 +149,17 @@ TEST(PdfCheck, OnePageOfExactlyTheBoxCounts)
 
 class PdfCommit : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { pdfcommit::UseUnnamedFiles = GetParam(); }
-    void TearDown() override
-    {
-        pdfcommit::UseUnnamedFiles = true;
-        pdfcommit::BeforeRename = {};
-    }
+    void SetUp() override { hooks_.unnamedFiles = GetParam(); }
     // Commits the bytes as the PDF of an EPS that is not in the way.
     bool Commit(const std::string& bytes, const std::string& pdfPath, uint32_t attributes = platform::faArchive)
     {
         const std::string source = work_.Write("out.pdf", bytes);
         platform::File file = platform::OpenRegularFile(source);
-        return pdfcommit::Commit(file, pdfPath, attributes, platform::IdentityOf(work_ / "nothing"));
+        return pdfcommit::Commit(file, pdfPath, attributes, platform::IdentityOf(work_ / "nothing"), nullptr, hooks_);
     }
 
     TempDir dir_, work_;
+    pdfcommit::CommitHooks hooks_;
 };
 
 // A new PDF, and one that replaces an earlier one, with the attributes asked for; nothing else
@@ -197,7 +194,7 @@ TEST_P(PdfCommit, AWorkingNameSwappedForALinkIsNeverMoved)
     const std::string victim = work_.Write("victim", "the user's file");
     dir_.Write("fig.pdf", "earlier");
     std::string swapped;
-    pdfcommit::BeforeRename = [&](const std::string& working) {
+    hooks_.beforeRename = [&](const std::string& working) {
         swapped = working;
 #ifndef _WIN32
         std::filesystem::remove(working);

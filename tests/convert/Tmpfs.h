@@ -4,7 +4,6 @@
 // Under Wine the mount is made on the Linux side, where the Windows program's folder lies.
 #pragma once
 
-#include "platform/Platform.h"
 #include "tests/support/TempDir.h"
 
 #include <string>

@@ -3,9 +3,12 @@
 // that vanish or cannot be read, two runs in one folder at once, and a run killed midway. In
 // every case the user's files stay as they were, except the PDF a good conversion writes.
 #include "config/Settings.h"
-#include "convert/GsProcess.h"
+#include "ghostscript/GsProcess.h"
 #include "convert/ui/Convert.h"
-#include "platform/Platform.h"
+#include "platform/CommandLine.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/Process.h"
 #include "tests/faults/FaultSupport.h"
 #include "tests/support/ConversionRun.h"
 #include "tests/support/OnEachEngine.h"
@@ -51,7 +54,7 @@ protected:
         ConversionRun::SetUp();
         SettingsRecord atStart;
         atStart.GsOnPath = ProbeGsOnPath();
-        settings_ = config::ConversionSettingsOf(atStart);
+        settings_ = config::ConversionSettingsOf(atStart, ProbeGhostscript(config::GsCandidatesOf(atStart)));
     }
     void NeedMount()
     {

@@ -3,7 +3,10 @@
 // the user. Ghostscript works only in the run's own folder on names the program chose, and the
 // PDF beside the EPS is the program's own new file, put in place whole or not at all.
 #include "convert/ui/Convert.h"
-#include "platform/Platform.h"
+#include "platform/Attributes.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/OpenFiles.h"
 #include "tests/convert/GsGate.h"
 #include "tests/faults/FaultSupport.h"
 #include "tests/support/ConversionRun.h"

@@ -5,7 +5,7 @@
 // then "done N". --engine=single converts with one Ghostscript per file in order, --engine=fresh
 // with fresh processes only, as the configuration key does.
 #include "config/Settings.h"
-#include "convert/GsProcess.h"
+#include "ghostscript/GsProcess.h"
 #include "convert/ui/Convert.h"
 #include "tests/support/Headless.h"
 #include "toolkit/Dialogs.h"
@@ -48,7 +48,8 @@ int main(int argc, char** argv)
     toolkit::SetDialogProvider(&dialogs);
     SettingsRecord atStart;
     atStart.GsOnPath = ProbeGsOnPath();
-    ConversionSettings settings = config::ConversionSettingsOf(atStart);
+    ConversionSettings settings =
+        config::ConversionSettingsOf(atStart, ProbeGhostscript(config::GsCandidatesOf(atStart)));
 
     TCnvForm form;
     CnvForm = &form;

@@ -1,6 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The platform layer on real files: attributes, listings, names, files, drives, processes.
-#include "platform/Platform.h"
+#include "platform/Attributes.h"
+#include "platform/CommandLine.h"
+#include "platform/Drives.h"
+#include "platform/Files.h"
+#include "platform/Find.h"
+#include "platform/Names.h"
+#include "platform/OpenFiles.h"
+#include "platform/Process.h"
+#include "platform/SavedFiles.h"
+#include "platform/WorkFolder.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The preview's two sides as Ghostscript draws them: the figure over an area around its box, and
 // the PDF beside it from a copy.
-#include "platform/Platform.h"
+#include "platform/Names.h"
+#include "platform/Process.h"
 #include "preview/FigureSide.h"
 #include "preview/PdfSide.h"
 #include "preview/Raster.h"

@@ -5,7 +5,7 @@
 #include "app/ui/main.h"
 #include "config/Settings.h"
 #include "convert/ui/Convert.h"
-#include "platform/Platform.h"
+#include "platform/Process.h"
 #include "preview/DrawingThread.h"
 #include "preview/ui/PicturePane.h"
 #include "preview/ui/Preview.h"
@@ -237,17 +237,40 @@ TEST_F(PreviewTest, ALongListStaysResponsiveWithOneDrawingPerSide)
         paths.push_back(dir.Write("f" + std::to_string(i) + ".eps", Eps("0 0 40 40", RedRect(5, 5, 10, 10))));
     List(paths);
     form->ShowPreview();
-    DrawingThread::ResetPeak();
+    DrawingThread::Counts& counts = form->Preview()->Counts();
+    counts.ResetPeak();
     for (int i = 1; i <= 60; ++i) {
         form->SelectIndex(i);
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(Title(), "Preview - f60.eps");
     ASSERT_TRUE(WaitForDrawings());
-    EXPECT_LE(DrawingThread::PeakInFlight(DrawingThread::Side::Figure), 1);
-    EXPECT_LE(DrawingThread::PeakInFlight(DrawingThread::Side::Pdf), 1);
+    EXPECT_LE(counts.PeakInFlight(DrawingThread::Side::Figure), 1);
+    EXPECT_LE(counts.PeakInFlight(DrawingThread::Side::Pdf), 1);
     EXPECT_TRUE(form->Preview()->FigurePane->HasPicture()) << toolkit::FromQt(form->Preview()->FigurePane->Text());
     EXPECT_EQ(CheckText(), "f60.eps: the drawing lies within its box");
+}
+
+// Following the selection starts no Ghostscript to see whether the configured one starts (the
+// window asks that once for a Convert): only the drawings' Ghostscripts run, the configured one.
+TEST_F(PreviewTest, FollowingTheSelectionStartsNoGhostscriptToSeeWhetherItStarts)
+{
+    const std::string starts = dir / "starts";
+    Settings.GsExecutable = dir.WriteStandIn("wrapper", "note-last " + starts + "\nrelay-gs\n");
+    std::vector<std::string> figures;
+    for (const char* name : {"a.eps", "b.eps", "c.eps"})
+        figures.push_back(dir.Write(name, Eps("0 0 40 40", RedRect(5, 5, 10, 10))));
+    List(figures);
+    form->ShowPreview();
+    for (int i = 1; i <= 2; ++i) {
+        ASSERT_TRUE(WaitForDrawings());
+        form->SelectIndex(i);
+    }
+    ASSERT_TRUE(WaitForDrawings());
+    EXPECT_TRUE(form->Preview()->FigurePane->HasPicture()) << toolkit::FromQt(form->Preview()->FigurePane->Text());
+    const std::string noted = testutil::ReadFile(starts);
+    EXPECT_NE(std::string::npos, noted.find("\n")) << "the drawings ran the configured Ghostscript";
+    EXPECT_EQ(std::string::npos, ("\n" + noted).find("\n-dBATCH\n")) << noted;
 }
 
 TEST_F(PreviewTest, AfterARunTheFailedFiguresStayToBePreviewedAndTheirCountShows)
@@ -283,7 +306,8 @@ TEST_F(PreviewTest, ClosingTheMainWindowStopsADrawingUnderWay)
     const std::string slow = dir.Write("slow.eps", Eps("0 0 50 50", "{ } loop"));
     List({slow});
     form->ShowPreview();
-    ASSERT_TRUE(QTest::qWaitFor([] { return DrawingThread::InFlight(DrawingThread::Side::Figure) == 1; }, 5000));
+    DrawingThread::Counts& counts = form->Preview()->Counts();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counts.InFlight(DrawingThread::Side::Figure) == 1; }, 5000));
     form->close();
     EXPECT_EQ(toolkit::Thread::LiveCount(), 0);
     EXPECT_FALSE(form->Preview()->Drawing());

@@ -2,6 +2,10 @@
 // The shared walk with the EPS search's and the locator's rules, on real folder trees with real
 // attributes and mounts: what each walk yields, in which order, and where it stops.
 #include "search/EpsWalk.h"
+#include "platform/Attributes.h"
+#include "platform/Drives.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
 #include "search/GsWalk.h"
 #include "tests/search/RecordingEpsWalk.h"
 #include "tests/search/WalkCourse.h"

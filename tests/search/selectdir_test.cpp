@@ -2,7 +2,7 @@
 // The directory picker, offscreen with real folders: the tree it shows, what opens a directory,
 // each drive remembering its directory, and what OK hands over.
 #include "search/ui/selectdir.h"
-#include "platform/Platform.h"
+#include "platform/Attributes.h"
 #include "tests/support/TempDir.h"
 
 #include <QComboBox>

@@ -7,8 +7,8 @@
 // Ghostscript library to link).
 #pragma once
 
-#include "convert/ConversionSettings.h"
-#include "convert/ForkedGhostscript.h"
+#include "ghostscript/ConversionSettings.h"
+#include "ghostscript/ForkedGhostscript.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,8 @@
 // by pdftoppm at 72 dpi. Empty pixels when there is no readable PDF.
 #pragma once
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/OpenFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <cstdint>

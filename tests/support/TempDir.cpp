@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/TempDir.h"
 
-#include "platform/Platform.h"
+#include "platform/Names.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -27,7 +27,11 @@
 //                    this program ends
 //   run FILE         runs the program FILE and ends with its exit code
 //   exit CODE        ends here with this code (without one: 0)
-#include "platform/Platform.h"
+#include "platform/CommandLine.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/Process.h"
+#include "platform/WorkFolder.h"
 
 #include <chrono>
 #include <cstdio>

@@ -3,7 +3,8 @@
 // whose programs (pdfinfo, mount) the checks use, reached through Wine's own bridge.
 #include "tests/support/TempDir.h"
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
 
 #include <windows.h>
 

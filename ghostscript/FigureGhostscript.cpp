@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ghostscript/FigureGhostscript.h"
+
+#include "ghostscript/GsCommand.h"
+#include "ghostscript/GsOutput.h"
+#include "gsfork/GsForkProtocol.h"
+#include "platform/Names.h"
+#include "platform/Process.h"
+#include "platform/WholeFiles.h"
+
+#include <algorithm>
+
+class FigureGhostscript::Place {
+public:
+    explicit Place(const FigureGhostscript& owner) : owner_(owner)
+    {
+        std::unique_lock<std::mutex> lock(owner_.mutex_);
+        owner_.freed_.wait(lock, [this] { return owner_.free_ > 0; });
+        --owner_.free_;
+    }
+    ~Place()
+    {
+        {
+            std::lock_guard<std::mutex> lock(owner_.mutex_);
+            ++owner_.free_;
+        }
+        owner_.freed_.notify_one();
+    }
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+
+private:
+    const FigureGhostscript& owner_;
+};
+
+FigureGhostscript::FigureGhostscript(const ConversionSettings& settings, int fileTotal, int atOnce,
+                                     const std::string& initFolder, const std::function<bool()>& stop)
+    : settings_(settings), free_(std::max(atOnce, 1))
+{
+    if (settings.engine == ConversionEngine::Parallel && fileTotal >= kFilesForForking && !initFolder.empty())
+        forked_ = ForkedGhostscript::Start(settings, initFolder, kMemoryLimitBytes, stop);
+}
+
+namespace {
+
+const char* const kErrorStart = "Error: ";
+
+bool IsErrorLine(const std::string& line)
+{
+    return line.compare(0, std::char_traits<char>::length(kErrorStart), kErrorStart) == 0;
+}
+
+}  // namespace
+
+std::string FigureGhostscript::FirstErrorLine(const std::string& output)
+{
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = output.size();
+        const std::string line = output.substr(start, end - start);
+        if (IsErrorLine(line)) {
+            std::string shown;
+            for (char c : line) {
+                if (c >= ' ' && c < 0x7F && shown.size() < kErrorLineLength)
+                    shown += c;
+            }
+            return shown;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+GhostscriptEnd FigureGhostscript::Convert(const std::string& folder, const std::string& inputPath,
+                                          const std::string& outputPath, const std::function<bool()>& stop) const
+{
+    const Place place(*this);
+    if (stop && stop())
+        return {};
+    if (forked_) {
+        if (const std::optional<int> code = forked_->Convert(folder, inputPath, outputPath, stop)) {
+            std::string output, error;
+            // What the figure's Ghostscript printed, which the helper left in its folder.
+            platform::ReadRegularFile(folder + platform::PathDelim + gsfork::kOutputName, gsfork::kOutputLimit, output,
+                                      error);
+            return {*code, FirstErrorLine(output)};
+        }
+        if (stop && stop())
+            return {};
+        // The helper went: this figure and the rest get fresh processes.
+    }
+    return ConvertFresh(folder, inputPath, outputPath, stop);
+}
+
+// Its output is read as it comes, and only its first error line kept, however much it prints.
+GhostscriptEnd FigureGhostscript::ConvertFresh(const std::string& folder, const std::string& inputPath,
+                                               const std::string& outputPath, const std::function<bool()>& stop) const
+{
+    std::vector<std::string> words = gscommand::ConversionArguments(settings_, outputPath, inputPath);
+    // Ghostscript's own cap as well as the system's.
+    words.insert(words.begin() + 1, GsOutput::MemoryCapWord(kMemoryLimitBytes));
+    platform::LaunchOptions launch = gscommand::LaunchIn(folder, std::move(words));
+    launch.memoryLimitBytes = kMemoryLimitBytes;
+    launch.pipeOutput = true;
+    platform::Process gs;
+    GhostscriptEnd end;
+    if (!gs.Start(launch))
+        return end;
+    GsOutput output(gs, stop);
+    for (std::string line; output.Next(line) == GsOutput::Status::Line;) {
+        if (end.firstError.empty())
+            end.firstError = FirstErrorLine(line);
+    }
+    end.exitCode = gs.Wait(stop);
+    return end;
+}

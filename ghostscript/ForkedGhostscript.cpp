@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ghostscript/ForkedGhostscript.h"
+
+#include "ghostscript/GsCommand.h"
+#include "ghostscript/GsOutput.h"
+#include "gsfork/GsForkProtocol.h"
+#include "gsfork/HelperPlace.h"
+#include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/OpenFiles.h"
+#include "platform/Process.h"
+
+#include <chrono>
+#include <vector>
+
+namespace {
+
+// How long an initialisation may take before the run goes on with fresh processes.
+constexpr int kStartLimitMs = 10000;
+// How often the configured Ghostscript's process is looked at for the library it has loaded.
+constexpr int kLibraryPollMs = 1;
+
+// The library the configured Ghostscript has loaded, seen in its running process as soon as it is
+// there; the process is ended then, its start-up left unfinished. A program that runs Ghostscript
+// as a process of its own never shows the library, and answers the question it is started with
+// once its start-up is through: what it has loaded by then is all it loads.
+platform::FileIdentity ConfiguredLibrary(const std::string& program, const std::string& folder,
+                                         const std::function<bool()>& stop)
+{
+    platform::LaunchOptions launch =
+        gscommand::LaunchIn(folder, {program, "-q", "-dSAFER", "-dNODISPLAY", "-dNOPAUSE", "-c", "revision == flush"});
+    launch.pipeInput = launch.pipeOutput = true;
+    platform::Process gs;
+    if (!gs.Start(launch))
+        return {};
+    const auto start = std::chrono::steady_clock::now();
+    platform::FileIdentity library = gs.LoadedFile(gsfork::kLibraryName);
+    GsOutput output(gs, stop, kLibraryPollMs);
+    std::string line;
+    while (!library.valid) {
+        const GsOutput::Status status = output.Next(line, kLibraryPollMs);
+        if (status == GsOutput::Status::Closed || status == GsOutput::Status::Stopped ||
+            std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kStartLimitMs))
+            break;
+        library = gs.LoadedFile(gsfork::kLibraryName);
+        if (status == GsOutput::Status::Line)
+            break;   // its start-up is through
+    }
+    gs.End(0);
+    return library;
+}
+
+}  // namespace
+
+std::string ForkedGhostscript::HelperPath()
+{
+    return gsfork::HelperPath();
+}
+
+std::unique_ptr<ForkedGhostscript> ForkedGhostscript::Start(const ConversionSettings& settings,
+                                                            const std::string& initFolder, uint64_t memoryLimitBytes,
+                                                            const std::function<bool()>& stop)
+{
+    const std::string helperPath = HelperPath();
+    if (helperPath.empty() || !gscommand::ForkableParameters(settings.parameters))
+        return nullptr;
+    std::vector<std::string> words = {helperPath, std::to_string(memoryLimitBytes)};
+    for (std::string& w : gscommand::InitialArguments(settings))
+        words.push_back(std::move(w));
+    platform::LaunchOptions launch = gscommand::LaunchIn(initFolder, std::move(words));
+    launch.pipeInput = launch.pipeOutput = true;
+    auto helper = std::make_unique<platform::Process>();
+    if (!helper->Start(launch))
+        return nullptr;
+    // The configured Ghostscript is looked at while the helper initialises. One library file is
+    // one build: its revision is the helper's.
+    const platform::FileIdentity configured = ConfiguredLibrary(settings.program, initFolder, stop);
+    std::string line;
+    if (!configured.valid || GsOutput(*helper, stop).Next(line, kStartLimitMs) != GsOutput::Status::Line)
+        return nullptr;
+    const gsfork::Ready ready = gsfork::ParseReady(line);
+    const platform::FileIdentity linked{ready.device, ready.inode, ready.libraryKnown};
+    if (ready.revision < 0 || !(linked == configured))
+        return nullptr;
+    return std::unique_ptr<ForkedGhostscript>(new ForkedGhostscript(std::move(helper)));
+}
+
+ForkedGhostscript::ForkedGhostscript(std::unique_ptr<platform::Process> helper)
+    : helper_(std::move(helper))
+{
+    reader_ = std::thread([this] { ReadAnswers(); });
+}
+
+ForkedGhostscript::~ForkedGhostscript()
+{
+    End();
+    reader_.join();
+}
+
+void ForkedGhostscript::End()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!gone_)
+        helper_->End(0);
+    gone_ = true;
+    answered_.notify_all();
+}
+
+// Only the helper writes these lines: a figure's own output never reaches them.
+void ForkedGhostscript::ReadAnswers()
+{
+    GsOutput output(*helper_);
+    for (std::string line; output.Next(line) == GsOutput::Status::Line;) {
+        long id = -1;
+        int code = -1;
+        if (!gsfork::ParseAnswer(line, id, code))
+            continue;
+        std::lock_guard<std::mutex> lock(mutex_);
+        answers_[id] = code;
+        answered_.notify_all();
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    gone_ = true;
+    answered_.notify_all();
+}
+
+std::optional<int> ForkedGhostscript::Convert(const std::string& folder, const std::string& inputPath,
+                                              const std::string& outputPath, const std::function<bool()>& stop)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    const long id = nextId_++;
+    if (gone_ || !helper_->WriteInput(gsfork::RequestLine({std::to_string(id), folder, inputPath, outputPath})))
+        return std::nullopt;
+    for (;;) {
+        const auto answer = answers_.find(id);
+        if (answer != answers_.end()) {
+            const int code = answer->second;
+            answers_.erase(answer);
+            return code;
+        }
+        if (gone_)
+            return std::nullopt;
+        if (stop && stop()) {
+            lock.unlock();
+            End();
+            return std::nullopt;
+        }
+        answered_.wait_for(lock, std::chrono::milliseconds(GsOutput::kPollMs));
+    }
+}

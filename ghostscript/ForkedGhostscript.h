@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A run's Ghostscript initialised once by the program's own helper, which converts every figure
+// in a forked copy of itself: each figure starts from the same pristine interpreter, in a
+// process of its own. Used only where the helper runs the very Ghostscript the settings name.
+#pragma once
+
+#include "ghostscript/ConversionSettings.h"
+#include "platform/Process.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+class ForkedGhostscript {
+public:
+    // The helper started for the settings' program with their parameters, its temporary files in the
+    // folder initFolder (which may go once this returns); null where there is no helper, it
+    // cannot start, the parameters need a fresh process, or it links another Ghostscript than
+    // the one program starts (another library file). stop is asked while it starts.
+    static std::unique_ptr<ForkedGhostscript> Start(const ConversionSettings& settings, const std::string& initFolder,
+                                                    uint64_t memoryLimitBytes,
+                                                    const std::function<bool()>& stop);
+    // The helper's program file; empty where this build has none.
+    static std::string HelperPath();
+
+    ~ForkedGhostscript();   // ends the helper and every figure's process with it
+    ForkedGhostscript(const ForkedGhostscript&) = delete;
+    ForkedGhostscript& operator=(const ForkedGhostscript&) = delete;
+
+    // Converts inputPath to outputPath in a forked copy that may read and write folder only; the
+    // exit code of that copy's process. Nothing when the helper is gone, or once stop said yes,
+    // which ends the helper and every copy at once. Callable from several threads.
+    std::optional<int> Convert(const std::string& folder, const std::string& inputPath, const std::string& outputPath,
+                               const std::function<bool()>& stop);
+    // Ends the helper and every figure's process at once.
+    void End();
+
+private:
+    explicit ForkedGhostscript(std::unique_ptr<platform::Process> helper);
+    void ReadAnswers();
+
+    std::unique_ptr<platform::Process> helper_;
+    std::mutex mutex_;
+    std::condition_variable answered_;
+    std::map<long, int> answers_;
+    long nextId_ = 0;
+    bool gone_ = false;
+    std::thread reader_;
+};

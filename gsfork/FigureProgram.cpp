@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gsfork/FigureProgram.h"
+
+#include <cstdio>
+
+namespace gsfork {
+
+std::string PsString(const std::string& text)
+{
+    std::string out = "(";
+    for (unsigned char c : text) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||
+            c == '-' || c == '_') {
+            out += static_cast<char>(c);
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\%03o", c);
+            out += escape;
+        }
+    }
+    return out + ")";
+}
+
+namespace {
+
+// What a per-file Ghostscript does with its device at its end, without the rest of its ending:
+// what the figure printed is flushed; with systemdict on top of the dictionaries, the device is
+// deactivated (its EndPage runs with reason 2) and closed, which writes the figure's PDF out
+// whole; here by pointing it at another file. That goes through the page device, so it is done
+// only while the device still writes the figure's PDF (not the null device, nor a file of the
+// figure's choosing) and stands as its page device says (a figure that switched devices may have
+// left them apart); otherwise nothing happens here and the end is the interpreter's own. What the
+// interpreter frees at its end (a full collection of its memory, then the memory itself) is left
+// to the end of the process.
+std::string CloseDevice(const std::string& output, const std::string& spareOutput)
+{
+    return "flush //systemdict begin 4 dict begin\n"
+           "/D currentdevice getdeviceprops >> def /P currentpagedevice def\n"
+           // key -> whether device and page device hold the same pair of numbers under it
+           "/Same { /K exch def D K known P K known and {\n"
+           "  D K get P K get 2 copy length 2 eq exch length 2 eq and {\n"
+           "    2 copy 0 get exch 0 get eq 3 1 roll 1 get exch 1 get eq and\n"
+           "  } { pop pop false } ifelse } { false } ifelse } def\n"
+           "D /OutputFile known { D /OutputFile get " + PsString(output) + " eq } { false } ifelse\n"
+           "{ /PageSize Same } { false } ifelse { /HWResolution Same } { false } ifelse\n"
+           "end { << /OutputFile " + PsString(spareOutput) + " >> setpagedevice } if end\n";
+}
+
+}  // namespace
+
+// Runs the figure as a per-file Ghostscript runs its file, on the device the start opened, now
+// writing the figure's own file: an error is reported by the interpreter's own handler ("Error:
+// /undefined in foo" and the stacks) and ends the run with a failure (here by an operator given
+// what it cannot take); a plain stop ends the file quietly; then the device is closed as above.
+// It is all one procedure, bound and made execute-only before the figure runs, so that nothing
+// the figure leaves defined, or finds on the execution stack, changes what runs after it.
+std::string RunFigure(const Figure& figure, const std::string& spare)
+{
+    return "{ << /OutputFile " + PsString(figure.output) + " >> setpagedevice\n{ " + PsString(figure.input) +
+           " run } stopped { //$error /newerror get } { false } ifelse\n"
+           "{ //handleerror exec null length } {\n" +
+           CloseDevice(figure.output, spare) + "} ifelse } bind executeonly exec\n";
+}
+
+}  // namespace gsfork

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the fork helper (vellora-gs-fork) and the program that starts it say to each other, written
+// once for both sides: the helper's command line, its lines on standard input and output, and the
+// file in which a figure's own output is left.
+//
+//   vellora-gs-fork MEMORY-LIMIT GS-WORD...     the words a per-file Ghostscript would get, without
+//                                               its output file and its input
+// The helper initialises in its temporary folder (TMPDIR, which the Ghostscript launch sets to a
+// folder of the run's), then writes the ready line once. Each request line asks for one figure;
+// when that figure's process has ended, the helper answers with its exit code. Only the helper's
+// processes write the answers: what a figure prints goes to kOutputName in its own folder, its
+// first kOutputLimit bytes. The end of its input, or of the program that started it, ends every
+// figure's process at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace gsfork {
+
+// The helper's command line: the most memory a figure's process may take (in bytes, as a decimal
+// number), then the words of a per-file Ghostscript.
+constexpr int kMemoryLimitArgument = 1;
+constexpr int kFirstGsWordArgument = 2;
+
+// The file a figure's Ghostscript prints to, in its folder, and the most of it that is written.
+constexpr const char* kOutputName = "vellora.gs-output";
+constexpr size_t kOutputLimit = 65536;
+// A request without its line break after this many bytes ends the helper.
+constexpr size_t kRequestLimit = 65536;
+// The name the Ghostscript library's file begins with: the file the ready line names, which the
+// program compares with the library the configured Ghostscript loads.
+constexpr const char* kLibraryName = "libgs.so";
+
+// One figure to convert: "ID<TAB>FOLDER<TAB>INPUT<TAB>OUTPUT". The figure's Ghostscript may read
+// and write FOLDER only, an absolute path.
+struct Figure {
+    std::string id, folder, input, output;
+};
+
+inline std::string RequestLine(const Figure& figure)
+{
+    return figure.id + "\t" + figure.folder + "\t" + figure.input + "\t" + figure.output + "\n";
+}
+
+// A request line, without its line break; false when it is none.
+inline bool ParseRequest(const std::string& line, Figure& figure)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos)
+            break;
+        start = tab + 1;
+    }
+    if (fields.size() != 4)
+        return false;
+    figure = {fields[0], fields[1], fields[2], fields[3]};
+    return !figure.id.empty() && figure.folder.size() > 1 && figure.folder[0] == '/';
+}
+
+// The answer once a figure's process has ended: "ID EXIT-CODE".
+inline std::string AnswerLine(const std::string& id, int exitCode)
+{
+    return id + " " + std::to_string(exitCode) + "\n";
+}
+
+inline bool ParseAnswer(const std::string& line, long& id, int& exitCode)
+{
+    std::istringstream words(line);
+    long code = -1;
+    if (!(words >> id >> code))
+        return false;
+    exitCode = static_cast<int>(code);
+    return true;
+}
+
+// The first line, once Ghostscript is initialised: "ready REVISION DEVICE INODE", Ghostscript's
+// revision and the library file the helper runs (its file system and its number there).
+struct Ready {
+    long revision = -1;
+    bool libraryKnown = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
+
+inline std::string ReadyLine(long revision, uint64_t device, uint64_t inode)
+{
+    return "ready " + std::to_string(revision) + " " + std::to_string(device) + " " + std::to_string(inode) + "\n";
+}
+
+namespace detail {
+
+// A whole decimal number, or -1.
+inline long Number(const std::string& text)
+{
+    try {
+        size_t used = 0;
+        const long value = std::stol(text, &used);
+        return used == text.size() ? value : -1;
+    } catch (...) {
+        return -1;
+    }
+}
+
+}  // namespace detail
+
+// The ready line as the program reads it: revision -1 when it is none.
+inline Ready ParseReady(const std::string& line)
+{
+    std::istringstream words(line);
+    std::string ready, revision, device, inode;
+    Ready parsed;
+    if (!(words >> ready >> revision >> device >> inode) || ready != "ready")
+        return parsed;
+    parsed.revision = detail::Number(revision);
+    const long dev = detail::Number(device), ino = detail::Number(inode);
+    if (parsed.revision >= 0 && dev >= 0 && ino >= 0) {
+        parsed.libraryKnown = true;
+        parsed.device = static_cast<uint64_t>(dev);
+        parsed.inode = static_cast<uint64_t>(ino);
+    }
+    return parsed;
+}
+
+}  // namespace gsfork

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Ghostscript's library as the helper runs it: one interpreter initialised once with a per-file
+// Ghostscript's words, and a figure run in it to a per-file Ghostscript's exit code. The one part
+// of the helper that knows Ghostscript's API and its error codes.
+#pragma once
+
+#include "gsfork/GsFork.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace gsfork {
+
+class Interpreter {
+public:
+    Interpreter() = default;
+    Interpreter(const Interpreter&) = delete;
+    Interpreter& operator=(const Interpreter&) = delete;
+
+    // Makes the interpreter, its output through Output(), and initialises it with words; false
+    // when either fails.
+    bool Start(std::vector<std::string> words);
+    // Where what it prints goes; the same throughout, as the interpreter keeps its caller's handle.
+    CapturedOutput& Output() { return output_; }
+    // Ghostscript's revision; -1 when the library does not tell.
+    static long Revision();
+    // An address within Ghostscript's library, by which the system tells the file it came from.
+    static const void* LibraryAddress();
+
+    // From now on the figure may read and write its own folder only, and write spare.
+    void PermitOnly(const std::string& folder, const std::string& spare);
+    // Runs the figure (FigureProgram.h), its device closed into spare once its PDF is out, and
+    // ends as a per-file Ghostscript ends: its exit code. endsAsPdf says whether a PDF is whole;
+    // a figure that ran to its end with its PDF whole is done without the interpreter's end.
+    int Convert(const Figure& figure, const std::string& spare,
+                const std::function<bool(const std::string&)>& endsAsPdf);
+
+private:
+    void* instance_ = nullptr;   // must be null: any other value is taken for an instance
+    CapturedOutput output_;
+};
+
+}  // namespace gsfork

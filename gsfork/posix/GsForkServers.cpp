@@ -1,0 +1,305 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// vellora-gs-fork's serving side, a system file of the helper's: the figures' lines read, handed
+// to a few servers that each fork a child for every figure, and each child's end answered.
+#include "gsfork/posix/GsForkSystem.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace gsfork {
+
+bool WriteAll(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+namespace {
+
+// A figure whose child could not be forked is answered with this.
+constexpr int kForkFailed = 255;
+
+// Written to by the child signal's handler, so that a poll wakes for a child's end.
+int selfPipe[2] = {-1, -1};
+
+void OnChild(int)
+{
+    const int saved = errno;
+    const char byte = 0;
+    [[maybe_unused]] ssize_t ignored = write(selfPipe[1], &byte, 1);
+    errno = saved;
+}
+
+int StatusCode(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 255;
+}
+
+// Drains the bytes the child signal wrote; true when there were any.
+bool DrainSelfPipe()
+{
+    bool any = false;
+    char drain[64];
+    while (read(selfPipe[0], drain, sizeof drain) > 0)
+        any = true;
+    return any;
+}
+
+bool MakeSelfPipe()
+{
+    for (int& end : selfPipe) {
+        if (end >= 0)
+            close(end);
+        end = -1;
+    }
+    return pipe2(selfPipe, O_CLOEXEC | O_NONBLOCK) == 0;
+}
+
+// Forks a child for every figure asked for on its input and answers for each on the answer pipe,
+// in one line written at once, so that the answers of several servers never mix.
+class Server {
+public:
+    Server(Interpreter& gs, uint64_t limit, int input) : gs_(gs), limit_(limit), input_(input) {}
+
+    int Serve()
+    {
+        std::string pending;
+        for (;;) {
+            pollfd fds[2] = {{input_, POLLIN, 0}, {selfPipe[0], POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            if (fds[1].revents & POLLIN) {
+                DrainSelfPipe();
+                if (!ReapAndAnswer())
+                    break;
+            }
+            if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+                char buffer[4096];
+                const ssize_t n = read(input_, buffer, sizeof buffer);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                pending.append(buffer, static_cast<size_t>(n));
+                if (!StartEachLine(pending))
+                    break;
+            }
+        }
+        EndAll();
+        return 0;
+    }
+
+private:
+    bool StartEachLine(std::string& pending)
+    {
+        for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            Figure figure;
+            const bool parsed = ParseRequest(pending.substr(0, end), figure);
+            pending.erase(0, end + 1);
+            if (!parsed || !Start(figure))
+                return false;
+        }
+        return pending.size() < kRequestLimit;
+    }
+
+    bool Start(const Figure& figure)
+    {
+        const pid_t parent = getpid();
+        const pid_t child = fork();
+        if (child == 0)
+            ConvertInChild(gs_, figure, limit_, parent);
+        if (child < 0)
+            return WriteAll(1, AnswerLine(figure.id, kForkFailed));
+        running_[child] = figure.id;
+        return true;
+    }
+
+    bool ReapAndAnswer()
+    {
+        int status = 0;
+        pid_t done;
+        while ((done = waitpid(-1, &status, WNOHANG)) > 0) {
+            const auto it = running_.find(done);
+            if (it == running_.end())
+                continue;
+            const std::string answer = AnswerLine(it->second, StatusCode(status));
+            running_.erase(it);
+            if (!WriteAll(1, answer))
+                return false;
+        }
+        return true;
+    }
+
+    void EndAll()
+    {
+        for (const auto& [pid, id] : running_)
+            kill(pid, SIGKILL);
+        for (const auto& [pid, id] : running_)
+            waitpid(pid, nullptr, 0);
+        running_.clear();
+    }
+
+    Interpreter& gs_;
+    uint64_t limit_;
+    const int input_;
+    std::map<pid_t, std::string> running_;
+};
+
+// A fork takes this process a millisecond or more (it maps many libraries), and figures end
+// several at once: a few servers, each a copy of the initialised interpreter, fork at the same
+// time. This process hands each figure's line to the next server in turn, and ends them all at
+// the end of its input or when one of them has gone.
+class Dispatcher {
+public:
+    Dispatcher(Interpreter& gs, uint64_t limit) : gs_(gs), limit_(limit) {}
+
+    int Run(int servers)
+    {
+        for (int i = 0; i < servers; ++i) {
+            if (!StartServer())
+                return EndAll(1);
+        }
+        std::string pending;
+        for (;;) {
+            pollfd fds[2] = {{0, POLLIN, 0}, {selfPipe[0], POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return EndAll(1);
+            }
+            if ((fds[1].revents & POLLIN) && DrainSelfPipe() && AnyServerGone())
+                return EndAll(1);
+            if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+                char buffer[4096];
+                const ssize_t n = read(0, buffer, sizeof buffer);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    return EndAll(0);
+                pending.append(buffer, static_cast<size_t>(n));
+                if (!HandEachLine(pending))
+                    return EndAll(1);
+            }
+        }
+    }
+
+private:
+    struct Running {
+        pid_t pid;
+        int input;
+    };
+
+    bool StartServer()
+    {
+        int requests[2];
+        if (pipe2(requests, O_CLOEXEC) != 0)
+            return false;
+        const pid_t parent = getpid();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent || !MakeSelfPipe())
+                _exit(1);
+            close(requests[1]);
+            for (const Running& server : servers_)
+                close(server.input);
+            _exit(Server(gs_, limit_, requests[0]).Serve());
+        }
+        close(requests[0]);
+        if (pid < 0) {
+            close(requests[1]);
+            return false;
+        }
+        servers_.push_back({pid, requests[1]});
+        return true;
+    }
+
+    bool HandEachLine(std::string& pending)
+    {
+        for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            const Running& server = servers_[next_++ % servers_.size()];
+            if (!WriteAll(server.input, pending.substr(0, end + 1)))
+                return false;
+            pending.erase(0, end + 1);
+        }
+        return pending.size() < kRequestLimit;
+    }
+
+    bool AnyServerGone()
+    {
+        for (const Running& server : servers_) {
+            if (waitpid(server.pid, nullptr, WNOHANG) != 0)
+                return true;
+        }
+        return false;
+    }
+
+    // Each server, its input closed, ends its children and then itself.
+    int EndAll(int code)
+    {
+        for (const Running& server : servers_)
+            close(server.input);
+        for (const Running& server : servers_)
+            waitpid(server.pid, nullptr, 0);
+        servers_.clear();
+        return code;
+    }
+
+    Interpreter& gs_;
+    uint64_t limit_;
+    std::vector<Running> servers_;
+    size_t next_ = 0;
+};
+
+// How many servers fork figures: about one for every four processors, at most four.
+int ServerCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return std::clamp(cpus / 4, 1, 4);
+}
+
+}  // namespace
+
+bool WriteAnswer(const std::string& text)
+{
+    return WriteAll(1, text);
+}
+
+int ServeFigures(Interpreter& gs, uint64_t limit)
+{
+    if (!MakeSelfPipe())
+        return 1;
+    struct sigaction action {};
+    action.sa_handler = OnChild;
+    action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+    sigaction(SIGCHLD, &action, nullptr);
+    return Dispatcher(gs, limit).Run(ServerCount());
+}
+
+}  // namespace gsfork

@@ -1,0 +1,290 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Converting without the window, in this process with the real Ghostscript: folders searched in
+// the window's name order, errors one line each, --outfile under the commit rules, --newer, the
+// configuration, and the exit status.
+#include "cli/ConvertCommand.h"
+#include "config/Settings.h"
+#include "platform/Files.h"
+#include "tests/support/ConfigText.h"
+#include "tests/support/OnEachEngine.h"
+#include "tests/support/PidLog.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using testutil::ReadFile;
+using testutil::TempDir;
+
+namespace {
+
+const std::string kData = std::string(VELLORA_TEST_DATA) + "/convert/";
+
+std::string Fixture(const std::string& name)
+{
+    return ReadFile(kData + name);
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool IsPdf(const std::string& path)
+{
+    return platform::FileExists(path) && ReadFile(path).rfind("%PDF-", 0) == 0;
+}
+
+class ConvertCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_ = Settings;
+        config_ = dir_.Write("test.config", testutil::ConfigText(testutil::RealGs()));
+    }
+    void TearDown() override { Settings = saved_; }
+    // The engine as the command line chooses it, for every later run of the test.
+    void UseEngine(ConversionEngine engine)
+    {
+        switch (engine) {
+        case ConversionEngine::Parallel: engineOption_ = "--engine=default"; break;
+        case ConversionEngine::Fresh: engineOption_ = "--engine=fresh"; break;
+        case ConversionEngine::Single: engineOption_ = "--engine=single"; break;
+        }
+    }
+
+    // Runs vellora --convert with the test's configuration and these words; what it wrote is in out_.
+    int Convert(std::vector<std::string> words, bool terminal = false)
+    {
+        words.insert(words.begin(), "--config=" + config_);
+        if (!engineOption_.empty())
+            words.insert(words.begin(), engineOption_);
+        const ConvertOptionsParse parsed = ParseConvertOptions(words);
+        EXPECT_EQ(ConvertOptionsParse::Outcome::Run, parsed.outcome) << parsed.error;
+        out_.str("");
+        return RunConvertCommand(parsed.options, {out_, terminal, 200});
+    }
+
+    TempDir dir_;
+    std::string config_;
+    std::ostringstream out_;
+
+private:
+    SettingsRecord saved_;
+    std::string engineOption_;
+};
+
+using ConvertCommandRuns = testutil::OnEachEngine<ConvertCommandTest>;
+
+}  // namespace
+
+TEST_P(ConvertCommandRuns, AFolderIsSearchedInTheWindowsNameOrderItsSubFoldersOnlyWhenAsked)
+{
+    const std::string figs = dir_ / "figs";   // shown below the folder as named
+    for (const char* name : {"b.eps", "A10.eps", "a2.eps", "sub/c.eps"})
+        dir_.Write(std::string("figs/") + name, Fixture("halfred.eps"));
+    dir_.Write("figs/notes.txt", "x");
+    struct Case {
+        bool recursive;
+        std::vector<const char*> converted;
+        const char* summary;
+    } cases[] = {
+        {false, {"A10", "a2", "b"}, "vellora: 3 converted, 0 up to date, 0 failed"},
+        {true, {"A10", "a2", "b", "sub/c"}, "vellora: 4 converted, 0 up to date, 0 failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recursive);
+        // b named twice: converted once
+        std::vector<std::string> words = {figs, testutil::PathIn(figs, "b.eps")};
+        if (c.recursive)
+            words.insert(words.begin(), "--recursive");
+        ASSERT_EQ(convertcommand::kAllConverted, Convert(words, true));
+        const std::string shown = out_.str();
+        size_t last = 0;
+        for (const char* name : c.converted) {
+            EXPECT_TRUE(IsPdf(dir_ / ("figs/" + std::string(name) + ".pdf"))) << name;
+            const size_t at = shown.find(testutil::PathIn(figs, std::string(name) + ".eps"));
+            EXPECT_NE(std::string::npos, at) << name;
+            EXPECT_LE(last, at) << name << " in the name order";
+            last = at;
+        }
+        EXPECT_EQ(c.summary, Lines(shown).back().substr(Lines(shown).back().rfind('\r') + 1));
+        EXPECT_EQ(c.recursive, platform::FileExists(dir_ / "figs/sub/c.pdf"));
+        std::filesystem::remove(testutil::FsPath(dir_ / "figs/sub/c.pdf"));
+    }
+}
+
+TEST_P(ConvertCommandRuns, EachErrorIsOneLineNamingTheFigureAndItsCauseAndTheStatusIsOne)
+{
+    const std::string good = dir_.Write("good.eps", Fixture("halfred.eps"));
+    const std::string broken = dir_.Write("broken.eps", Fixture("broken.eps"));
+    const std::string nobox = dir_.Write("nobox.eps", Fixture("nobox.eps"));
+    const std::string notes = dir_.Write("notes.txt", "x");
+    const std::string missing = dir_ / "missing.eps";
+    const std::string twin = dir_.Write("good.ps", Fixture("halfred.eps"));   // its PDF is good.pdf too
+    EXPECT_EQ(convertcommand::kSomeFailed, Convert({good, broken, missing, nobox, notes, twin}));
+    const std::vector<std::string> expected = {
+        "vellora: " + missing + ": no such file or folder",
+        "vellora: " + notes + ": not named as a figure (.eps, .epsi, .epsf, .ps)",
+        "vellora: " + twin + ": its PDF " + (dir_ / "good.pdf") + " is that of " + good + " already",
+        "vellora: " + broken + ": Ghostscript could not convert the file",
+        "vellora: " + nobox + ": Cannot find bounding box in the file",
+    };
+    const std::vector<std::string> lines = Lines(out_.str());
+    ASSERT_EQ(expected.size(), lines.size()) << out_.str();
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(0u, lines[i].rfind(expected[i], 0)) << lines[i];
+    EXPECT_TRUE(IsPdf(dir_ / "good.pdf"));
+    EXPECT_FALSE(platform::PathExists(dir_ / "broken.pdf"));
+}
+
+#ifndef _WIN32
+// A figure's name may hold line breaks and colons here: its line names it once, followed by the
+// cause in the program's own words, whatever the name holds.
+TEST_F(ConvertCommandTest, AFigureWhoseNameHoldsLineBreaksGetsItsCauseWhole)
+{
+    const std::string odd = dir_.Write("no\rbox:\n.eps", Fixture("nobox.eps"));
+    EXPECT_EQ(convertcommand::kSomeFailed, Convert({odd}));
+    EXPECT_EQ("vellora: " + odd + ": Cannot find bounding box in the file\n", out_.str());
+}
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Engines, ConvertCommandRuns, ::testing::ValuesIn(testutil::kEngines), testutil::EngineName);
+
+// The PDF goes where --outfile says, under the rules of every commit: never onto the figure
+// itself, never onto a folder, and a folder given with it is a usage error.
+TEST_F(ConvertCommandTest, OutfileNamesThePdfUnderTheCommitRules)
+{
+    const std::string fig = dir_.Write("fig.eps", Fixture("halfred.eps"));
+    const std::string folder = dir_.MakeDir("a-folder.pdf");
+    dir_.MakeDir("out");
+    EXPECT_EQ(convertcommand::kAllConverted, Convert({"--outfile=" + (dir_ / "out/x.pdf"), fig})) << out_.str();
+    EXPECT_EQ("", out_.str());
+    EXPECT_TRUE(IsPdf(dir_ / "out/x.pdf"));
+    EXPECT_FALSE(platform::PathExists(dir_ / "fig.pdf"));
+
+    // why: the system's reason follows on the line, in the system's words.
+    struct Case {
+        std::string outfile;
+        std::string input;
+        int status;
+        std::string line;
+        bool why;
+    } cases[] = {
+        {fig, fig, convertcommand::kSomeFailed, "vellora: " + fig + ": Cannot write the file", false},
+        {dir_ / "no-folder/y.pdf", fig, convertcommand::kSomeFailed,
+         "vellora: " + fig + ": Cannot write the file: " + (dir_ / "no-folder/y.pdf"), true},
+        {folder, fig, convertcommand::kSomeFailed, "vellora: " + fig + ": Cannot write the file: " + folder, false},
+        {dir_ / "y.pdf", dir_.Path(), convertcommand::kUsageError, "vellora: --outfile takes a single figure, not a folder",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outfile);
+        EXPECT_EQ(c.status, Convert({"--outfile", c.outfile, c.input}));
+        const std::string line = Lines(out_.str()).front();
+        if (c.why) {
+            EXPECT_EQ(c.line + ": ", line.substr(0, c.line.size() + 2));
+            EXPECT_GT(line.size(), c.line.size() + 2) << "a reason follows";
+        } else {
+            EXPECT_EQ(c.line, line);
+        }
+    }
+    EXPECT_EQ(Fixture("halfred.eps"), ReadFile(fig)) << "the figure is only read";
+    EXPECT_TRUE(platform::DirectoryExists(folder));
+    EXPECT_FALSE(platform::PathExists(dir_ / "y.pdf"));
+}
+
+TEST_F(ConvertCommandTest, NewerSkipsOnlyTheFiguresWhosePdfIsNewer)
+{
+    namespace fs = std::filesystem;
+    const std::string fresh = dir_.Write("fresh.eps", Fixture("halfred.eps"));
+    const std::string stale = dir_.Write("stale.eps", Fixture("halfred.eps"));
+    const auto now = fs::last_write_time(testutil::FsPath(fresh));
+    for (const auto& [name, when] : {std::pair{"fresh.pdf", now + std::chrono::seconds(5)},
+                                     std::pair{"stale.pdf", now - std::chrono::seconds(5)}}) {
+        dir_.Write(name, "an earlier PDF");
+        fs::last_write_time(testutil::FsPath(dir_ / name), when);
+    }
+    EXPECT_EQ(convertcommand::kAllConverted, Convert({"--newer", fresh, stale}, true));
+    EXPECT_EQ("vellora: 1 converted, 1 up to date, 0 failed", Lines(out_.str()).back().substr(Lines(out_.str()).back().rfind('\r') + 1));
+    EXPECT_EQ("an earlier PDF", ReadFile(dir_ / "fresh.pdf"));
+    EXPECT_TRUE(IsPdf(dir_ / "stale.pdf"));
+
+    EXPECT_EQ(convertcommand::kAllConverted, Convert({fresh, "--quiet"}, true));
+    EXPECT_EQ("", out_.str()) << "quiet: nothing but errors";
+    EXPECT_TRUE(IsPdf(dir_ / "fresh.pdf")) << "without --newer every figure is converted";
+}
+
+// The configuration named is read, or nothing is converted; its parameters reach Ghostscript,
+// and the safe mode stays on whatever they say. A value the system would cut is said, and the
+// built-in one used, as the window does.
+TEST_F(ConvertCommandTest, TheConfigurationNamedIsReadAndItsParametersChecked)
+{
+    using namespace std::string_literals;
+    const std::string fig = dir_.Write("fig.eps", Fixture("halfred.eps"));
+    const std::string missing = dir_ / "none.config";
+    const std::string cut = dir_.Write("cut.config", "[vellora]\r\nparameters=-q -dDELAYSAFER\0x\r\nghostscript="s +
+                                                         testutil::RealGs() + "\r\n");
+    struct Case {
+        std::string config;
+        int status;
+        std::string line;
+        bool converted;
+    } cases[] = {
+        {missing, convertcommand::kUsageError, "vellora: " + missing + ": cannot read the configuration file", false},
+        {dir_.Write("unsafe.config", "[vellora]\r\nparameters=-dNOSAFER -sDEVICE=pdfwrite\r\nghostscript=" + testutil::RealGs() + "\r\n"),
+         convertcommand::kSomeFailed,
+         "vellora: configuration: The parameter \"-dNOSAFER\" switches off Ghostscript's safe mode and cannot be used!",
+         false},
+        {dir_.Write("plain.config", "[vellora]\r\nparameters=-q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite\r\nghostscript=" + testutil::RealGs() + "\r\n"),
+         convertcommand::kAllConverted, "", true},
+        {cut, convertcommand::kAllConverted,
+         "vellora: " + cut + ": The value of \"parameters\" in the configuration file \"" + cut +
+             "\" holds a byte that cannot be passed to Ghostscript; the built-in value is used instead.",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config);
+        config_ = c.config;
+        EXPECT_EQ(c.status, Convert({fig}));
+        EXPECT_EQ(c.line, out_.str().empty() ? "" : Lines(out_.str()).front());
+        EXPECT_EQ(c.converted, IsPdf(dir_ / "fig.pdf"));
+        std::filesystem::remove(testutil::FsPath(dir_ / "fig.pdf"));
+    }
+}
+
+// The configuration's engine and jobs reach the run as the window's do; --jobs takes the place of
+// the configuration's count.
+TEST_F(ConvertCommandTest, TheConfigurationsEngineAndJobsHoldUnlessAnOptionSaysOtherwise)
+{
+    const std::string state = dir_.MakeDir("state");
+    const std::string gs = dir_.WriteStandIn("slow gs", testutil::SlowNotedGsSteps(state + "/log"));
+    config_ = dir_.Write("jobs.config", testutil::ConfigText(gs, "engine=fresh\r\njobs=1\r\n"));
+    const std::string figures = dir_.MakeDir("figures");
+    for (int i = 0; i < 3; ++i)
+        dir_.Write("figures/f" + std::to_string(i) + ".eps", Fixture("halfred.eps"));
+    const struct {
+        std::vector<std::string> options;
+        int most;
+    } cases[] = {{{}, 1}, {{"--jobs=2"}, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.empty() ? "the configuration's" : c.options.front());
+        platform::DeleteFile(state + "/log");
+        std::vector<std::string> words = c.options;
+        words.push_back(figures);
+        EXPECT_EQ(convertcommand::kAllConverted, Convert(words)) << out_.str();
+        const testutil::PidLog log = testutil::ReadPidLog(state + "/log");
+        EXPECT_EQ(3u, log.processes);
+        EXPECT_EQ(c.most, log.mostAtOnce);
+        for (int i = 0; i < 3; ++i)
+            platform::DeleteFile(dir_ / ("figures/f" + std::to_string(i) + ".pdf"));
+    }
+}

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the user reads of a figure that failed: the error box's text and the console's one line,
+// both made from the figure's outcome.
+#include "convert/RunMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+FigureOutcome Outcome(int code, std::string gsError = "", std::string writeError = "")
+{
+    return {.code = code,
+            .epsPath = "/f/plot 1.eps",
+            .pdfPath = "/f/plot 1.pdf",
+            .tempEpsPath = "/w/f000000001/vellora.tmp-of-eps",
+            .gsError = std::move(gsError),
+            .writeError = std::move(writeError)};
+}
+
+// The texts the user reads, each naming the file it is about, and the same as one line.
+TEST(RunMessages, EveryCodeInTheBoxAndOnTheConsole)
+{
+    const struct {
+        FigureOutcome outcome;
+        std::string message;
+        std::string line;
+    } cases[] = {
+        {Outcome(0), "", ""},
+        {Outcome(-1), "File size must be less than 2Gb!", "File size must be less than 2Gb!"},
+        {Outcome(-2), "Cannot create temporary file:\r\r/w/f000000001/vellora.tmp-of-eps",
+         "Cannot create temporary file: /w/f000000001/vellora.tmp-of-eps"},
+        {Outcome(-3), "Cannot open the file:\r\r/f/plot 1.eps", "Cannot open the file"},
+        {Outcome(-4), "Cannot find bounding box in the file:\r\r/f/plot 1.eps", "Cannot find bounding box in the file"},
+        {Outcome(-5), "Corrupted bounding box in the file:\r\r/f/plot 1.eps", "Corrupted bounding box in the file"},
+        {Outcome(-6), "Cannot write the file:\r\r/w/f000000001/vellora.tmp-of-eps",
+         "Cannot write the file: /w/f000000001/vellora.tmp-of-eps"},
+        {Outcome(-7), "Ghostscript could not convert the file:\r\r/f/plot 1.eps", "Ghostscript could not convert the file"},
+        {Outcome(-8), "Cannot write the file:\r\r/f/plot 1.pdf", "Cannot write the file: /f/plot 1.pdf"},
+        {Outcome(-9), "Cannot find the PostScript section in the file:\r\r/f/plot 1.eps",
+         "Cannot find the PostScript section in the file"},
+        {Outcome(-10), "Unexpected error while converting the file:\r\r/f/plot 1.eps",
+         "Unexpected error while converting the file"},
+        {Outcome(-11), "Undocumented error", "Undocumented error"},
+        {Outcome(7), "Undocumented error", "Undocumented error"},
+        // Ghostscript's own first error line says why, and the system's reason.
+        {Outcome(-7, "Error: /undefined in foo"),
+         "Ghostscript could not convert the file:\r\r/f/plot 1.eps\r\rError: /undefined in foo",
+         "Ghostscript could not convert the file: Error: /undefined in foo"},
+        {Outcome(-8, "", "No space left on device"), "Cannot write the file:\r\r/f/plot 1.pdf\r\rNo space left on device",
+         "Cannot write the file: /f/plot 1.pdf: No space left on device"},
+        // Only the cause that belongs to the code is told.
+        {Outcome(-3, "Error: /undefined in foo", "Permission denied"), "Cannot open the file:\r\r/f/plot 1.eps",
+         "Cannot open the file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outcome.code);
+        EXPECT_EQ(c.message, FigureMessage(c.outcome));
+        EXPECT_EQ(c.line, FigureLine(c.outcome));
+    }
+}
+
+// The console's line names no file twice and takes nothing of the box's layout: a figure whose
+// name holds line breaks or colons is not cut into pieces, and a PDF that is the figure itself is
+// named once, by the line's start.
+TEST(RunMessages, TheLineIsMadeFromTheOutcomeNotFromTheBoxText)
+{
+    FigureOutcome odd = Outcome(-4);
+    odd.epsPath = "/f/a\r\rb: \nc.eps";
+    EXPECT_EQ("Cannot find bounding box in the file", FigureLine(odd));
+    EXPECT_EQ("Cannot find bounding box in the file:\r\r/f/a\r\rb: \nc.eps", FigureMessage(odd));
+
+    FigureOutcome ownPdf = Outcome(-8);
+    ownPdf.pdfPath = ownPdf.epsPath;
+    EXPECT_EQ("Cannot write the file", FigureLine(ownPdf));
+
+    FigureOutcome spaced = Outcome(-7, "Error: /ioerror in --showpage--  ");
+    EXPECT_EQ("Ghostscript could not convert the file: Error: /ioerror in --showpage--", FigureLine(spaced));
+}
+
+}  // namespace

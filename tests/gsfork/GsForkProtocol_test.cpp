@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The lines the program and the fork helper write to each other: each read back as written, and
+// what either side refuses to take for one.
+#include "gsfork/GsForkProtocol.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(GsForkProtocol, EachLineReadsBackAsWritten)
+{
+    const gsfork::Figure figure{"17", "/tmp/run/3", "/tmp/run/3/in put.eps", "/tmp/run/3/out.pdf"};
+    std::string request = gsfork::RequestLine(figure);
+    ASSERT_EQ(request.back(), '\n');
+    request.pop_back();
+    gsfork::Figure read;
+    ASSERT_TRUE(gsfork::ParseRequest(request, read));
+    EXPECT_EQ(read.id, figure.id);
+    EXPECT_EQ(read.folder, figure.folder);
+    EXPECT_EQ(read.input, figure.input);
+    EXPECT_EQ(read.output, figure.output);
+
+    long id = -1;
+    int code = -1;
+    ASSERT_TRUE(gsfork::ParseAnswer(gsfork::AnswerLine("17", 137), id, code));
+    EXPECT_EQ(id, 17);
+    EXPECT_EQ(code, 137);
+
+    const gsfork::Ready ready = gsfork::ParseReady(gsfork::ReadyLine(10000, 2049, 4242));
+    EXPECT_EQ(ready.revision, 10000);
+    EXPECT_TRUE(ready.libraryKnown);
+    EXPECT_EQ(ready.device, 2049u);
+    EXPECT_EQ(ready.inode, 4242u);
+}
+
+TEST(GsForkProtocol, WhatIsNoRequestIsRefused)
+{
+    const char* const refused[] = {
+        "",
+        "1\t/tmp/a\t/tmp/a/in.eps",                       // a field missing
+        "1\t/tmp/a\t/tmp/a/in.eps\t/tmp/a/out.pdf\textra",  // one too many: a TAB in a path
+        "\t/tmp/a\t/tmp/a/in.eps\t/tmp/a/out.pdf",        // no id
+        "1\ttmp/a\ttmp/a/in.eps\ttmp/a/out.pdf",          // a relative folder
+        "1\t/\t/in.eps\t/out.pdf",                        // the root for a folder
+    };
+    for (const char* line : refused) {
+        gsfork::Figure figure;
+        EXPECT_FALSE(gsfork::ParseRequest(line, figure)) << line;
+    }
+}
+
+TEST(GsForkProtocol, AReadyLineOnlyCountsWhole)
+{
+    const struct {
+        const char* line;
+        long revision;
+        bool libraryKnown;
+    } cases[] = {
+        {"ready 10000 2049 4242", 10000, true},
+        {"ready 10000 2049", -1, false},         // no library file
+        {"ready 10000 2049 42x", 10000, false},  // a library number that is none
+        {"ready x 2049 4242", -1, false},
+        {"Error: /undefined in ready", -1, false},
+        {"0 0", -1, false},                        // an answer, not the ready line
+    };
+    for (const auto& c : cases) {
+        const gsfork::Ready ready = gsfork::ParseReady(c.line);
+        EXPECT_EQ(ready.revision, c.revision) << c.line;
+        EXPECT_EQ(ready.libraryKnown, c.libraryKnown) << c.line;
+    }
+}
+
+}  // namespace
