@@ -132,15 +132,17 @@ ProgramArguments ParseArguments(const std::vector<std::string>& args)
 
 std::string HelpText(const std::string& program)
 {
+    // Every line fits a terminal of 80 columns.
     return "Usage: " + program + " [OPTION]... [FILE.eps | FOLDER]...\n"
            "  or:  " + program + " --convert [OPTION]... FILE.eps|FOLDER...\n"
-           "Turns EPS figures into PDF files cropped to their bounding boxes, one PDF beside each\n"
-           "figure, by running Ghostscript on each of them.\n"
+           "Turns EPS figures into PDF files cropped to their bounding boxes, one PDF\n"
+           "beside each figure, by running Ghostscript on each of them.\n"
            "\n"
            "The figures given (.eps, .epsi, .epsf, .ps) are added to the window's list as\n"
-           "Select > Files adds them; each folder is searched as Select > Directory searches it,\n"
-           "its sub-folders too while Include sub-dirs is ticked. Paths that do not exist or are\n"
-           "no figures are skipped and listed on standard error. The window needs a display.\n"
+           "Select > Files adds them; each folder is searched as Select > Directory\n"
+           "searches it, its sub-folders too while Include sub-dirs is ticked. Paths that\n"
+           "do not exist or are no figures are skipped and listed on standard error. The\n"
+           "window needs a display.\n"
            "\n" +
            ConvertHelpText(program) +
            "\n"
@@ -148,11 +150,8 @@ std::string HelpText(const std::string& program)
            "      --version  show the version and exit\n"
            "  --             end of the options: every later argument is a file or a folder\n"
            "\n"
-           "Qt's own options, such as -platform NAME, -style NAME and -display DISPLAY, are passed\n"
-           "on to Qt when the window opens.\n"
-           "\n"
-           "Mail: vellora@example.org\n"
-           "Home page: www.example.org/vellora\n";
+           "Qt's own options, such as -platform NAME, -style NAME and -display DISPLAY,\n"
+           "are passed on to Qt when the window opens.\n";
 }
 
 std::string VersionText()

@@ -37,6 +37,7 @@ struct Gathered {
     std::vector<Figure> figures;
     int failed = 0;
     bool folderGiven = false;
+    int postScriptLeft = 0;   // PostScript files the folders held, not taken
 };
 
 class Gatherer {
@@ -72,10 +73,12 @@ private:
     {
         gathered_.folderGiven = true;
         const std::string prefix = platform::IncludeTrailingPathDelimiter(path);
-        for (const std::string& found : FolderFigures(options_.recursive).Of(path)) {
+        FolderFigures folder(options_.recursive);
+        for (const std::string& found : folder.Of(path)) {
             const bool below = found.compare(0, prefix.size(), prefix) == 0;
             Add(found, below ? platform::IncludeTrailingPathDelimiter(input) + found.substr(prefix.size()) : found);
         }
+        gathered_.postScriptLeft += folder.PostScriptPassedOver();
     }
 
     void Add(const std::string& path, const std::string& shown)
@@ -133,8 +136,8 @@ GsCandidates CandidatesOf(const StoredSettings& stored)
     return {stored.GsExecutable, !platform::FindProgram(platform::kGsExecutableName).empty()};
 }
 
-// The run's settings: the configuration's (its engine and jobs too), the program chosen for it,
-// and what the options change. The program's own settings are left as they are.
+// The run's settings: the configuration's (its engine, jobs and timeout too), the program chosen
+// for it, and what the options change. The program's own settings are left as they are.
 ConversionSettings RunSettingsFor(const StoredSettings& stored, const ConvertOptions& options, std::string program)
 {
     SettingsRecord record;
@@ -144,6 +147,9 @@ ConversionSettings RunSettingsFor(const StoredSettings& stored, const ConvertOpt
         settings.engine = *options.engine;
     if (options.jobs > 0)
         settings.jobs = options.jobs;
+    if (options.timeout > 0)
+        settings.timeoutSeconds = options.timeout;
+    settings.preserveAttributes = options.preserveAttributes;
     return settings;
 }
 
@@ -208,6 +214,9 @@ int RunConvertCommand(const ConvertOptions& options, const ConsoleStream& stream
         stream.out << UsageErrorText("vellora", "--outfile takes a single figure, not a folder");
         return kUsageError;
     }
+    // One line for all the folders: a folder search takes EPS files only.
+    if (gathered.postScriptLeft > 0 && !options.quiet)
+        report.Warning(search::PostScriptNotTakenText(gathered.postScriptLeft, "name"));
     const int total = static_cast<int>(gathered.figures.size()) + gathered.failed;
     const int upToDate = options.newer ? DropUpToDate(gathered.figures) : 0;
     int converted = 0;
@@ -217,7 +226,8 @@ int RunConvertCommand(const ConvertOptions& options, const ConsoleStream& stream
         if (!check.Passed()) {
             const ConsoleLine line = RunRefusalLine(check);
             report.Error(line.about, line.cause);
-            return kSomeFailed;
+            // A configuration that cannot be used is the caller's to mend, as a wrong command line is.
+            return check.refusal == RunRefusal::NoGhostscript ? kSomeFailed : kUsageError;
         }
         const ConversionSettings settings = RunSettingsFor(*stored, options, check.program);
         const std::vector<Figure> checked = options.checkBox ? gathered.figures : std::vector<Figure>();

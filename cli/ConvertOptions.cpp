@@ -12,11 +12,12 @@ namespace {
 using Outcome = ConvertOptionsParse::Outcome;
 
 constexpr int kMostJobs = 1024;
+constexpr int kMostSeconds = 86400;
 
-// A whole decimal number from 1 to kMostJobs; 0 when the text is anything else.
-int JobCount(const std::string& text)
+// A whole decimal number from 1 to most; 0 when the text is anything else.
+int WholeNumber(const std::string& text, int most)
 {
-    if (text.empty() || text.size() > 4)
+    if (text.empty() || text.size() > std::to_string(most).size())
         return 0;
     int value = 0;
     for (char c : text) {
@@ -24,7 +25,7 @@ int JobCount(const std::string& text)
             return 0;
         value = value * 10 + (c - '0');
     }
-    return value <= kMostJobs ? value : 0;
+    return value <= most ? value : 0;
 }
 
 // The engine an --engine value names: "default" is the parallel one; none for anything else.
@@ -75,6 +76,8 @@ private:
             result_.options.quiet = true;
         else if (word == "--check-box")
             result_.options.checkBox = true;
+        else if (word == "--preserve-attributes")
+            result_.options.preserveAttributes = true;
         else if (!ReadValued(word))
             Fail("unknown option '" + word + "'");
     }
@@ -85,9 +88,13 @@ private:
             result_.options.inputs.push_back(std::move(path));
     }
 
-    // An option with a value, as --name=VALUE or --name VALUE (-j N for --jobs).
+    // An option with a value, as --name=VALUE or --name VALUE (-j N or -jN for --jobs).
     bool ReadValued(const std::string& word)
     {
+        if (word.size() > 2 && word.compare(0, 2, "-j") == 0 && word[2] != '=') {
+            Taker("--jobs")(word.substr(2));
+            return true;
+        }
         const size_t equals = word.find('=');
         const std::string name = word.substr(0, equals);
         const std::function<void(const std::string&)> take = Taker(name == "-j" ? "--jobs" : name);
@@ -122,9 +129,16 @@ private:
             };
         if (name == "--jobs")
             return [this, &o](const std::string& v) {
-                o.jobs = JobCount(v);
+                o.jobs = WholeNumber(v, kMostJobs);
                 if (o.jobs == 0)
                     Fail("--jobs needs a whole number from 1 to " + std::to_string(kMostJobs) + ", not '" + v + "'");
+            };
+        if (name == "--timeout")
+            return [this, &o](const std::string& v) {
+                o.timeout = WholeNumber(v, kMostSeconds);
+                if (o.timeout == 0)
+                    Fail("--timeout needs a whole number of seconds from 1 to " + std::to_string(kMostSeconds) +
+                         ", not '" + v + "'");
             };
         if (name == "--engine")
             return [this, &o](const std::string& v) {
@@ -167,27 +181,36 @@ ConvertOptionsParse ParseConvertOptions(const std::vector<std::string>& words)
 
 std::string ConvertHelpText(const std::string& program)
 {
-    return "With --convert the figures are converted at once, with no window and no display, as the\n"
-           "Convert command converts them and with the same configuration. Each folder is searched\n"
-           "for .eps files. Errors are written to standard error, one line each; on a terminal a\n"
-           "progress line and a summary show as well.\n"
+    return "With --convert the figures are converted at once, with no window and no\n"
+           "display, as the Convert command converts them and with the same\n"
+           "configuration. Each folder is searched for .eps, .epsi and .epsf files.\n"
+           "Errors are written to standard error, one line each; on a terminal a progress\n"
+           "line and a summary show as well.\n"
            "\n"
            "      --convert          convert without the window\n"
            "      --outfile=FILE     write the PDF of the one figure given to FILE\n"
            "  -r, --recursive        search the sub-folders of each folder too\n"
            "      --newer            skip a figure whose PDF is newer than the figure\n"
-           "  -j, --jobs=N           convert at most N figures at once (default: one per core)\n"
+           "  -j, --jobs=N           convert at most N figures at once (default: one per\n"
+           "                         core)\n"
            "      --engine=ENGINE    how the figures get their Ghostscripts: parallel (the\n"
-           "                         default: several at once, forked from an initialised one\n"
-           "                         where it can be), fresh (several fresh ones at once) or\n"
-           "                         single (one fresh one per figure, one after another)\n"
-           "      --config=FILE      read the configuration from FILE instead of the usual one\n"
+           "                         default: several at once, forked from an initialised\n"
+           "                         one where it can be), fresh (several fresh ones at\n"
+           "                         once) or single (one fresh one per figure, one after\n"
+           "                         another)\n"
+           "      --timeout=SECONDS  end a figure's Ghostscript once it has run SECONDS\n"
+           "                         (default: the configuration's timeout=, else none)\n"
+           "      --config=FILE      read the configuration from FILE, not the usual one\n"
+           "      --preserve-attributes\n"
+           "                         give each PDF the attributes of its EPS (read-only,\n"
+           "                         hidden, ...)\n"
            "  -q, --quiet            no progress line and no summary, only errors\n"
-           "      --check-box        warn of each figure that draws past its bounding box, or\n"
-           "                         draws nothing (one line each; the PDFs stay as they are)\n"
+           "      --check-box        warn of each figure that draws past its bounding box,\n"
+           "                         or draws nothing (one line each; the PDFs stay as\n"
+           "                         they are)\n"
            "\n"
-           "Exit status: 0 when every figure was converted or was up to date, 1 when any figure\n"
-           "failed, 2 for a wrong command line or configuration. Example:\n"
+           "Exit status: 0 when every figure was converted or was up to date, 1 when any\n"
+           "figure failed, 2 for a wrong command line or configuration. Example:\n"
            "  " + program + " --convert --outfile=fig.pdf fig.eps\n";
 }
 

@@ -24,7 +24,12 @@ public:
         const size_t mark = bytes_.find(kEndOfFile);
         if (mark != std::string::npos)
             bytes_.resize(mark);   // nothing after the end mark is ever read
+        // A file whose lines end in a line feed alone, as most editors write them, holds no CR at all.
+        lineFeedEnds_ = bytes_.find(kCR) == std::string::npos;
     }
+
+    // Whether a line feed alone ends a line: in a file without any CR.
+    bool LineFeedEnds() const { return lineFeedEnds_; }
 
     // The next byte without taking it; -1 at the end of the file or at its end mark.
     int Peek()
@@ -46,6 +51,7 @@ private:
     std::string bytes_;
     std::string failure_;
     size_t pos_ = 0;
+    bool lineFeedEnds_ = false;
 };
 
 std::string TrimSpaces(const std::string& text)
@@ -98,6 +104,8 @@ std::string TCfgFile::NextLine(bool& atEnd)
 {
     std::string line;
     for (int c = Input->Get(); c >= 0; c = Input->Get()) {
+        if (c == kLF && Input->LineFeedEnds())
+            break;
         if (c == kCR) {
             if (Input->Peek() == kLF)
                 Input->Get();

@@ -16,7 +16,8 @@ public:
 
 // Answers "what is the value of this key" for a sectioned text file:
 //   [section]      {subsection}      key=value
-// Lines end at CR (an LF right after it belongs to the line end); byte 26 ends the file.
+// Lines end at CR (an LF right after it belongs to the line end), or at LF in a file that holds
+// no CR at all, as a file written with LF line ends does; byte 26 ends the file.
 // Every lookup opens the file, reads it from its first line and closes it again. Only a regular
 // file is read, and only up to a size no configuration comes near: a pipe, a device or a huge
 // file would block the lookup, never end it, or cost time and memory without limit.

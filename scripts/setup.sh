@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs what building, running, testing and packaging need, when it is missing (Debian 12).
+# Installs what building, running, testing and packaging need, when it is missing (Debian 12);
+# make, latexmk and pdflatex run the README's build recipes in the tests.
 set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  ghostscript libgs-dev poppler-utils attr
+  ghostscript libgs-dev poppler-utils attr locales
   xvfb xauth
   dpkg-dev file desktop-file-utils appstream librsvg2-bin lintian
+  make latexmk texlive-latex-base
 )
 
 missing=()

@@ -38,6 +38,8 @@ void DirWalk::SearchDirectory(const std::string& path)
                     subdirectories.push_back(entry->Name());
             } else if (IsWantedFile(*entry)) {
                 files.push_back(entry->Name());
+            } else {
+                FilePassedOver(*entry);
             }
         }
     }

@@ -23,6 +23,8 @@ protected:
     // A directory is entered; dir is its text as shown (no trailing delimiter, a root keeps it).
     virtual void DirectoryEntered(const std::string& dir) = 0;
     virtual bool IsWantedFile(const platform::FindEntry& entry) const = 0;
+    // A file of the directory being listed that is not wanted.
+    virtual void FilePassedOver(const platform::FindEntry& entry) { (void)entry; }
     // A wanted file, by its full path. Returning false passes over the rest of the directory's files.
     virtual bool FileFound(const std::string& path) = 0;
     // Asked after a directory's files: whether its sub-directories are walked at all.

@@ -7,9 +7,35 @@
 
 namespace search {
 
+namespace {
+
+// Encapsulated PostScript under each of its usual names.
+const char* const kEpsMasks[] = {"*.eps", "*.epsi", "*.epsf"};
+const char* const kPostScriptMask = "*.ps";
+
+}  // namespace
+
 bool EpsWalk::IsWantedFile(const platform::FindEntry& entry) const
 {
-    return platform::MatchesMask(entry.Name(), "*.eps");
+    for (const char* mask : kEpsMasks) {
+        if (platform::MatchesMask(entry.Name(), mask))
+            return true;
+    }
+    return false;
+}
+
+void EpsWalk::FilePassedOver(const platform::FindEntry& entry)
+{
+    if (platform::MatchesMask(entry.Name(), kPostScriptMask))
+        ++postScript_;
+}
+
+std::string PostScriptNotTakenText(int count, const std::string& verb, const std::string& place)
+{
+    const bool one = count == 1;
+    const std::string them = one ? "it" : "them";
+    return std::to_string(count) + (one ? " .ps file" : " .ps files") + " not taken; " + verb + " " + them + place +
+           " to convert " + them;
 }
 
 bool EpsWalk::EntersSubdirectory(const platform::FindEntry& entry) const

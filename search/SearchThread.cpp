@@ -68,5 +68,5 @@ void TSearchThread::AddFoundFile()
 
 void TSearchThread::FinishSearch()
 {
-    MainForm->SearchFinished(handedOver_);
+    MainForm->SearchFinished(handedOver_, PostScriptPassedOver());
 }

@@ -14,6 +14,7 @@ public:
     virtual bool IncludesSubfolders() const = 0;
     virtual void ShowSearchedFolder(const std::string& dir) = 0;
     virtual void AddFoundFiles(const std::vector<std::string>& paths) = 0;
-    // The search is over; found is the number of files it handed over.
-    virtual void SearchFinished(int found) = 0;
+    // The search is over; found is the number of files it handed over, postScriptLeft the number
+    // of PostScript files (*.ps) it passed over.
+    virtual void SearchFinished(int found, int postScriptLeft) = 0;
 };

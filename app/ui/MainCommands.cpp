@@ -13,6 +13,7 @@
 #include "platform/Files.h"
 #include "platform/Names.h"
 #include "platform/SystemNames.h"
+#include "search/EpsWalk.h"
 #include "search/SearchThread.h"
 #include "search/ui/selectdir.h"
 #include "toolkit/Desktop.h"
@@ -309,10 +310,13 @@ void TMainForm::AddFoundFiles(const std::vector<std::string>& paths)
     FoundLabel->setText(QString::number(EntryCount()));
 }
 
-void TMainForm::SearchFinished(int found)
+void TMainForm::SearchFinished(int found, int postScriptLeft)
 {
     UnlockAfterSearch();
     StatusBar->clearMessage();
+    // A folder search takes EPS files only; PostScript files named or dropped are taken.
+    if (postScriptLeft > 0)
+        StatusBar->showMessage(toolkit::ToQt(search::PostScriptNotTakenText(postScriptLeft, "drop", " on the list")));
     FoundThisStep = found;
     // A search stopped because the program is ending has nothing left to report to.
     if (chkFound->isChecked() && !Closing) {

@@ -73,7 +73,7 @@ public:
     bool IncludesSubfolders() const override { return IncludeSubdirs; }
     void ShowSearchedFolder(const std::string& dir) override;
     void AddFoundFiles(const std::vector<std::string>& paths) override;
-    void SearchFinished(int found) override;
+    void SearchFinished(int found, int postScriptLeft) override;
 
     // The list as the commands see it.
     EpsList& Files() { return *files_; }

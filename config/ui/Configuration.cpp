@@ -9,6 +9,7 @@
 #include "platform/Files.h"
 #include "platform/Names.h"
 #include "platform/Process.h"
+#include "platform/SavedFiles.h"
 #include "platform/SystemNames.h"
 #include "search/ui/FindIt.h"
 #include "toolkit/Text.h"
@@ -108,6 +109,8 @@ QLineEdit* MakeEdit(QWidget* parent, const std::string& text, int left, int top,
     return edit;
 }
 
+const char* const kSaveHintText = "Saving where Save as proposes stops this dialog coming back.";
+
 void SetLeft(QWidget* widget, int left)
 {
     widget->move(left, widget->y());
@@ -190,6 +193,10 @@ void TConfigForm::CreateControls()
     ButtonFindIt = MakeButton(Client, ">>", 520, 88, 25, 21);
     ButtonAccept = MakeButton(Client, "Accept", 376, 128, 81, 25);
     ButtonClose = MakeButton(Client, "Cancel", 472, 128, 75, 25);
+    SaveHint = new QLabel(Client);
+    SaveHint->setGeometry(8, 128, 1, 25);
+    SaveHint->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    SaveHint->hide();
 }
 
 void TConfigForm::ConnectHandlers()
@@ -258,6 +265,7 @@ void TConfigForm::FormShow()
         QMetaObject::invokeMethod(this, [path = UntrustedConfig] { ShowUntrusted(path); }, Qt::QueuedConnection);
         UntrustedConfig.clear();
     }
+    ShowSaveHint();
     FormResize();   // the layout before the dialog is first seen
     SetClientHeight(ButtonClose->y() + ButtonClose->height() + kMargin);
     ApplyMinimumHeight();
@@ -312,6 +320,33 @@ void TConfigForm::FormResize()
     SetWidth(Edit2, ButtonBrowse->x() - Edit2->x() - kGap);
     SetLeft(ButtonClose, w - ButtonClose->width() - kMargin);
     SetLeft(ButtonAccept, ButtonClose->x() - ButtonAccept->width() - kGap);
+    PlaceSaveHint();
+}
+
+std::string TConfigForm::MissingStartConfig() const
+{
+    const std::string path = StartConfigPath(Settings.AppDir);
+    return platform::PathExists(path) || !platform::UnderOwnControl(path) ? std::string() : path;
+}
+
+void TConfigForm::ShowSaveHint()
+{
+    const std::string missing = mode_ == Mode::View ? std::string() : MissingStartConfig();
+    SaveHint->setVisible(!missing.empty());
+    SaveHint->setToolTip(missing.empty() ? QString()
+                                         : "Every start reads " + toolkit::PathToQt(missing) +
+                                               "; while it is missing, this dialog opens at every start.");
+    PlaceSaveHint();
+}
+
+// In one line left of the buttons; cut short, with the whole text in its tip, where the dialog is
+// too narrow for it.
+void TConfigForm::PlaceSaveHint()
+{
+    const int width = std::max(0, ButtonAccept->x() - kGap - SaveHint->x());
+    SaveHint->resize(width, SaveHint->height());
+    const QString text = QString::fromUtf8(kSaveHintText);
+    SaveHint->setText(SaveHint->fontMetrics().elidedText(text, Qt::ElideRight, width));
 }
 
 bool TConfigForm::FormClose()
@@ -401,24 +436,29 @@ void TConfigForm::OpenConfigFile()
 
 void TConfigForm::SaveConfigFile()
 {
-    SaveConfigFileWithPrompt(false);
+    SaveConfigFileWithPrompt(false, "");
 }
 
 void TConfigForm::SaveConfigFileAs()
 {
-    SaveConfigFileWithPrompt(Settings.AskConfirmations);
+    // While the next start would open this dialog again, Save as proposes the file it reads.
+    const std::string missing = MissingStartConfig();
+    SaveConfigFileWithPrompt(Settings.AskConfirmations, missing);
 }
 
-void TConfigForm::SaveConfigFileWithPrompt(bool overwritePrompt)
+void TConfigForm::SaveConfigFileWithPrompt(bool overwritePrompt, const std::string& proposed)
 {
     if (!CheckExecutable(EditExecutable()))
         return;
-    SaveDialogConfig.Options.initialDir = MakeSaveDialogFolder(Settings.ConfigPath);
+    SaveDialogConfig.Options.initialDir = MakeSaveDialogFolder(proposed.empty() ? Settings.ConfigPath : proposed);
+    if (!proposed.empty())
+        SaveDialogConfig.Options.fileName = proposed;
     SaveDialogConfig.Options.overwritePrompt = overwritePrompt;
     if (!SaveDialogConfig.Execute())
         return;
     Settings.ConfigPath = platform::FullPathName(SaveDialogConfig.FileName());
     StoreFromEdits(Settings.ConfigPath);
+    ShowSaveHint();
 }
 
 bool TConfigForm::CheckExecutable(const std::string& path)

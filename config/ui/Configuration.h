@@ -53,6 +53,9 @@ public:
     QPushButton* ButtonFindIt;
     QPushButton* ButtonAccept;
     QPushButton* ButtonClose;
+    // Beside the buttons while the file the next start reads is missing: saving it stops this
+    // dialog from opening at every start.
+    QLabel* SaveHint;
 
     toolkit::FileDialog OpenDialogConfig;
     toolkit::FileDialog SaveDialogConfig;
@@ -98,10 +101,15 @@ private:
     void OpenConfigFile();
     void SaveConfigFile();
     void SaveConfigFileAs();
-    void SaveConfigFileWithPrompt(bool overwritePrompt);
+    // proposed: the file the dialog offers; empty for the one in use's folder and the last name.
+    void SaveConfigFileWithPrompt(bool overwritePrompt, const std::string& proposed);
     void BrowseExecutable();
     void FindExecutable();
     void OfferGsOnSearchPath();
+    // The file the next start reads, while it is missing and may be saved; empty otherwise.
+    std::string MissingStartConfig() const;
+    void ShowSaveHint();
+    void PlaceSaveHint();
 
     // The draft with what the edits hold now.
     StoredSettings DraftFromEdits() const;

@@ -77,12 +77,22 @@ QRectF PicturePane::PictureRect() const
     return QRectF(QPointF(x, y), size);
 }
 
+double PicturePane::PictureTop() const
+{
+    // The area's top plus whatever Ghostscript added below it.
+    return area_.bottom + picture_.height() * 72.0 / resolution_;
+}
+
 QPointF PicturePane::Place(double x, double y) const
 {
     const QRectF picture = PictureRect();
-    // The picture's top edge is the area's top plus whatever Ghostscript added below.
-    const double top = area_.bottom + picture_.height() * 72.0 / resolution_;
-    return QPointF(picture.left() + (x - area_.left) * scale_, picture.top() + (top - y) * scale_);
+    return QPointF(picture.left() + (x - area_.left) * scale_, picture.top() + (PictureTop() - y) * scale_);
+}
+
+QPointF PicturePane::PointAt(const QPointF& pixel) const
+{
+    const QRectF picture = PictureRect();
+    return QPointF(area_.left + (pixel.x() - picture.left()) / scale_, PictureTop() - (pixel.y() - picture.top()) / scale_);
 }
 
 QRectF PicturePane::Outline(const preview::PointArea& box) const

@@ -29,12 +29,15 @@ public:
     const std::optional<preview::PointArea>& InkOutline() const { return ink_; }
     // Where a point of the area is shown, in the pane's own pixels.
     QPointF Place(double x, double y) const;
+    // The point of the area shown at a pixel of the pane: the inverse of Place.
+    QPointF PointAt(const QPointF& pixel) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QRectF PictureRect() const;
+    double PictureTop() const;   // the top edge of the picture, in the area's points
     QRectF Outline(const preview::PointArea& box) const;
     void FitSize();
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preview/ui/Preview.h"
 
+#include "platform/Files.h"
 #include "platform/Names.h"
+#include "platform/OpenFiles.h"
 #include "preview/ui/PicturePane.h"
 #include "toolkit/Text.h"
 #include "toolkit/Thread.h"
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -26,6 +29,7 @@ constexpr double kZoomStep = 1.25;
 constexpr double kLeastScale = 0.01;
 constexpr double kGreatestScale = 64;
 constexpr int kFitRoom = 16;   // the panes' borders and the scroll areas' frames
+constexpr int kPdfSettleMs = 150;
 const char* const kUnreadablePicture = "Ghostscript's picture cannot be read.";
 
 QString Size(double width, double height)
@@ -44,6 +48,16 @@ QScrollArea* MakeScroll(PicturePane* pane, QWidget* parent)
     return scroll;
 }
 
+// What tells one state of a file on disk from another: which file it is, its size and its time.
+std::string FileStamp(const std::string& path)
+{
+    const platform::FileIdentity id = platform::IdentityOf(path);
+    if (!id.valid)
+        return {};
+    return std::to_string(id.volume) + ":" + std::to_string(id.index) + ":" + std::to_string(platform::FileSize(path)) +
+           ":" + std::to_string(platform::ModificationTime(path));
+}
+
 QImage Picture(const preview::Raster& raster)
 {
     return QImage::fromData(reinterpret_cast<const uchar*>(raster.png.data()), static_cast<int>(raster.png.size()),
@@ -58,6 +72,11 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     setWindowTitle("Preview");
     CreateControls();
     resize(760, 480);
+    pdfSettle_.setSingleShot(true);
+    pdfSettle_.setInterval(kPdfSettleMs);
+    connect(&pdfSettle_, &QTimer::timeout, this, [this] { PdfMayHaveChanged(); });
+    connect(&pdfWatcher_, &QFileSystemWatcher::directoryChanged, this, [this] { pdfSettle_.start(); });
+    connect(&pdfWatcher_, &QFileSystemWatcher::fileChanged, this, [this] { pdfSettle_.start(); });
 }
 
 PreviewWindow::~PreviewWindow()
@@ -86,6 +105,11 @@ void PreviewWindow::CreateControls()
     connect(FitButton, &QPushButton::clicked, this, [this] { FitToWindow(); });
     auto* fit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), this);
     connect(fit, &QShortcut::activated, this, [this] { FitToWindow(); });
+    ActualSizeButton = new QPushButton("&1:1", this);
+    ActualSizeButton->setToolTip("One screen pixel per point, 100% (Ctrl+1)");
+    connect(ActualSizeButton, &QPushButton::clicked, this, [this] { ShowActualSize(); });
+    auto* actual = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_1), this);
+    connect(actual, &QShortcut::activated, this, [this] { ShowActualSize(); });
 
     auto* sides = new QHBoxLayout;
     auto* left = new QVBoxLayout;
@@ -99,6 +123,7 @@ void PreviewWindow::CreateControls()
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(CheckLabel, 1);
     bottom->addWidget(ZoomLabel);
+    bottom->addWidget(ActualSizeButton);
     bottom->addWidget(FitButton);
     auto* all = new QVBoxLayout(this);
     all->addLayout(sides, 1);
@@ -120,7 +145,37 @@ void PreviewWindow::ShowFigure(const std::string& epsPath, const std::string& pr
     BoxLabel->setText("Box:");
     PageLabel->setText("PDF page:");
     CheckLabel->clear();
+    WatchPdf();
     Request(Side::Figure);
+    Request(Side::Pdf);
+}
+
+void PreviewWindow::WatchPdf()
+{
+    if (!pdfWatcher_.files().isEmpty())
+        pdfWatcher_.removePaths(pdfWatcher_.files());
+    if (!pdfWatcher_.directories().isEmpty())
+        pdfWatcher_.removePaths(pdfWatcher_.directories());
+    pdfSettle_.stop();
+    const std::string pdf = platform::ChangeFileExt(epsPath_, ".pdf");
+    pdfStamp_ = FileStamp(pdf);
+    // The folder tells of a PDF that comes, goes or is replaced by another file; the file of one
+    // written in place.
+    pdfWatcher_.addPath(toolkit::PathToQt(platform::ExcludeTrailingPathDelimiter(platform::ExtractFilePath(pdf))));
+    if (platform::FileExists(pdf))
+        pdfWatcher_.addPath(toolkit::PathToQt(pdf));
+}
+
+void PreviewWindow::PdfMayHaveChanged()
+{
+    const std::string pdf = platform::ChangeFileExt(epsPath_, ".pdf");
+    const std::string stamp = FileStamp(pdf);
+    if (stamp == pdfStamp_ || !isVisible())
+        return;
+    pdfStamp_ = stamp;
+    // A file replaced under its name is no longer the one watched.
+    if (platform::FileExists(pdf) && !pdfWatcher_.files().contains(toolkit::PathToQt(pdf)))
+        pdfWatcher_.addPath(toolkit::PathToQt(pdf));
     Request(Side::Pdf);
 }
 
@@ -272,10 +327,46 @@ void PreviewWindow::FitToWindow()
         ApplyScale(scale);
 }
 
-void PreviewWindow::ZoomBy(double factor)
+void PreviewWindow::ShowActualSize()
 {
     fitting_ = false;
-    ApplyScale(scale_ * factor);
+    ScaleAbout(FigureScroll, FigureScroll->viewport()->rect().center(), 1);
+}
+
+void PreviewWindow::ZoomBy(double factor)
+{
+    ZoomAt(FigureScroll, FigureScroll->viewport()->rect().center(), factor);
+}
+
+void PreviewWindow::ZoomAt(QScrollArea* scroll, const QPoint& at, double factor)
+{
+    fitting_ = false;
+    ScaleAbout(scroll, at, scale_ * factor);
+}
+
+PicturePane* PreviewWindow::PaneOf(const QScrollArea* scroll) const
+{
+    return scroll == FigureScroll ? FigurePane : PdfPane;
+}
+
+void PreviewWindow::ScaleAbout(QScrollArea* scroll, const QPoint& at, double scale)
+{
+    PicturePane* pane = PaneOf(scroll);
+    const std::optional<QPointF> point =
+        pane->HasPicture() ? std::optional<QPointF>(pane->PointAt(pane->mapFrom(scroll->viewport(), at))) : std::nullopt;
+    ApplyScale(scale);
+    if (!point)
+        return;
+    for (QScrollArea* side : {FigureScroll, PdfScroll}) {
+        PicturePane* shown = PaneOf(side);
+        if (!shown->HasPicture())
+            continue;
+        // The pane takes its new size now, so that the scroll bars know their new ranges.
+        shown->resize(shown->minimumSize().expandedTo(side->viewport()->size()));
+        const QPointF place = shown->Place(point->x(), point->y());
+        side->horizontalScrollBar()->setValue(static_cast<int>(std::lround(place.x() - at.x())));
+        side->verticalScrollBar()->setValue(static_cast<int>(std::lround(place.y() - at.y())));
+    }
 }
 
 void PreviewWindow::ApplyScale(double scale)
@@ -305,9 +396,11 @@ void PreviewWindow::closeEvent(QCloseEvent* event)
 bool PreviewWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Wheel && (watched == FigureScroll->viewport() || watched == PdfScroll->viewport())) {
-        const int steps = static_cast<QWheelEvent*>(event)->angleDelta().y();
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const int steps = wheel->angleDelta().y();
+        QScrollArea* scroll = watched == FigureScroll->viewport() ? FigureScroll : PdfScroll;
         if (steps != 0)
-            ZoomBy(steps > 0 ? kZoomStep : 1 / kZoomStep);
+            ZoomAt(scroll, wheel->position().toPoint(), steps > 0 ? kZoomStep : 1 / kZoomStep);
         return true;
     }
     return QWidget::eventFilter(watched, event);

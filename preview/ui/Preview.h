@@ -7,6 +7,8 @@
 #include "preview/DrawingThread.h"
 #include "preview/PreviewView.h"
 
+#include <QFileSystemWatcher>
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -36,7 +38,13 @@ public:
     // Screen pixels per point, shared by both sides.
     double Scale() const { return scale_; }
     void FitToWindow();
+    // One screen pixel per point (100 %), about the middle of the view.
+    void ShowActualSize();
+    // Zooms about the middle of the view.
     void ZoomBy(double factor);
+    // Zooms about the point of the figure shown at pixel at of scroll's view: it stays there, on
+    // both sides.
+    void ZoomAt(QScrollArea* scroll, const QPoint& at, double factor);
 
     // What the worker reports.
     void FigureDrawn(const preview::FigureDrawing& drawing, bool cancelled) override;
@@ -51,6 +59,7 @@ public:
     QLabel* CheckLabel;
     QLabel* ZoomLabel;
     QPushButton* FitButton;
+    QPushButton* ActualSizeButton;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -71,6 +80,12 @@ private:
     void StartWaiting(Side side);
     void ShowCheck(const preview::FigureDrawing& drawing);
     void ApplyScale(double scale);
+    // Scales both sides to scale, keeping the point shown at pixel at of scroll's view in its place.
+    void ScaleAbout(QScrollArea* scroll, const QPoint& at, double scale);
+    PicturePane* PaneOf(const QScrollArea* scroll) const;
+    // The PDF beside the figure is watched: a change on disk draws it again.
+    void WatchPdf();
+    void PdfMayHaveChanged();
     std::optional<preview::PointArea> FigureExtent() const;
     std::optional<preview::PointArea> PdfExtent() const;
 
@@ -82,4 +97,7 @@ private:
     bool fitting_ = true;   // the scale follows the window's size until the user zooms this figure
     bool going_ = false;    // the window is being destroyed: drawings are only waited for
     std::optional<preview::PointArea> figureArea_, pdfArea_;
+    QFileSystemWatcher pdfWatcher_;
+    QTimer pdfSettle_;        // a PDF being written changes many times; it is drawn once it rests
+    std::string pdfStamp_;    // what the PDF was when it was last asked for
 };

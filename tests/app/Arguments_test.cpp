@@ -113,6 +113,8 @@ TEST(Arguments, TheProgramAnswersWithoutADisplay)
         EXPECT_EQ(0u, out.rfind(Named(c.stdoutStart), 0)) << out;
         if (!*c.stdoutStart) {
             EXPECT_EQ("", out);
+        } else {
+            EXPECT_EQ('\n', out.back()) << "the last line ends, so that the shell's prompt starts a line of its own";
         }
         EXPECT_EQ(Named(c.stderrText), WithLf(testutil::ReadFile(errPath)));
     }

@@ -893,18 +893,28 @@ TEST_P(ConvertCommandOnEachEngine, TheProgramIsChosenOnceForTheRunNotForEachFigu
 TEST_F(ConvertCommandTest, ParametersThatOpenSafeModeStopTheCommandWithOneBoxNamingThem)
 {
     Settings.GsOnPath = true;
-    Settings.GsParameters = std::string(kDefaultGsParameters) + " -dNOSAFER";
     List({Figure("a.eps")});
-    ScriptedDialogs dialogs;
-    dialogs.ExpectMessage(MsgKind::Error,
-                          "The parameter \"-dNOSAFER\" switches off Ghostscript's safe mode and cannot be used!",
-                          MsgResult::Ok);
-    form->ConvertAll();
-    EXPECT_EQ(dialogs.Messages().size(), 1u);
-    EXPECT_EQ(form->EntryCount(), 1);
-    EXPECT_FALSE(platform::PathExists(dir / "a.pdf"));
-    EXPECT_EQ(toolkit::Thread::LiveCount(), 0) << "no run was started";
-    EXPECT_EQ(beeps, 0);
+    const struct {
+        const char* word;
+        const char* why;
+    } cases[] = {
+        {"-dNOSAFER", "switches off Ghostscript's safe mode"},
+        {"other.ps", "makes Ghostscript run a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        Settings.GsParameters = std::string(kDefaultGsParameters) + " " + c.word;
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage(MsgKind::Error,
+                              std::string("The parameter \"") + c.word + "\" " + c.why + " and cannot be used!",
+                              MsgResult::Ok);
+        form->ConvertAll();
+        EXPECT_EQ(dialogs.Messages().size(), 1u);
+        EXPECT_EQ(form->EntryCount(), 1);
+        EXPECT_FALSE(platform::PathExists(dir / "a.pdf"));
+        EXPECT_EQ(toolkit::Thread::LiveCount(), 0) << "no run was started";
+        EXPECT_EQ(beeps, 0);
+    }
 }
 
 TEST_P(ConvertCommandOnEachEngine, RunLeavesExactlyTheEntriesWithoutAPdfAndBeeps)
@@ -987,6 +997,41 @@ TEST_P(ConvertCommandOnEachEngine, AFailedFigureStaysInTheListBesideItsOlderPdf)
     EXPECT_EQ(testutil::ReadFile(lockedPdf), "older");
     EXPECT_EQ(testutil::ReadFile(dir / "a.pdf").substr(0, 5), "%PDF-");
     platform::SetFileAttributes(lockedPdf, platform::faNormal);
+}
+
+// "Preserve attributes" gives a read-only EPS a read-only PDF, which the next run may not replace:
+// its message says why the PDF is read-only and how to convert it. A PDF read-only for another
+// reason gets no such word.
+TEST_F(ConvertCommandTest, APdfReadOnlyAsItsEpsSaysWhyAndHowToConvertIt)
+{
+    Settings.GsOnPath = true;
+    Settings.PreserveAttributes = true;
+    const std::string locked = Figure("locked.eps"), plain = Figure("plain.eps");
+    ASSERT_TRUE(platform::SetFileAttributes(locked, platform::faReadOnly | platform::faArchive));
+    List({locked});
+    form->ConvertAll();
+    ASSERT_EQ(form->EntryCount(), 0);
+    EXPECT_TRUE(platform::IsWriteProtected(dir / "locked.pdf")) << "the PDF took its EPS's attributes";
+    const std::string plainPdf = dir.Write("plain.pdf", "older");
+    ASSERT_TRUE(platform::SetFileAttributes(plainPdf, platform::faReadOnly));
+
+    List({locked, plain});
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessageMatching(MsgKind::Error, Literally("Cannot write the file:\r\r" + (dir / "locked.pdf")) + "[\\s\\S]*",
+                                  MsgResult::Ok)
+        .ExpectMessageMatching(MsgKind::Error, Literally("Cannot write the file:\r\r" + plainPdf) + "[\\s\\S]*",
+                               MsgResult::Ok);
+    form->ConvertAll();
+    ASSERT_EQ(dialogs.Messages().size(), 2u);
+    const std::string& why = dialogs.Messages()[0].text;
+    EXPECT_NE(why.find("\r\rThe PDF is read-only because it took the attributes of its EPS, which is read-only"),
+              std::string::npos)
+        << why;
+    EXPECT_NE(why.find("make the PDF writable or delete it, and convert again"), std::string::npos) << why;
+    EXPECT_EQ(dialogs.Messages()[1].text.find("attributes"), std::string::npos) << "its EPS is writable";
+    EXPECT_EQ(form->EntryCount(), 2);
+    for (const std::string& path : {locked, dir / "locked.pdf", plainPdf})
+        platform::SetFileAttributes(path, platform::faNormal);
 }
 
 // After a cancel, the figure being converted stays even with an older PDF; one the run never

@@ -7,6 +7,7 @@
 #include "config/Settings.h"
 #include "config/ui/Configuration.h"
 #include "convert/ui/Convert.h"
+#include "platform/Files.h"
 #include "platform/Names.h"
 #include "search/ui/selectdir.h"
 #include "tests/convert/Tmpfs.h"
@@ -154,6 +155,41 @@ TEST_F(StartupTest, EmptyProgramFolderOpensTheNewConfigurationFirst)
     form->show();
     QTest::qWait(30);
     EXPECT_EQ(dialog.shown, 1);
+}
+
+// The first start's dialog says how to keep it from coming back, and its Save as proposes just
+// that file: once saved there, the next start opens no dialog.
+TEST_F(StartupTest, SavingWhereTheFirstStartsSaveAsProposesEndsTheDialog)
+{
+    Settings.GsExecutable = testutil::RealGs();
+    const std::string next = appDir / "vellora.config";
+    testutil::ScriptedDialogs script;
+    script.ExpectFileDialog({next});
+    bool hinted = false, hintAfterSave = true;
+    WhenShown dialog(ConfigForm, [&] {
+        hinted = ConfigForm->SaveHint->isVisible();
+        EXPECT_EQ("Saving where Save as proposes stops this dialog coming back.",
+                  toolkit::FromQt(ConfigForm->SaveHint->text()))
+            << "whole, in one line";
+        EXPECT_NE(std::string::npos, toolkit::FromQt(ConfigForm->SaveHint->toolTip()).find(next));
+        ConfigForm->mSaveAs->trigger();
+        hintAfterSave = ConfigForm->SaveHint->isVisible();
+        ConfigForm->ButtonAccept->click();
+    });
+    Start();
+    ASSERT_EQ(dialog.shown, 1);
+    EXPECT_TRUE(hinted);
+    EXPECT_FALSE(hintAfterSave) << "saved: the next start reads it";
+    const toolkit::FileDialogOptions& proposed = script.FileDialogs().at(0);
+    EXPECT_EQ(next, proposed.fileName);
+    EXPECT_EQ(platform::IncludeTrailingPathDelimiter(appDir.Path()), proposed.initialDir);
+    EXPECT_TRUE(platform::FileExists(next));
+    form.reset();
+
+    WhenShown again(ConfigForm, [] { ConfigForm->ButtonClose->click(); });
+    Start();
+    EXPECT_EQ(again.shown, 0);
+    EXPECT_EQ(Settings.GsExecutable, testutil::RealGs());
 }
 
 TEST_F(StartupTest, AConfigurationThatIsNoSmallRegularFileOpensTheNewConfiguration)

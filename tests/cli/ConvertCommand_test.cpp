@@ -4,6 +4,7 @@
 // configuration, and the exit status.
 #include "cli/ConvertCommand.h"
 #include "config/Settings.h"
+#include "platform/Attributes.h"
 #include "platform/Files.h"
 #include "tests/support/ConfigText.h"
 #include "tests/support/OnEachEngine.h"
@@ -89,16 +90,20 @@ using ConvertCommandRuns = testutil::OnEachEngine<ConvertCommandTest>;
 TEST_P(ConvertCommandRuns, AFolderIsSearchedInTheWindowsNameOrderItsSubFoldersOnlyWhenAsked)
 {
     const std::string figs = dir_ / "figs";   // shown below the folder as named
-    for (const char* name : {"b.eps", "A10.eps", "a2.eps", "sub/c.eps"})
+    // EPS files under each of their names; PostScript files are not taken but counted.
+    for (const char* name : {"b.eps", "A10.eps", "a2.eps", "sub/c.eps", "d.epsi", "E.EPSF", "p.ps", "sub/q.PS"})
         dir_.Write(std::string("figs/") + name, Fixture("halfred.eps"));
     dir_.Write("figs/notes.txt", "x");
     struct Case {
         bool recursive;
         std::vector<const char*> converted;
+        const char* postScript;
         const char* summary;
     } cases[] = {
-        {false, {"A10", "a2", "b"}, "vellora: 3 converted, 0 up to date, 0 failed"},
-        {true, {"A10", "a2", "b", "sub/c"}, "vellora: 4 converted, 0 up to date, 0 failed"},
+        {false, {"A10", "a2", "b", "d", "E"}, "vellora: 1 .ps file not taken; name it to convert it",
+         "vellora: 5 converted, 0 up to date, 0 failed"},
+        {true, {"A10", "a2", "b", "d", "E", "sub/c"}, "vellora: 2 .ps files not taken; name them to convert them",
+         "vellora: 6 converted, 0 up to date, 0 failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.recursive);
@@ -109,17 +114,21 @@ TEST_P(ConvertCommandRuns, AFolderIsSearchedInTheWindowsNameOrderItsSubFoldersOn
         ASSERT_EQ(convertcommand::kAllConverted, Convert(words, true));
         const std::string shown = out_.str();
         size_t last = 0;
+        EXPECT_EQ(c.postScript, Lines(shown).front());
         for (const char* name : c.converted) {
             EXPECT_TRUE(IsPdf(dir_ / ("figs/" + std::string(name) + ".pdf"))) << name;
-            const size_t at = shown.find(testutil::PathIn(figs, std::string(name) + ".eps"));
+            const size_t at = shown.find(testutil::PathIn(figs, std::string(name) + "."));
             EXPECT_NE(std::string::npos, at) << name;
             EXPECT_LE(last, at) << name << " in the name order";
             last = at;
         }
         EXPECT_EQ(c.summary, Lines(shown).back().substr(Lines(shown).back().rfind('\r') + 1));
         EXPECT_EQ(c.recursive, platform::FileExists(dir_ / "figs/sub/c.pdf"));
+        EXPECT_FALSE(platform::PathExists(dir_ / "figs/p.pdf"));
         std::filesystem::remove(testutil::FsPath(dir_ / "figs/sub/c.pdf"));
     }
+    EXPECT_EQ(convertcommand::kAllConverted, Convert({"--quiet", figs}, true));
+    EXPECT_EQ("", out_.str()) << "quiet: errors only";
 }
 
 TEST_P(ConvertCommandRuns, EachErrorIsOneLineNamingTheFigureAndItsCauseAndTheStatusIsOne)
@@ -130,13 +139,16 @@ TEST_P(ConvertCommandRuns, EachErrorIsOneLineNamingTheFigureAndItsCauseAndTheSta
     const std::string notes = dir_.Write("notes.txt", "x");
     const std::string missing = dir_ / "missing.eps";
     const std::string twin = dir_.Write("good.ps", Fixture("halfred.eps"));   // its PDF is good.pdf too
-    EXPECT_EQ(convertcommand::kSomeFailed, Convert({good, broken, missing, nobox, notes, twin}));
+    const std::string wider = dir_.Write("wider.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 80 40\n"
+                                                      "<< /PageSize [80.4 40] >> setpagedevice showpage\n");
+    EXPECT_EQ(convertcommand::kSomeFailed, Convert({good, broken, missing, nobox, notes, twin, wider}));
     const std::vector<std::string> expected = {
         "vellora: " + missing + ": no such file or folder",
         "vellora: " + notes + ": not named as a figure (.eps, .epsi, .epsf, .ps)",
         "vellora: " + twin + ": its PDF " + (dir_ / "good.pdf") + " is that of " + good + " already",
         "vellora: " + broken + ": Ghostscript could not convert the file",
         "vellora: " + nobox + ": Cannot find bounding box in the file",
+        "vellora: " + wider + ": Ghostscript did not make one page of the bounding box of the file",
     };
     const std::vector<std::string> lines = Lines(out_.str());
     ASSERT_EQ(expected.size(), lines.size()) << out_.str();
@@ -160,11 +172,13 @@ TEST_F(ConvertCommandTest, AFigureWhoseNameHoldsLineBreaksGetsItsCauseWhole)
 INSTANTIATE_TEST_SUITE_P(Engines, ConvertCommandRuns, ::testing::ValuesIn(testutil::kEngines), testutil::EngineName);
 
 // The PDF goes where --outfile says, under the rules of every commit: never onto the figure
-// itself, never onto a folder, and a folder given with it is a usage error.
+// itself, nor onto another figure, nor onto a folder, and a folder given with it is a usage error.
 TEST_F(ConvertCommandTest, OutfileNamesThePdfUnderTheCommitRules)
 {
     const std::string fig = dir_.Write("fig.eps", Fixture("halfred.eps"));
     const std::string folder = dir_.MakeDir("a-folder.pdf");
+    const std::string other = dir_.Write("others/other.eps", Fixture("halfred.eps"));
+    const std::string dos = dir_.Write("others/dos.pdf", Fixture("dospreview.eps"));
     dir_.MakeDir("out");
     EXPECT_EQ(convertcommand::kAllConverted, Convert({"--outfile=" + (dir_ / "out/x.pdf"), fig})) << out_.str();
     EXPECT_EQ("", out_.str());
@@ -183,6 +197,13 @@ TEST_F(ConvertCommandTest, OutfileNamesThePdfUnderTheCommitRules)
         {dir_ / "no-folder/y.pdf", fig, convertcommand::kSomeFailed,
          "vellora: " + fig + ": Cannot write the file: " + (dir_ / "no-folder/y.pdf"), true},
         {folder, fig, convertcommand::kSomeFailed, "vellora: " + fig + ": Cannot write the file: " + folder, false},
+        // Another figure is no PDF to replace, whatever its name.
+        {other, fig, convertcommand::kSomeFailed,
+         "vellora: " + fig + ": Cannot write the file: " + other + ": It holds PostScript, not a PDF, and stays as it is.",
+         false},
+        {dos, fig, convertcommand::kSomeFailed,
+         "vellora: " + fig + ": Cannot write the file: " + dos + ": It holds PostScript, not a PDF, and stays as it is.",
+         false},
         {dir_ / "y.pdf", dir_.Path(), convertcommand::kUsageError, "vellora: --outfile takes a single figure, not a folder",
          false},
     };
@@ -198,6 +219,8 @@ TEST_F(ConvertCommandTest, OutfileNamesThePdfUnderTheCommitRules)
         }
     }
     EXPECT_EQ(Fixture("halfred.eps"), ReadFile(fig)) << "the figure is only read";
+    EXPECT_EQ(Fixture("halfred.eps"), ReadFile(other));
+    EXPECT_EQ(Fixture("dospreview.eps"), ReadFile(dos));
     EXPECT_TRUE(platform::DirectoryExists(folder));
     EXPECT_FALSE(platform::PathExists(dir_ / "y.pdf"));
 }
@@ -233,32 +256,65 @@ TEST_F(ConvertCommandTest, TheConfigurationNamedIsReadAndItsParametersChecked)
     const std::string missing = dir_ / "none.config";
     const std::string cut = dir_.Write("cut.config", "[vellora]\r\nparameters=-q -dDELAYSAFER\0x\r\nghostscript="s +
                                                          testutil::RealGs() + "\r\n");
+    const std::string noSafer =
+        "vellora: configuration: The parameter \"-dNOSAFER\" switches off Ghostscript's safe mode and cannot be used!";
+    const std::string gs = testutil::RealGs();
+    // version: the PDF's header, when converted.
     struct Case {
         std::string config;
         int status;
         std::string line;
-        bool converted;
+        std::string version;
     } cases[] = {
-        {missing, convertcommand::kUsageError, "vellora: " + missing + ": cannot read the configuration file", false},
-        {dir_.Write("unsafe.config", "[vellora]\r\nparameters=-dNOSAFER -sDEVICE=pdfwrite\r\nghostscript=" + testutil::RealGs() + "\r\n"),
-         convertcommand::kSomeFailed,
-         "vellora: configuration: The parameter \"-dNOSAFER\" switches off Ghostscript's safe mode and cannot be used!",
-         false},
-        {dir_.Write("plain.config", "[vellora]\r\nparameters=-q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite\r\nghostscript=" + testutil::RealGs() + "\r\n"),
-         convertcommand::kAllConverted, "", true},
+        {missing, convertcommand::kUsageError, "vellora: " + missing + ": cannot read the configuration file", ""},
+        {dir_.Write("unsafe.config", "[vellora]\r\nparameters=-dNOSAFER -sDEVICE=pdfwrite\r\nghostscript=" + gs + "\r\n"),
+         convertcommand::kUsageError, noSafer, ""},
+        {dir_.Write("running.config", "[vellora]\r\nparameters=-q -- other.ps\r\nghostscript=" + gs + "\r\n"),
+         convertcommand::kUsageError,
+         "vellora: configuration: The parameter \"--\" makes Ghostscript run a file and cannot be used!", ""},
+        // Written by any editor of this system: its values count as those of a CR LF file do.
+        {dir_.Write("lf-unsafe.config", "[vellora]\nparameters=-dNOSAFER -sDEVICE=pdfwrite\nghostscript=" + gs + "\n"),
+         convertcommand::kUsageError, noSafer, ""},
+        {dir_.Write("lf.config", "[vellora]\nparameters=-q -dNOPAUSE -dBATCH -dCompatibilityLevel=1.4 -sDEVICE=pdfwrite\nghostscript=" + gs + "\n"),
+         convertcommand::kAllConverted, "", "%PDF-1.4"},
+        {dir_.Write("plain.config", "[vellora]\r\nparameters=-q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite\r\nghostscript=" + gs + "\r\n"),
+         convertcommand::kAllConverted, "", "%PDF-1.7"},
+        // No parameters in the file: the built-in ones, whose PDFs pdfTeX takes without a warning.
+        {dir_.Write("builtin.config", "[vellora]\r\nghostscript=" + gs + "\r\n"), convertcommand::kAllConverted, "",
+         "%PDF-1.5"},
         {cut, convertcommand::kAllConverted,
          "vellora: " + cut + ": The value of \"parameters\" in the configuration file \"" + cut +
              "\" holds a byte that cannot be passed to Ghostscript; the built-in value is used instead.",
-         true},
+         "%PDF-1.5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.config);
         config_ = c.config;
         EXPECT_EQ(c.status, Convert({fig}));
         EXPECT_EQ(c.line, out_.str().empty() ? "" : Lines(out_.str()).front());
-        EXPECT_EQ(c.converted, IsPdf(dir_ / "fig.pdf"));
+        EXPECT_EQ(c.version, IsPdf(dir_ / "fig.pdf") ? ReadFile(dir_ / "fig.pdf").substr(0, 8) : "");
         std::filesystem::remove(testutil::FsPath(dir_ / "fig.pdf"));
     }
+}
+
+// As cp copies attributes only with -p: a read-only EPS gives a writable PDF unless the option
+// asks for its attributes. Such a PDF is then kept by the next run, whose line says why.
+TEST_F(ConvertCommandTest, AttributesAreCopiedOnlyWithTheOption)
+{
+    const std::string fig = dir_.Write("fig.eps", Fixture("halfred.eps"));
+    const std::string pdf = dir_ / "fig.pdf";
+    ASSERT_TRUE(platform::SetFileAttributes(fig, platform::faReadOnly | platform::faArchive));
+    EXPECT_EQ(convertcommand::kAllConverted, Convert({fig})) << out_.str();
+    EXPECT_FALSE(platform::IsWriteProtected(pdf));
+    EXPECT_EQ(convertcommand::kAllConverted, Convert({"--preserve-attributes", fig})) << out_.str();
+    EXPECT_TRUE(platform::IsWriteProtected(pdf));
+
+    EXPECT_EQ(convertcommand::kSomeFailed, Convert({fig}));
+    const std::string line = Lines(out_.str()).front();
+    EXPECT_EQ(0u, line.rfind("vellora: " + fig + ": Cannot write the file: " + pdf + ": ", 0)) << line;
+    EXPECT_NE(std::string::npos, line.find(": The PDF is read-only because it took the attributes of its EPS")) << line;
+    for (const std::string& path : {fig, pdf})
+        platform::SetFileAttributes(path, platform::faNormal);
 }
 
 // The configuration's engine and jobs reach the run as the window's do; --jobs takes the place of
@@ -286,5 +342,32 @@ TEST_F(ConvertCommandTest, TheConfigurationsEngineAndJobsHoldUnlessAnOptionSaysO
         EXPECT_EQ(c.most, log.mostAtOnce);
         for (int i = 0; i < 3; ++i)
             platform::DeleteFile(dir_ / ("figures/f" + std::to_string(i) + ".pdf"));
+    }
+}
+
+// --timeout, else the configuration's timeout=, ends the Ghostscript of a figure that runs past it,
+// with a line naming the figure, and the run goes on with the next one.
+TEST_F(ConvertCommandTest, TheTimeoutEndsAFigureThatNeverEndsAndTheRunGoesOn)
+{
+    const std::string endless = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n{ } loop\n";
+    const std::string first = dir_.Write("first.eps", endless), second = dir_.Write("second.eps", endless);
+    const std::string limited = dir_.Write("limited.config", testutil::ConfigText(testutil::RealGs(), "timeout=1\r\n"));
+    const std::string generous = dir_.Write("generous.config", testutil::ConfigText(testutil::RealGs(), "timeout=600\r\n"));
+    const struct {
+        std::string config;
+        std::vector<std::string> options;
+    } cases[] = {{config_, {"--timeout=1"}}, {limited, {}}, {generous, {"--timeout", "1"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        config_ = c.config;
+        std::vector<std::string> words = c.options;
+        words.insert(words.end(), {first, second});
+        EXPECT_EQ(convertcommand::kSomeFailed, Convert(words));
+        const std::vector<std::string> expected = {
+            "vellora: " + first + ": Ghostscript did not finish the file within the time limit of 1 s",
+            "vellora: " + second + ": Ghostscript did not finish the file within the time limit of 1 s",
+        };
+        EXPECT_EQ(expected, Lines(out_.str()));
+        EXPECT_EQ("first.eps\ngenerous.config\nlimited.config\nsecond.eps\ntest.config\n", testutil::ListNames(dir_.Path()));
     }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ TEST(ConvertOptions, EachOptionInItsSpellings)
         {{"--recursive", "--quiet", "figs"}, {"figs"}, "", "", true, false, true, 0, {}},
         {{"--jobs=4", "--engine=single", "x.ps"}, {"x.ps"}, "", "", false, false, false, 4, ConversionEngine::Single},
         {{"-j", "16", "--engine", "default", "x"}, {"x"}, "", "", false, false, false, 16, ConversionEngine::Parallel},
+        {{"-j2", "x"}, {"x"}, "", "", false, false, false, 2, {}},
+        {{"-j1024", "-r", "x"}, {"x"}, "", "", true, false, false, 1024, {}},
         {{"--engine=parallel", "x"}, {"x"}, "", "", false, false, false, 0, ConversionEngine::Parallel},
         {{"--engine", "fresh", "x"}, {"x"}, "", "", false, false, false, 0, ConversionEngine::Fresh},
         {{"--jobs", "1", "--config=my.config", "x"}, {"x"}, "", "my.config", false, false, false, 1, {}},
@@ -51,6 +54,24 @@ TEST(ConvertOptions, EachOptionInItsSpellings)
     }
 }
 
+// The most seconds a figure's Ghostscript may run: none unless given.
+TEST(ConvertOptions, TheTimeoutInItsSpellings)
+{
+    const struct {
+        Words words;
+        int timeout;
+    } cases[] = {
+        {{"a.eps"}, 0},
+        {{"--timeout=30", "a.eps"}, 30},
+        {{"a.eps", "--timeout", "86400"}, 86400},
+    };
+    for (const auto& c : cases) {
+        const ConvertOptionsParse parsed = ParseConvertOptions(c.words);
+        ASSERT_EQ(Outcome::Run, parsed.outcome) << parsed.error;
+        EXPECT_EQ(c.timeout, parsed.options.timeout) << c.words.front();
+    }
+}
+
 TEST(ConvertOptions, MistakesAreUsageErrorsAndHelpWinsOverThem)
 {
     struct Case {
@@ -67,7 +88,15 @@ TEST(ConvertOptions, MistakesAreUsageErrorsAndHelpWinsOverThem)
         {{"-j", "two", "a.eps"}, Outcome::Fail, "--jobs needs a whole number from 1 to 1024, not 'two'"},
         {{"--jobs=1025", "a.eps"}, Outcome::Fail, "--jobs needs a whole number from 1 to 1024, not '1025'"},
         {{"-j=2", "a.eps"}, Outcome::Fail, "unknown option '-j=2'"},
+        {{"-jtwo", "a.eps"}, Outcome::Fail, "--jobs needs a whole number from 1 to 1024, not 'two'"},
+        {{"-j0", "a.eps"}, Outcome::Fail, "--jobs needs a whole number from 1 to 1024, not '0'"},
+        {{"--preserve-attributes=yes", "a.eps"}, Outcome::Fail, "unknown option '--preserve-attributes=yes'"},
         {{"--engine=batch", "a.eps"}, Outcome::Fail, "--engine is 'parallel', 'fresh' or 'single', not 'batch'"},
+        {{"--timeout=0", "a.eps"}, Outcome::Fail, "--timeout needs a whole number of seconds from 1 to 86400, not '0'"},
+        {{"--timeout", "1.5", "a.eps"}, Outcome::Fail,
+         "--timeout needs a whole number of seconds from 1 to 86400, not '1.5'"},
+        {{"--timeout=86401", "a.eps"}, Outcome::Fail,
+         "--timeout needs a whole number of seconds from 1 to 86400, not '86401'"},
         {{"--config=", "a.eps"}, Outcome::Fail, "--config needs a file name"},
         {{"-platform", "offscreen", "a.eps"}, Outcome::Fail, "unknown option '-platform'"},
         {{"a.eps", "--bogus", "--help"}, Outcome::Fail, "unknown option '--bogus'"},
@@ -112,11 +141,27 @@ TEST(ConvertOptions, TheProgramsCommandLineHandsThemOver)
     EXPECT_EQ(Words{"--convert"}, ParseArguments({"vellora", "--", "--convert"}).paths);
 }
 
-TEST(ConvertOptions, HelpListsEveryOption)
+TEST(ConvertOptions, OnlyTheOptionCopiesTheAttributes)
+{
+    EXPECT_FALSE(ParseConvertOptions({"a.eps"}).options.preserveAttributes) << "as cp copies them only with -p";
+    EXPECT_TRUE(ParseConvertOptions({"--preserve-attributes", "a.eps"}).options.preserveAttributes);
+}
+
+// What a terminal shows: every option, lines that fit 80 columns, the last one ended, and no
+// address that leads nowhere.
+TEST(ConvertOptions, HelpListsEveryOptionInLinesOfAtMost80Columns)
 {
     const std::string help = HelpText("vellora");
     for (const char* option : {"--convert", "--outfile=FILE", "--recursive", "--newer", "--jobs=N", "--engine=ENGINE",
-                               "--config=FILE", "--quiet", "--help", "--version", "Exit status"})
+                               "--timeout=SECONDS", "--config=FILE", "--preserve-attributes", "--quiet",
+                               "--check-box", "--help", "--version", "Exit status"})
         EXPECT_NE(std::string::npos, help.find(option)) << option;
     EXPECT_EQ(std::string::npos, help.find("-platform offscreen")) << "no advice that shows nothing";
+    for (const char* placeholder : {"example", "@", "www.", "Mail:", "Home page"})
+        EXPECT_EQ(std::string::npos, help.find(placeholder)) << placeholder;
+    ASSERT_FALSE(help.empty());
+    EXPECT_EQ('\n', help.back());
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 80u) << line;
 }

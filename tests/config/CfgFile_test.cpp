@@ -44,8 +44,16 @@ const FileCase kFiles[] = {
      "VelLora", "", "Parameters", "-x -Y", "-x -Y", "/g s"},
     {"empty value is no default", "[vellora]\r\nparameters=\r\nghostscript=/g\r\n", "vellora", "", "parameters", "",
      "", "/g"},
-    {"LF alone is no line end", "[vellora]\nparameters=-x\nghostscript=/g\n", "vellora", "", "parameters", kDef,
-     kP, kX},
+    {"LF ends lines in a file without any CR", "[vellora]\nparameters=-x\nghostscript=/g\n", "vellora", "",
+     "ghostscript", "/g", "-x", "/g"},
+    {"LF files: blanks, empty lines and a last line without end", " [Vellora] \n\n parameters = -x -y \n\nghostscript=/g",
+     "vellora", "", "parameters", "-x -y", "-x -y", "/g"},
+    {"LF files: the next section ends the first", "[vellora]\nparameters=-x\n[other]\nghostscript=/g\n", "vellora",
+     "", "ghostscript", kDef, "-x", kX},
+    {"one CR anywhere: LF alone is an ordinary byte", "[vellora]\nparameters=-x\nghostscript=/g\r\n", "vellora", "",
+     "parameters", kDef, kP, kX},
+    {"a CR after the end mark is never read", "[vellora]\nparameters=-x\n\x1a\r\n", "vellora", "", "parameters",
+     "-x", "-x", kX},
     {"LF inside a line is an ordinary byte", "[vellora]\r\nparameters=-x\n-y\r\n", "vellora", "", "parameters",
      "-x\n-y", "-x\n-y", kX},
     {"CR alone ends lines; last line without end", "[vellora]\rparameters=-x\rghostscript=/g", "vellora", "",
@@ -353,38 +361,47 @@ TEST(ConfigFile, TheEngineKeyIsReadAndWrittenOnlyWhenNotTheDefault)
     EXPECT_EQ("[vellora]\r\nparameters=-x\r\nghostscript=/g\r\n", testutil::ReadFile(path));
 }
 
-// jobs=N lowers how many figures a run converts at once; only a positive whole number counts, and
-// a save writes it only when set.
-TEST(ConfigFile, TheJobsKeyIsAPositiveNumberOrNothing)
+// jobs=N lowers how many figures a run converts at once, and timeout=N ends a figure's
+// Ghostscript after N seconds; only a positive whole number counts, and a save writes each only
+// when set.
+TEST(ConfigFile, TheJobsAndTimeoutKeysArePositiveNumbersOrNothing)
 {
-    StoredSettings stored;
     const struct {
-        const char* bytes;
-        int jobs;
-    } cases[] = {
-        {"[vellora]\r\njobs=3\r\n", 3},
-        {"[vellora]\r\n JOBS = 1 \r\n", 1},
-        {"[vellora]\r\njobs=0\r\n", 0},
-        {"[vellora]\r\njobs=-2\r\n", 0},
-        {"[vellora]\r\njobs=many\r\n", 0},
-        {"[vellora]\r\nparameters=-x\r\n", 0},
-    };
-    testutil::TempDir dir;
-    for (const auto& c : cases) {
-        stored.Jobs = 7;
-        EXPECT_TRUE(LoadInto(dir.Write("case.config", c.bytes), stored)) << c.bytes;
-        EXPECT_EQ(c.jobs, stored.Jobs) << c.bytes;
+        const char* key;
+        const char* shouted;
+        int StoredSettings::*field;
+    } keys[] = {{"jobs", "JOBS", &StoredSettings::Jobs}, {"timeout", "TimeOut", &StoredSettings::Timeout}};
+    for (const auto& [key, shouted, field] : keys) {
+        SCOPED_TRACE(key);
+        const struct {
+            std::string bytes;
+            int value;
+        } cases[] = {
+            {"[vellora]\r\n" + std::string(key) + "=3\r\n", 3},
+            {"[vellora]\r\n " + std::string(shouted) + " = 1 \r\n", 1},
+            {"[vellora]\r\n" + std::string(key) + "=0\r\n", 0},
+            {"[vellora]\r\n" + std::string(key) + "=-2\r\n", 0},
+            {"[vellora]\r\n" + std::string(key) + "=many\r\n", 0},
+            {"[vellora]\r\nparameters=-x\r\n", 0},
+        };
+        StoredSettings stored;
+        testutil::TempDir dir;
+        for (const auto& c : cases) {
+            stored.*field = 7;
+            EXPECT_TRUE(LoadInto(dir.Write("case.config", c.bytes), stored)) << c.bytes;
+            EXPECT_EQ(c.value, stored.*field) << c.bytes;
+        }
+        stored = StoredSettings();
+        stored.GsParameters = "-x";
+        stored.GsExecutable = "/g";
+        stored.*field = 4;
+        const std::string path = dir / "saved.config";
+        ASSERT_TRUE(SaveConfig(path, stored));
+        EXPECT_EQ("[vellora]\r\nparameters=-x\r\nghostscript=/g\r\n" + std::string(key) + "=4\r\n", testutil::ReadFile(path));
+        stored.*field = 0;
+        ASSERT_TRUE(LoadInto(path, stored));
+        EXPECT_EQ(4, stored.*field);
     }
-    stored.GsParameters = "-x";
-    stored.GsExecutable = "/g";
-    stored.Engine = ConversionEngine::Parallel;
-    stored.Jobs = 4;
-    const std::string path = dir / "saved.config";
-    ASSERT_TRUE(SaveConfig(path, stored));
-    EXPECT_EQ("[vellora]\r\nparameters=-x\r\nghostscript=/g\r\njobs=4\r\n", testutil::ReadFile(path));
-    stored.Jobs = 0;
-    ASSERT_TRUE(LoadInto(path, stored));
-    EXPECT_EQ(4, stored.Jobs);
 }
 
 TEST(SaveConfig, ReplacesAFileWithItsAccessAndThroughLinks)

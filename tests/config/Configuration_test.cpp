@@ -59,6 +59,7 @@ protected:
         Settings.GsParameters = "-show";
         Settings.GsExecutable = kGoodGs;
         Settings.ConfigPath = dir_ / "vellora.config";
+        Settings.AppDir = platform::IncludeTrailingPathDelimiter(dir_.Path());   // the next start reads ConfigPath
         Settings.AskConfirmations = false;
         ConfigForm = &form_;
     }
@@ -238,6 +239,23 @@ TEST_F(ConfigDialog, AcceptingParametersThatSwitchOffSafeModeAsksAbortOrRetryAnd
         form_.ButtonAccept->click();
     });
     EXPECT_EQ("-q -dnosafer", Settings.GsParameters);
+}
+
+// A word that names a file for Ghostscript to run, which it would read past safe mode, is
+// refused as the others are; code after -c names none.
+TEST_F(ConfigDialog, AcceptingParametersThatNameAFileToRunAsksAbortOrRetryAndTakesNothing)
+{
+    for (const char* word : {"figure.ps", "-f/etc/passwd", "--"}) {
+        SCOPED_TRACE(word);
+        AcceptRefusedThenAbort(QString("-q ") + word + " -r600", QString::fromStdString(kGoodGs),
+                               std::string("The parameter \"") + word + "\" makes Ghostscript run a file and cannot be used!");
+    }
+    form_.SetMode(TConfigForm::Mode::Open);
+    RunModal([&] {
+        form_.Edit1->setText("-q -c 1 -2 add pop -f");
+        form_.ButtonAccept->click();
+    });
+    EXPECT_EQ("-q -c 1 -2 add pop -f", Settings.GsParameters);
 }
 
 // A NUL in an edit (pasted, or opened from a file of another program) would cut the word where
@@ -503,6 +521,48 @@ TEST_F(ConfigDialog, SaveAsPromptsForOverwriteOnlyWithConfirmationsOn)
     }
 }
 
+// Only while the file the next start reads is missing does the dialog say how to keep it from
+// coming back, and Save as propose that file; View mode saves nothing and says nothing.
+TEST_F(ConfigDialog, SaveAsProposesTheFileTheNextStartReadsWhileItIsMissing)
+{
+    const std::string next = dir_ / "vellora.config";
+    const std::string other = dir_.Write("other/elsewhere.config", "[vellora]\r\n");
+    const struct {
+        const char* what;
+        TConfigForm::Mode mode;
+        bool startFileThere;
+        bool hint;
+    } cases[] = {
+        {"new, none yet", TConfigForm::Mode::New, false, true},
+        {"open, none yet", TConfigForm::Mode::Open, false, true},
+        {"view, none yet", TConfigForm::Mode::View, false, false},
+        {"new, saved before", TConfigForm::Mode::New, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(testutil::FsPath(next));
+        if (c.startFileThere)
+            dir_.Write("vellora.config", "[vellora]\r\n");
+        Settings.ConfigPath = other;   // an opened file is no reason to stop saying it
+        form_.SaveDialogConfig.Options.fileName = "*.config";
+        ScriptedDialogs script;
+        if (c.mode != TConfigForm::Mode::View)
+            script.ExpectFileDialog({});
+        form_.SetMode(c.mode);
+        RunModal([&] {
+            EXPECT_EQ(c.hint, form_.SaveHint->isVisible());
+            if (c.mode != TConfigForm::Mode::View)
+                form_.mSaveAs->trigger();
+            form_.ButtonClose->click();
+        });
+        if (c.mode == TConfigForm::Mode::View)
+            continue;
+        const toolkit::FileDialogOptions& o = script.FileDialogs().at(0);
+        EXPECT_EQ(c.hint ? next : "*.config", o.fileName);
+        EXPECT_EQ(platform::IncludeTrailingPathDelimiter(c.hint ? dir_.Path() : dir_ / "other"), o.initialDir);
+    }
+}
+
 TEST_F(ConfigDialog, SavingWithABadExecutableShowsAnErrorAndNoFileDialog)
 {
     ScriptedDialogs script;   // a file dialog would fail the test
@@ -702,6 +762,11 @@ TEST_F(ConfigDialog, LayoutKeepsTheRightEdgesAtEveryWidth)
         EXPECT_EQ(8, form_.Edit2->x());
         EXPECT_LE(RightOf(form_.Label1), form_.Label4->x()) << "the two top labels do not overlap";
         EXPECT_LE(RightOf(form_.Label3), form_.Label5->x());
+        ASSERT_TRUE(form_.SaveHint->isVisible());
+        EXPECT_EQ(form_.ButtonAccept->x() - 16, RightOf(form_.SaveHint));
+        const QString hint = form_.SaveHint->text();
+        EXPECT_LE(form_.SaveHint->fontMetrics().horizontalAdvance(hint), form_.SaveHint->width()) << "one line";
+        EXPECT_EQ(w >= 564, hint.endsWith("coming back.")) << "whole where the designed width leaves room";
     }
     for (const QLabel* l : {form_.Label1, form_.Label2, form_.Label3, form_.Label4, form_.Label5})
         EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();

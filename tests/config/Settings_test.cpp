@@ -20,8 +20,10 @@ TEST(Settings, StartsWithTheDefaults)
     EXPECT_TRUE(fresh.PreserveAttributes);
     EXPECT_FALSE(fresh.GsOnPath);
     EXPECT_EQ("vellora.config", fresh.ConfigPath);
-    EXPECT_EQ("-q -dNOPAUSE -dBATCH -dDOINTERPOLATE -dUseFlateCompression=true -sDEVICE=pdfwrite -r600",
+    EXPECT_EQ("-q -dNOPAUSE -dBATCH -dDOINTERPOLATE -dUseFlateCompression=true -sDEVICE=pdfwrite -r600 "
+              "-dCompatibilityLevel=1.5",
               fresh.GsParameters);
+    EXPECT_EQ(fresh.GsParameters, StoredSettings().GsParameters) << "a new configuration's";
 #ifndef _WIN32
     EXPECT_EQ("/usr/bin/gs", fresh.GsExecutable);
 #else
@@ -71,7 +73,7 @@ TEST(Settings, TheProgramToRunIsTheConfiguredExecutableWhenItStarts)
     }
 }
 
-TEST(Settings, ARunTakesTheProgramParametersAttributesRuleEngineAndJobs)
+TEST(Settings, ARunTakesTheProgramParametersAttributesRuleEngineJobsAndTimeout)
 {
     SettingsRecord settings;
     const testutil::TempDir dir;
@@ -81,6 +83,7 @@ TEST(Settings, ARunTakesTheProgramParametersAttributesRuleEngineAndJobs)
     settings.PreserveAttributes = false;
     settings.Engine = ConversionEngine::Single;
     settings.Jobs = 3;
+    settings.Timeout = 20;
     const ConversionSettings run =
         config::ConversionSettingsOf(settings, ProbeGhostscript(config::GsCandidatesOf(settings)));
     EXPECT_EQ(settings.GsExecutable, run.program);
@@ -88,4 +91,5 @@ TEST(Settings, ARunTakesTheProgramParametersAttributesRuleEngineAndJobs)
     EXPECT_FALSE(run.preserveAttributes);
     EXPECT_EQ(ConversionEngine::Single, run.engine);
     EXPECT_EQ(3, run.jobs);
+    EXPECT_EQ(20, run.timeoutSeconds);
 }

@@ -5,6 +5,7 @@
 #include "app/ui/main.h"
 #include "config/Settings.h"
 #include "convert/ui/Convert.h"
+#include "platform/Files.h"
 #include "platform/Process.h"
 #include "preview/DrawingThread.h"
 #include "preview/ui/PicturePane.h"
@@ -19,8 +20,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListView>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -228,6 +231,97 @@ TEST_F(PreviewTest, TheWheelZoomsBothSidesAndCtrl0FitsAgain)
     preview->ShowFigure(a, testutil::RealGs());
     ASSERT_TRUE(WaitForDrawings());
     EXPECT_NEAR(preview->Scale(), refitted, 1e-9) << "the next figure comes fitted";
+}
+
+namespace {
+
+// A PDF of the given page size at path, written beside it first and put in place in one step,
+// as a conversion puts it.
+void WritePdf(const testutil::TempDir& dir, const std::string& path, int width, int height)
+{
+    const std::string eps = dir.Write("page.eps", Eps("0 0 " + std::to_string(width) + " " + std::to_string(height),
+                                                      RedRect(0, 0, width / 2, height / 2)));
+    const std::string working = dir / "page.pdf";
+    ASSERT_EQ(platform::RunProcess({testutil::RealGs(), "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
+                                    "-dDEVICEWIDTHPOINTS=" + std::to_string(width),
+                                    "-dDEVICEHEIGHTPOINTS=" + std::to_string(height), "-dFIXEDMEDIA",
+                                    "-sOutputFile=" + working, eps}),
+              0);
+    ASSERT_TRUE(platform::RenameReplacing(working, path));
+}
+
+QWheelEvent WheelAt(QWidget* viewport, QPointF at, int delta)
+{
+    return QWheelEvent(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+}
+
+}  // namespace
+
+// The wheel zooms about the point under the pointer, which stays there, on the PDF's side too;
+// Ctrl+1 shows one screen pixel per point.
+TEST_F(PreviewTest, TheWheelZoomsAboutThePointUnderThePointerAndCtrl1ShowsActualSize)
+{
+    const std::string a = dir.Write("a.eps", Eps("0 0 100 50", RedRect(10, 10, 20, 20)));
+    WritePdf(dir, dir / "a.pdf", 100, 50);
+    List({a});
+    form->ShowPreview();
+    ASSERT_TRUE(WaitForDrawings());
+    PreviewWindow* preview = form->Preview();
+    ASSERT_TRUE(preview->PdfPane->HasPicture());
+    // Large enough to scroll both ways on both sides, wherever the pointer is.
+    preview->ZoomBy(8);
+    QWidget* viewport = preview->FigureScroll->viewport();
+    ASSERT_GT(preview->PdfPane->height(), preview->PdfScroll->viewport()->height());
+    const QPoint at(viewport->width() / 3, viewport->height() * 2 / 3);   // off the middle
+    const auto shownAt = [&](PicturePane* pane) {
+        QScrollArea* scroll = pane == preview->FigurePane ? preview->FigureScroll : preview->PdfScroll;
+        return pane->PointAt(pane->mapFrom(scroll->viewport(), at));
+    };
+    for (int delta : {120, 120, -120, -120, -120}) {
+        const QPointF under = shownAt(preview->FigurePane);
+        const double before = preview->Scale();
+        QWheelEvent wheel = WheelAt(viewport, at, delta);
+        QApplication::sendEvent(viewport, &wheel);
+        ASSERT_NEAR(preview->Scale(), before * (delta > 0 ? 1.25 : 0.8), 1e-9);
+        SCOPED_TRACE(preview->Scale());
+        const double pixel = 1 / preview->Scale();   // a screen pixel, in points
+        for (PicturePane* pane : {preview->FigurePane, preview->PdfPane}) {
+            const QPointF now = shownAt(pane);
+            EXPECT_NEAR(under.x(), now.x(), pixel);
+            EXPECT_NEAR(under.y(), now.y(), pixel);
+        }
+    }
+
+    preview->activateWindow();
+    QTest::keyClick(preview, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(1, preview->Scale());
+    EXPECT_EQ("100%", toolkit::FromQt(preview->ZoomLabel->text()));
+    EXPECT_EQ(preview->FitButton->y(), preview->ActualSizeButton->y()) << "beside Fit";
+    preview->FitButton->click();
+    preview->ActualSizeButton->click();
+    EXPECT_DOUBLE_EQ(1, preview->Scale());
+}
+
+// The PDF's side shows the PDF as it is on disk now: one that comes, changes or goes is drawn again.
+TEST_F(PreviewTest, ThePdfSideFollowsThePdfOnDisk)
+{
+    const std::string a = dir.Write("a.eps", Eps("0 0 100 50", RedRect(10, 10, 20, 20)));
+    const std::string pdf = dir / "a.pdf";
+    List({a});
+    form->ShowPreview();
+    ASSERT_TRUE(WaitForDrawings());
+    PreviewWindow* preview = form->Preview();
+    ASSERT_EQ(PdfText(), "No PDF yet");
+    const auto page = [&] { return toolkit::FromQt(preview->PageLabel->text()); };
+
+    WritePdf(dir, pdf, 100, 50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview->PdfPane->HasPicture(); }, kDrawingTimeoutMs));
+    EXPECT_EQ(page(), "PDF page: 100 \u00d7 50 pt");
+    WritePdf(dir, pdf, 60, 40);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page() == "PDF page: 60 \u00d7 40 pt"; }, kDrawingTimeoutMs)) << page();
+    platform::DeleteFile(pdf);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return PdfText() == "No PDF yet"; }, kDrawingTimeoutMs)) << PdfText();
 }
 
 TEST_F(PreviewTest, ALongListStaysResponsiveWithOneDrawingPerSide)

@@ -81,7 +81,8 @@ struct EpsTree {
         root = temp.MakeDir("root");
         for (const char* name : {"a.eps", "B.EPS", "notes.txt", "ro.eps", "hid.eps", "sys.eps", "arc.eps",
                                  ".dot.eps", "fig.eps.bak", "x.eps/inner.eps", ".hidden/h.eps",
-                                 "sysdir/s.eps", "sub/c.eps", "sub/deep/d.eps", "sub/deep/d.ps"})
+                                 "sysdir/s.eps", "sub/c.eps", "sub/deep/d.eps", "sub/deep/d.ps", "i.epsi", "F.EPSF",
+                                 "i.epsi.old", "doc.PS", "doc.xps", ".hidden/h.ps", "sysdir/s.ps", "sub/deep/e.epsf"})
             temp.Write(std::string("root/") + name, "%!PS-Adobe-3.0 EPSF-3.0\n");
         temp.Write("outside/o.eps", "x");
         Attributes(testutil::PathIn(root, "ro.eps"), platform::faReadOnly | platform::faArchive);
@@ -89,7 +90,7 @@ struct EpsTree {
         Attributes(testutil::PathIn(root, "sys.eps"), platform::faSysFile | platform::faArchive);
         Attributes(testutil::PathIn(root, "arc.eps"), platform::faNormal);
         Attributes(testutil::PathIn(root, "sysdir"), platform::faDirectory | platform::faSysFile);
-        expected[""] = {{"a.eps", "B.EPS", "ro.eps", "hid.eps", "sys.eps", "arc.eps", ".dot.eps"},
+        expected[""] = {{"a.eps", "B.EPS", "ro.eps", "hid.eps", "sys.eps", "arc.eps", ".dot.eps", "i.epsi", "F.EPSF"},
                         {"x.eps", ".hidden", "sub"}};
 #ifndef _WIN32
         Link(temp / "outside", testutil::PathIn(root, "linkdir"));
@@ -100,7 +101,7 @@ struct EpsTree {
         expected["x.eps"] = {{"inner.eps"}, {}};
         expected[".hidden"] = {{"h.eps"}, {}};
         expected["sub"] = {{"c.eps"}, {"deep"}};
-        expected["sub/deep"] = {{"d.eps"}, {}};
+        expected["sub/deep"] = {{"d.eps", "e.epsf"}, {}};
     }
 };
 
@@ -116,6 +117,14 @@ TEST(EpsWalk, YieldsEveryEpsEntryThatIsNoDirectoryInNameOrderDepthFirst)
     walk.SearchDirectory(testutil::PathIn(tree.root, ""));   // a trailing delimiter is dropped
     EXPECT_EQ(dirs, walk.dirs);
     EXPECT_EQ(files, walk.files);
+    EXPECT_EQ(3, walk.PostScriptPassedOver()) << "doc.PS, .hidden/h.ps, sub/deep/d.ps; not those of a folder not entered";
+}
+
+TEST(EpsWalk, SaysHowManyPostScriptFilesItDidNotTake)
+{
+    EXPECT_EQ("1 .ps file not taken; name it to convert it", search::PostScriptNotTakenText(1, "name"));
+    EXPECT_EQ("3 .ps files not taken; drop them on the list to convert them",
+              search::PostScriptNotTakenText(3, "drop", " on the list"));
 }
 
 TEST(EpsWalk, NamesThatDifferInCaseAndDigitsComeInNameOrder)

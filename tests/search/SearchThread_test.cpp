@@ -111,7 +111,11 @@ public:
                 onFile(p);
         }
     }
-    void SearchFinished(int count) override { found = count; }
+    void SearchFinished(int count, int postScript) override
+    {
+        found = count;
+        postScriptLeft = postScript;
+    }
 
     // Starts a search for this view and serves it until it has ended.
     void Search(const std::string& dir, std::chrono::milliseconds interval = TSearchThread::kHandOverInterval)
@@ -126,6 +130,7 @@ public:
     bool subfolders = true;
     std::vector<std::string> folders, files;
     int found = -1;
+    int postScriptLeft = -1;
     std::function<void(const std::string&)> onFolder, onFile;
     TSearchThread* worker = nullptr;   // while Search runs
 };
@@ -296,6 +301,38 @@ TEST_F(SearchThreadTest, TheEndMessagesFollowFindingResults)
         Search(temp / c.dir);
         EXPECT_EQ(0u, dialogs.Pending());
     }
+}
+
+// EPS files under each of their names are taken; PostScript files are not, and the status bar
+// says how many there were, in the whole tree searched.
+TEST_F(SearchThreadTest, EpsUnderEachNameIsTakenAndThePostScriptLeftIsCounted)
+{
+    TempDir temp;
+    for (const char* name : {"figs/a.eps", "figs/b.epsi", "figs/C.EPSF", "figs/d.ps", "figs/sub/e.PS", "figs/f.txt",
+                             "plain/a.eps"})
+        temp.Write(name, "%!PS\n");
+    const struct {
+        const char* dir;
+        std::vector<std::string> entries;
+        std::string status;
+    } cases[] = {
+        {"figs", {"figs/a.eps", "figs/b.epsi", "figs/C.EPSF"}, "2 .ps files not taken; drop them on the list to convert them"},
+        {"plain", {"plain/a.eps"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dir);
+        form->ClearFileList();
+        Search(temp / c.dir);
+        std::vector<std::string> expected;
+        for (const std::string& entry : c.entries)
+            expected.push_back(temp / entry);
+        EXPECT_EQ(expected, Entries());
+        EXPECT_EQ(c.status, toolkit::FromQt(form->StatusBar->currentMessage()));
+    }
+    RecordingView view;
+    view.subfolders = false;
+    view.Search(temp / "figs");
+    EXPECT_EQ(1, view.postScriptLeft) << "only in the folders searched";
 }
 
 TEST_F(SearchThreadTest, TheWindowIsLockedDuringTheSearchAndRestoredAfter)
