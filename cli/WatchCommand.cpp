@@ -21,6 +21,11 @@ using Kind = platform::FolderChange::Kind;
 // wait short (one taken by another thread) is seen within it.
 constexpr std::chrono::milliseconds kLookEvery{100};
 
+std::string Counted(size_t count, const std::string& noun)
+{
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 class Watch {
 public:
     Watch(const ConvertOptions& options, const ConsoleStream& stream)
@@ -37,7 +42,7 @@ public:
     {
         for (const WatchedFigures::Folder& folder : figures_.Folders()) {
             if (!watch_.Add(folder.path, folder.subtree))
-                report_.Error(folder.path, "cannot be watched");
+                report_.Error(folder.path, "cannot be watched, or not with every folder in it");
         }
         figures_.TakeAll();
         ConvertOptions first = options_;
@@ -49,8 +54,8 @@ public:
             report_.Warning("nothing to watch");
             return kSomeFailed;
         }
-        report_.Note("watching " + std::to_string(figures_.Count()) + " figures in " +
-                     std::to_string(watch_.Watched()) + " folders; Ctrl+C ends");
+        report_.Note("watching " + Counted(figures_.Count(), "figure") + " in " + Counted(watch_.Watched(), "folder") +
+                     "; Ctrl+C ends");
         return kAllConverted;
     }
 

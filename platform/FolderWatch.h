@@ -30,7 +30,8 @@ public:
 
     // Watches the names in folder (an absolute path) and, with subtree, in every folder below
     // it, those made later included (links to folders are not followed); false when the system
-    // will not watch it. A folder watched already is watched as the wider of the two asks.
+    // will not watch it, or not every folder below it that may be read. A folder watched already
+    // is watched as the wider of the two asks.
     bool Add(const std::string& folder, bool subtree);
     // The folders given to Add that are still watched: one that is deleted or renamed away is not.
     size_t Watched() const;

@@ -44,6 +44,7 @@ struct FolderWatch::Impl {
     int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     std::unordered_map<int, Folder> folders;   // by watch descriptor
     std::unordered_set<std::string> writing;   // written, not closed since
+    bool outOfWatches = false;                 // the user's limit of watches was reached
 
     ~Impl()
     {
@@ -54,8 +55,11 @@ struct FolderWatch::Impl {
     bool AddOne(const std::string& path, bool subtree, bool given)
     {
         const int wd = inotify_add_watch(fd, path.c_str(), kFolderEvents | (given ? 0 : IN_DONT_FOLLOW));
-        if (wd < 0)
+        if (wd < 0) {
+            // A folder below that may not be read holds no figure a search would find either.
+            outOfWatches = outOfWatches || errno == ENOSPC;
             return false;
+        }
         Folder& folder = folders[wd];
         if (folder.path.empty())
             folder.path = path;
@@ -174,11 +178,12 @@ FolderWatch::~FolderWatch() = default;
 
 bool FolderWatch::Add(const std::string& folder, bool subtree)
 {
+    impl_->outOfWatches = false;
     if (impl_->fd < 0 || !impl_->AddOne(folder, subtree, true))
         return false;
     if (subtree)
         impl_->AddBelow(folder);
-    return true;
+    return !impl_->outOfWatches;
 }
 
 size_t FolderWatch::Watched() const

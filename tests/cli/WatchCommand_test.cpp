@@ -86,7 +86,8 @@ protected:
     }
 
     // Runs vellora --convert --watch with these words on this thread while person acts on
-    // another; the watch is stopped once person is done. What it wrote is in out_.
+    // another, from the moment the watch watches (its first run is over); the watch is stopped
+    // once person is done. What it wrote is in out_.
     int Watch(std::vector<std::string> words, const std::function<void()>& person)
     {
         words.insert(words.begin(), {"--watch", "--config=" + config_});
@@ -97,14 +98,20 @@ protected:
         EXPECT_TRUE(parsed.options.watch);
         watchEnded_ = false;
         std::atomic<bool> personDone{false};
-        std::thread acting([&] {
-            person();
-            personDone = true;
-        });
+        std::thread acting;
+        const auto stopped = [&] {
+            if (!acting.joinable())
+                acting = std::thread([&] {
+                    person();
+                    personDone = true;
+                });
+            return personDone.load();
+        };
         out_.str("");
-        const int status = RunWatchCommand(parsed.options, {out_, false, 0}, [&] { return personDone.load(); });
+        const int status = RunWatchCommand(parsed.options, {out_, false, 0}, stopped);
         watchEnded_ = true;
-        acting.join();
+        if (acting.joinable())
+            acting.join();
         return status;
     }
 
@@ -123,12 +130,12 @@ protected:
 
     TempDir dir_;
     std::string config_;
+    std::string engineOption_;   // empty: the configuration's engine
     std::ostringstream out_;
     std::atomic<bool> watchEnded_{false};
 
 private:
     SettingsRecord saved_;
-    std::string engineOption_;
 };
 
 using WatchRuns = testutil::OnEachEngine<WatchTest>;
@@ -202,12 +209,14 @@ TEST_F(WatchTest, AFigureChangedWhileItConvertsIsConvertedAgain)
                                                                                            "\nwait-for " + gate +
                                                                                            "\nrun-gs\n")));
     const std::string fig = dir_.Write("fig.eps", Square(10));
+    WriteNewerPdf(fig);
     const std::string pdf = dir_ / "fig.pdf";
     const int status = Watch({fig}, [&] {
-        EXPECT_TRUE(Eventually([&] { return platform::PathExists(started); }));
         testutil::WriteFile(fig, Square(20));
+        EXPECT_TRUE(Eventually([&] { return platform::PathExists(started); }));
+        testutil::WriteFile(fig, Square(30));
         testutil::WriteFile(gate, "");
-        EXPECT_TRUE(Eventually([&] { return PdfOfSide(pdf, 20); }));
+        EXPECT_TRUE(Eventually([&] { return PdfOfSide(pdf, 30); }));
     });
     EXPECT_EQ(convertcommand::kAllConverted, status);
     EXPECT_EQ((std::vector<std::string>{Converted(fig), Converted(fig)}), Lines(out_.str()));
@@ -323,14 +332,11 @@ TEST_P(WatchInterrupts, AnInterruptDuringAConversionLeavesNoGhostscriptAndNoPriv
     const std::string figs = dir_.MakeDir("figs");
     for (const char* name : {"figs/e1.eps", "figs/e2.eps"})
         dir_.Write(name, "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n{ } loop\n");
-    const std::string engine = GetParam() == ConversionEngine::Parallel ? "default"
-                               : GetParam() == ConversionEngine::Fresh  ? "fresh"
-                                                                        : "single";
     const std::string err = dir_ / "err";
     for (const char* interrupt : {"kill -INT $pid", "kill -INT -$pid"}) {
         SCOPED_TRACE(interrupt);
         const std::string said = InterruptedProgram(
-            "--engine=" + engine + " --config=" + testutil::ShellPath(config_) + " " + testutil::ShellPath(figs), work,
+            engineOption_ + " --config=" + testutil::ShellPath(config_) + " " + testutil::ShellPath(figs), work,
             "[ $(pgrep -g $pid | wc -l) -ge 2 ]", interrupt, err);   // a Ghostscript is under way
         EXPECT_EQ("status 1\n", said) << "nothing is left in the program's process group";
         EXPECT_EQ("vellora: interrupted: 2 of 2 figures not converted", Lines(testutil::ReadFile(err)).back());
