@@ -54,14 +54,16 @@ public:
             report_.Warning("nothing to watch");
             return kSomeFailed;
         }
-        report_.Note("watching " + Counted(figures_.Count(), "figure") + " in " + Counted(watch_.Watched(), "folder") +
-                     "; Ctrl+C ends");
         return kAllConverted;
     }
 
     // Until stopped, or until no folder is left to watch.
     void Run(const std::function<bool()>& stopped)
     {
+        if (stopped())
+            return;   // interrupted in the first run
+        report_.Note("watching " + Counted(figures_.Count(), "figure") + " in " + Counted(watch_.Watched(), "folder") +
+                     "; Ctrl+C ends");
         while (!stopped() && watch_.Watched() > 0) {
             for (const platform::FolderChange& change : watch_.Wait(WaitMs()))
                 Take(change, Clock::now());

@@ -39,8 +39,9 @@ public:
     // the first (0: not at all). Empty when none came in time or the wait was interrupted.
     std::vector<FolderChange> Wait(int timeoutMs);
     // Whether a program may still be writing the file at path: where the system tells of closes
-    // (Linux), one wrote it after this watch began and has not closed it since; elsewhere
-    // (Windows), a program holds it open for writing now.
+    // (Linux), one wrote it after this watch began and has not closed it since (as far as the
+    // system told: after dropped changes, none is); elsewhere (Windows), a program holds it open
+    // for writing now.
     bool BeingWritten(const std::string& path) const;
 
     struct Impl;

@@ -105,6 +105,7 @@ struct FolderWatch::Impl {
     {
         using Kind = FolderChange::Kind;
         if (event.mask & IN_Q_OVERFLOW) {
+            writing.clear();   // a close may be among what was dropped
             changes.push_back({Kind::Lost, {}});
             return;
         }

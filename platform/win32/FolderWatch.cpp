@@ -5,6 +5,7 @@
 #include "platform/FolderWatch.h"
 #include "platform/Files.h"
 #include "platform/Names.h"
+#include "platform/OpenFiles.h"
 #include "platform/win32/WinApi.h"
 
 #include <algorithm>
@@ -24,6 +25,7 @@ struct FolderWatch::Impl {
     struct Folder {
         std::string path;
         std::string key;
+        FileIdentity identity;   // the folder the path led to when it was opened
         bool subtree = false;
         win::Handle handle;
         win::Handle event;
@@ -56,6 +58,7 @@ struct FolderWatch::Impl {
         folder->path = path;
         folder->key = FileIdentityKey(path);
         folder->subtree = subtree;
+        folder->identity = IdentityOf(path);
         folder->handle.Reset(CreateFileW(win::WidePath(path).c_str(), FILE_LIST_DIRECTORY,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr));
@@ -166,11 +169,16 @@ size_t FolderWatch::Watched() const
 std::vector<FolderChange> FolderWatch::Wait(int timeoutMs)
 {
     std::vector<FolderChange> changes;
-    if (!impl_->WaitForAny(timeoutMs))
-        return changes;
+    const bool told = impl_->WaitForAny(timeoutMs);
     auto& folders = impl_->folders;
     for (auto it = folders.begin(); it != folders.end();) {
-        if (WaitForSingleObject((*it)->event.Get(), 0) == WAIT_OBJECT_0 && !Impl::Collect(**it, changes)) {
+        // A folder renamed or deleted keeps its open handle's watch, which tells nothing of that:
+        // its path is asked where it leads now.
+        const bool moved = !((*it)->identity == IdentityOf((*it)->path));
+        if (moved)
+            changes.push_back({FolderChange::Kind::Gone, (*it)->path});
+        const bool finished = !moved && told && WaitForSingleObject((*it)->event.Get(), 0) == WAIT_OBJECT_0;
+        if (moved || (finished && !Impl::Collect(**it, changes))) {
             Impl::Stop(**it);
             it = folders.erase(it);
         } else {

@@ -128,6 +128,15 @@ protected:
         return true;
     }
 
+    // Waits until the watch has ended without being stopped; false after a minute.
+    bool EndsByItself() const
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!watchEnded_ && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return watchEnded_;
+    }
+
     TempDir dir_;
     std::string config_;
     std::string engineOption_;   // empty: the configuration's engine
@@ -224,7 +233,7 @@ TEST_F(WatchTest, AFigureChangedWhileItConvertsIsConvertedAgain)
 
 // The options hold for every conversion of the watch as they do for a run, and its errors are
 // a run's: --outfile for a figure that is not there yet, --quiet, a folder's sub-folders only
-// with --recursive, --check-box.
+// with --recursive, --check-box. A watched folder that goes is said to go.
 TEST_F(WatchTest, EachConversionKeepsTheOptionsAndErrorsOfARun)
 {
     const std::string figs = dir_.MakeDir("figs");
@@ -262,9 +271,18 @@ TEST_F(WatchTest, EachConversionKeepsTheOptionsAndErrorsOfARun)
          },
          {Converted(good), "vellora: " + good + ": the drawing extends past its box: right 20 pt"},
          convertcommand::kAllConverted},
+        // The folder itself goes: the watch says so, and ends when it has nothing left.
+        {{figs},
+         [&] {
+             fs::rename(FsPath(figs), FsPath(dir_ / "away"));
+             EXPECT_TRUE(EndsByItself());
+         },
+         {"vellora: " + figs + ": the folder is gone; it is no longer watched", "vellora: nothing left to watch"},
+         convertcommand::kAllConverted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words.front());
+        fs::remove_all(FsPath(dir_ / "away"));
         fs::remove_all(FsPath(figs));
         dir_.MakeDir("figs");
         EXPECT_EQ(c.status, Watch(c.words, c.act)) << out_.str();
