@@ -10,11 +10,12 @@ namespace {
 using Outcome = ConvertOptionsParse::Outcome;
 
 constexpr int kMostJobs = 1024;
+constexpr int kMostSeconds = 86400;
 
-// A whole decimal number from 1 to kMostJobs; 0 when the text is anything else.
-int JobCount(const std::string& text)
+// A whole decimal number from 1 to most; 0 when the text is anything else.
+int WholeNumber(const std::string& text, int most)
 {
-    if (text.empty() || text.size() > 4)
+    if (text.empty() || text.size() > std::to_string(most).size())
         return 0;
     int value = 0;
     for (char c : text) {
@@ -22,7 +23,7 @@ int JobCount(const std::string& text)
             return 0;
         value = value * 10 + (c - '0');
     }
-    return value <= kMostJobs ? value : 0;
+    return value <= most ? value : 0;
 }
 
 // The engine an --engine value names: "default" is the parallel one; none for anything else.
@@ -122,9 +123,16 @@ private:
             };
         if (name == "--jobs")
             return [this, &o](const std::string& v) {
-                o.jobs = JobCount(v);
+                o.jobs = WholeNumber(v, kMostJobs);
                 if (o.jobs == 0)
                     Fail("--jobs needs a whole number from 1 to " + std::to_string(kMostJobs) + ", not '" + v + "'");
+            };
+        if (name == "--timeout")
+            return [this, &o](const std::string& v) {
+                o.timeout = WholeNumber(v, kMostSeconds);
+                if (o.timeout == 0)
+                    Fail("--timeout needs a whole number of seconds from 1 to " + std::to_string(kMostSeconds) +
+                         ", not '" + v + "'");
             };
         if (name == "--engine")
             return [this, &o](const std::string& v) {
@@ -184,6 +192,8 @@ std::string ConvertHelpText(const std::string& program)
            "                         one where it can be), fresh (several fresh ones at\n"
            "                         once) or single (one fresh one per figure, one after\n"
            "                         another)\n"
+           "      --timeout=SECONDS  end a figure's Ghostscript once it has run SECONDS\n"
+           "                         (default: the configuration's timeout=, else none)\n"
            "      --config=FILE      read the configuration from FILE, not the usual one\n"
            "      --preserve-attributes\n"
            "                         give each PDF the attributes of its EPS (read-only,\n"

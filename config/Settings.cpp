@@ -28,6 +28,7 @@ StoredSettings SettingsRecord::Stored() const
     stored.GsExecutable = GsExecutable;
     stored.Engine = Engine;
     stored.Jobs = Jobs;
+    stored.Timeout = Timeout;
     return stored;
 }
 
@@ -37,6 +38,7 @@ void SettingsRecord::Take(const StoredSettings& stored)
     GsExecutable = stored.GsExecutable;
     Engine = stored.Engine;
     Jobs = stored.Jobs;
+    Timeout = stored.Timeout;
 }
 
 SettingsRecord Settings;
@@ -61,6 +63,7 @@ ConversionSettings ConversionSettingsOf(const SettingsRecord& settings, std::str
     run.preserveAttributes = settings.PreserveAttributes;
     run.engine = settings.Engine;
     run.jobs = settings.Jobs;
+    run.timeoutSeconds = settings.Timeout;
     return run;
 }
 

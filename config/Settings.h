@@ -17,6 +17,7 @@ struct StoredSettings {
     std::string GsExecutable;    // the system's default executable path
     ConversionEngine Engine = ConversionEngine::Parallel;
     int Jobs = 0;                // the most figures at once, 0: one per core
+    int Timeout = 0;             // the most seconds a figure's Ghostscript may run, 0: no limit
 
     StoredSettings();
 };
@@ -34,6 +35,7 @@ struct SettingsRecord {
     std::string AppDir;          // directory of the running program, with its trailing delimiter
     ConversionEngine Engine = ConversionEngine::Parallel;   // a configuration-file key only; no dialog shows it
     int Jobs = 0;   // the most figures at once, 0: one per core; a configuration-file key only
+    int Timeout = 0;   // the most seconds a figure's Ghostscript may run, 0: no limit; a key only
 
     SettingsRecord();
 

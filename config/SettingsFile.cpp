@@ -20,6 +20,7 @@ const char* const kEngineKey = "engine";
 const char* const kSingleEngine = "single";
 const char* const kFreshEngine = "fresh";
 const char* const kJobsKey = "jobs";
+const char* const kTimeoutKey = "timeout";
 
 // "single" and "fresh" (in any letter case) choose their ways; anything else is the default.
 ConversionEngine EngineNamed(const std::string& value)
@@ -30,15 +31,16 @@ ConversionEngine EngineNamed(const std::string& value)
     return name == kFreshEngine ? ConversionEngine::Fresh : ConversionEngine::Parallel;
 }
 
-// A positive whole number; anything else leaves the count to the machine (0).
-int JobsNamed(const std::string& value)
+// A positive whole number; anything else is 0 (the count left to the machine, no time limit).
+int PositiveNumber(const std::string& value)
 {
-    int32_t jobs = 0;
-    return TryParseInt(value, jobs) && jobs > 0 ? jobs : 0;
+    int32_t number = 0;
+    return TryParseInt(value, number) && number > 0 ? number : 0;
 }
 
-// The complete configuration file, lines ended by CR LF. The engine and the jobs are written only
-// when they are not the default, so that files of earlier versions and files saved now read alike.
+// The complete configuration file, lines ended by CR LF. The engine, the jobs and the timeout are
+// written only when they are not the default, so that files of earlier versions and files saved
+// now read alike.
 std::string ConfigFileText(const StoredSettings& stored)
 {
     std::string text = "[" + std::string(kConfigSection) + "]\r\n" +
@@ -49,6 +51,8 @@ std::string ConfigFileText(const StoredSettings& stored)
                 (stored.Engine == ConversionEngine::Single ? kSingleEngine : kFreshEngine) + "\r\n";
     if (stored.Jobs > 0)
         text += std::string(kJobsKey) + "=" + std::to_string(stored.Jobs) + "\r\n";
+    if (stored.Timeout > 0)
+        text += std::string(kTimeoutKey) + "=" + std::to_string(stored.Timeout) + "\r\n";
     return text;
 }
 
@@ -126,7 +130,8 @@ ConfigLoad LoadConfigFrom(const std::string& path)
         load.stored.GsParameters = argument(kParametersKey, kDefaultGsParameters);
         load.stored.GsExecutable = argument(kGhostscriptKey, platform::kDefaultGsExecutable);
         load.stored.Engine = EngineNamed(config.ReadValue(kConfigSection, "", kEngineKey, ""));
-        load.stored.Jobs = JobsNamed(config.ReadValue(kConfigSection, "", kJobsKey, ""));
+        load.stored.Jobs = PositiveNumber(config.ReadValue(kConfigSection, "", kJobsKey, ""));
+        load.stored.Timeout = PositiveNumber(config.ReadValue(kConfigSection, "", kTimeoutKey, ""));
         load.result = LoadResult::Loaded;
     } catch (...) {
         load = ConfigLoad();

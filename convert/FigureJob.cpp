@@ -46,12 +46,13 @@ int64_t Span(int32_t from, int32_t to)
 }  // namespace
 
 FigureJob::FigureJob(std::string epsPath, std::string pdfPath, const platform::WorkFolder& run,
-                     std::string folderName, const pdfcommit::CommitHooks& hooks)
+                     std::string folderName, const pdfcommit::CommitHooks& hooks, const pdfcommit::RunInputs* inputs)
     : epsPath_(std::move(epsPath)),
       pdfPath_(std::move(pdfPath)),
       run_(run),
       folderName_(std::move(folderName)),
       hooks_(hooks),
+      inputs_(inputs),
       prepared_(hooks)
 {
     if (run.IsOpen())
@@ -93,8 +94,8 @@ bool FigureJob::Rewrite(const std::function<bool()>& cancelled)
         // Only a regular file is read: a pipe or a device named like a figure could block for good.
         return Failed(platform::FileSize(epsPath_) >= EpsRewrite::kSizeLimit ? cnv::kTooLarge : cnv::kCannotOpen);
     }
-    if (!pdfcommit::MayReplace(pdfPath_, epsIdentity_)) {
-        writeError_ = pdfcommit::WhyNotReplace(pdfPath_);
+    if (!pdfcommit::MayReplace(pdfPath_, Kept())) {
+        writeError_ = pdfcommit::WhyNotReplace(pdfPath_, Kept());
         return Failed(cnv::kCannotWritePdf);
     }
     EpsRewrite rewrite({[] {}, cancelled});
@@ -110,11 +111,20 @@ void FigureJob::Convert(const FigureGhostscript& ghostscript, const std::functio
 {
     const GhostscriptEnd end = ghostscript.Convert(folder_, tempEpsPath_, workPdfPath_, cancelled);
     gsError_ = end.firstError;
+    if (end.timedOut) {
+        code_ = cnv::kGsTimedOut;
+        timeLimitSeconds_ = ghostscript.TimeLimitSeconds();
+        return;
+    }
     platform::File pdf = platform::OpenRegularFile(workPdfPath_);
-    if (end.exitCode != 0 || !pdf.IsOpen() || !pdfcheck::IsComplete(pdf) ||
-        !pdfcheck::IsSinglePageOfBox(pdf, Span(BoxLeft, BoxRight), Span(BoxBottom, BoxTop))) {
+    if (end.exitCode != 0 || !pdf.IsOpen() || !pdfcheck::IsComplete(pdf)) {
         code_ = cnv::kGsFailed;
         return;
+    }
+    switch (pdfcheck::PagesAgainstBox(pdf, Span(BoxLeft, BoxRight), Span(BoxBottom, BoxTop))) {
+    case pdfcheck::PagesOfBox::OnePageOfTheBox: break;
+    case pdfcheck::PagesOfBox::OtherPages: code_ = cnv::kPageNotBox; return;
+    case pdfcheck::PagesOfBox::Unreadable: code_ = cnv::kGsFailed; return;
     }
     pdf_ = FigurePdf(std::move(pdf), workPdfPath_);
 }
@@ -163,18 +173,19 @@ FigureOutcome FigureJob::Finish(bool preserve)
             .gsError = gsError_,
             .writeError = writeError_,
             .writeHint = code_ == cnv::kCannotWritePdf ? pdfcommit::ReadOnlyLikeItsEpsText(epsPath_, pdfPath_)
-                                                       : std::string()};
+                                                       : std::string(),
+            .timeLimitSeconds = timeLimitSeconds_};
 }
 
 bool FigureJob::Commit(bool preserve)
 {
     if (prepared_.IsReady()) {
-        const bool placed = prepared_.Place(pdfPath_, epsIdentity_);
+        const bool placed = prepared_.Place(pdfPath_, Kept());
         writeError_ = prepared_.Reason();
         return placed;
     }
     return pdf_.IsOpen() &&
-           pdfcommit::Commit(pdf_.File(), pdfPath_, CommitAttributes(preserve), epsIdentity_, &writeError_, hooks_);
+           pdfcommit::Commit(pdf_.File(), pdfPath_, CommitAttributes(preserve), Kept(), &writeError_, hooks_);
 }
 
 void FigureJob::Release()

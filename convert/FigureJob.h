@@ -21,9 +21,10 @@ public:
     enum class Stage { Waiting, Started, Rewritten, Converted };
 
     // pdfPath: where its PDF goes; folderName: the figure's own folder in the run's folder (not
-    // open: there is none); hooks: its commit's, which outlive it.
+    // open: there is none); hooks: its commit's, which outlive it; inputs: the files of the run,
+    // which its PDF never replaces (none: its own EPS alone).
     FigureJob(std::string epsPath, std::string pdfPath, const platform::WorkFolder& run, std::string folderName,
-              const pdfcommit::CommitHooks& hooks);
+              const pdfcommit::CommitHooks& hooks, const pdfcommit::RunInputs* inputs = nullptr);
     ~FigureJob();
     FigureJob(const FigureJob&) = delete;
     FigureJob& operator=(const FigureJob&) = delete;
@@ -50,7 +51,10 @@ public:
     void Redo(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled);
 
     // Whether the figure's EPS was rewritten for its Ghostscript.
-    bool WasRewritten() const { return code_ == cnv::kOk || code_ == cnv::kGsFailed; }
+    bool WasRewritten() const
+    {
+        return code_ == cnv::kOk || code_ == cnv::kGsFailed || code_ == cnv::kPageNotBox || code_ == cnv::kGsTimedOut;
+    }
     const std::string& EpsPath() const { return epsPath_; }
     const std::string& PdfPath() const { return pdfPath_; }
     uint32_t SavedAttributes() const { return savedAttributes_; }
@@ -61,12 +65,14 @@ private:
     bool Failed(int code);
     bool Commit(bool preserve);
     uint32_t CommitAttributes(bool preserve) const;
+    pdfcommit::Kept Kept() const { return {epsIdentity_, inputs_}; }
 
     const std::string epsPath_;
     const std::string pdfPath_;
     const platform::WorkFolder& run_;
     const std::string folderName_;
     const pdfcommit::CommitHooks& hooks_;
+    const pdfcommit::RunInputs* const inputs_;
     std::string folder_;
     std::string tempEpsPath_;
     std::string workPdfPath_;
@@ -77,5 +83,6 @@ private:
     FigurePdf pdf_;
     std::string gsError_;
     std::string writeError_;
+    int timeLimitSeconds_ = 0;
     pdfcommit::PreparedPdf prepared_;
 };

@@ -18,6 +18,8 @@ constexpr int kGsFailed = -7;
 constexpr int kCannotWritePdf = -8;
 constexpr int kNoPostScript = -9;
 constexpr int kUnexpected = -10;
+constexpr int kPageNotBox = -11;         // Ghostscript's PDF holds another page than the box
+constexpr int kGsTimedOut = -12;         // Ghostscript was ended at the run's time limit
 }  // namespace cnv
 
 struct FigureOutcome {
@@ -28,6 +30,7 @@ struct FigureOutcome {
     std::string gsError;        // Ghostscript's first error line for the figure, if it printed one
     std::string writeError;     // the system's reason why the PDF could not be written, if it gave one
     std::string writeHint;      // what the user can do about it, where the program knows
+    int timeLimitSeconds = 0;   // the run's time limit, for a figure whose Ghostscript was ended at it
 
     bool Converted() const { return code == cnv::kOk; }
 };

@@ -16,4 +16,5 @@ struct ConversionSettings {
     bool preserveAttributes = true; // each PDF takes the attributes of its EPS
     ConversionEngine engine = ConversionEngine::Parallel;
     int jobs = 0;                   // at most this many figures at once; 0: one per core
+    int timeoutSeconds = 0;         // a figure's Ghostscript is ended once it has run this long; 0: never
 };

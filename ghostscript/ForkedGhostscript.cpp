@@ -10,6 +10,7 @@
 #include "platform/OpenFiles.h"
 #include "platform/Process.h"
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -64,7 +65,8 @@ std::unique_ptr<ForkedGhostscript> ForkedGhostscript::Start(const ConversionSett
     const std::string helperPath = HelperPath();
     if (helperPath.empty() || !gscommand::ForkableParameters(settings.parameters))
         return nullptr;
-    std::vector<std::string> words = {helperPath, std::to_string(memoryLimitBytes)};
+    std::vector<std::string> words = {helperPath, std::to_string(memoryLimitBytes),
+                                      std::to_string(std::max(settings.timeoutSeconds, 0))};
     for (std::string& w : gscommand::InitialArguments(settings))
         words.push_back(std::move(w));
     platform::LaunchOptions launch = gscommand::LaunchIn(initFolder, std::move(words));

@@ -19,10 +19,11 @@
 
 class ForkedGhostscript {
 public:
-    // The helper started for the settings' program with their parameters, its temporary files in the
-    // folder initFolder (which may go once this returns); null where there is no helper, it
-    // cannot start, the parameters need a fresh process, or it links another Ghostscript than
-    // the one program starts (another library file). stop is asked while it starts.
+    // The helper started for the settings' program with their parameters and time limit, its
+    // temporary files in the folder initFolder (which may go once this returns); null where there
+    // is no helper, it cannot start, the parameters need a fresh process, or it links another
+    // Ghostscript than the one program starts (another library file). stop is asked while it
+    // starts.
     static std::unique_ptr<ForkedGhostscript> Start(const ConversionSettings& settings, const std::string& initFolder,
                                                     uint64_t memoryLimitBytes,
                                                     const std::function<bool()>& stop);

@@ -13,7 +13,7 @@
 namespace gsfork {
 
 // In a child forked by parent: converts the figure, then ends the process with its exit code.
-[[noreturn]] void ConvertInChild(Interpreter& gs, const Figure& figure, uint64_t limit, pid_t parent);
+[[noreturn]] void ConvertInChild(Interpreter& gs, const Figure& figure, const Limits& limits, pid_t parent);
 
 // Writes all of text, however the system splits it; false when it could not.
 bool WriteAll(int fd, const std::string& text);
