@@ -151,11 +151,11 @@ using WatchRuns = testutil::OnEachEngine<WatchTest>;
 
 }  // namespace
 
-// The first run converts only what is out of date; then every figure follows each change made
-// to it, with one line per conversion: a write at once, a write in pieces (nothing is taken while
-// the writer holds it open), an editor's save by a rename over it, a save after a backup by
-// rename, figures in a new folder, and a figure deleted (its PDF stays). The program's own PDFs
-// bring no conversion.
+// The first run converts only what is out of date, and a figure renamed away and back is as it
+// was; then every figure follows each change made to it, with one line per conversion: a write
+// at once, a write in pieces (nothing is taken while the writer holds it open), an editor's save
+// by a rename over it, a save after a backup by rename, figures in a new folder, and a figure
+// deleted (its PDF stays). The program's own PDFs bring no conversion.
 TEST_P(WatchRuns, EachFigureFollowsItsChangesTheWaysTheyAreMade)
 {
     const std::string figs = dir_.MakeDir("figs");
@@ -163,10 +163,16 @@ TEST_P(WatchRuns, EachFigureFollowsItsChangesTheWaysTheyAreMade)
     WriteNewerPdf(a);
     const std::string b = dir_.Write("figs/b.eps", Square(11));
     const auto pdf = [](const std::string& figure) { return platform::ChangeFileExt(figure, ".pdf"); };
-    const std::string c = PathIn(figs, "c.eps"), d = PathIn(figs, "d.eps");
+    const std::string c = PathIn(figs, "c.eps"), d = PathIn(figs, "d.eps"), s = PathIn(figs, "s.eps");
     const std::string m = PathIn(figs, "new/m.eps"), n = PathIn(figs, "new/deeper/n.eps");
     const int status = Watch({"-r", figs}, [&] {
         EXPECT_TRUE(Eventually([&] { return PdfOfSide(pdf(b), 11); })) << "out of date at the start";
+
+        fs::rename(FsPath(a), FsPath(a + ".away"));
+        fs::rename(FsPath(a + ".away"), FsPath(a));
+        testutil::WriteFile(s, Square(15));   // converted after a is back
+        EXPECT_TRUE(Eventually([&] { return PdfOfSide(pdf(s), 15); }));
+        EXPECT_FALSE(PdfOfSide(pdf(a), 10)) << "a figure back as it was is not converted again";
 
         testutil::WriteFile(a, Square(20));
         EXPECT_TRUE(Eventually([&] { return PdfOfSide(pdf(a), 20); })) << "written at once";
@@ -202,8 +208,8 @@ TEST_P(WatchRuns, EachFigureFollowsItsChangesTheWaysTheyAreMade)
         EXPECT_TRUE(PdfOfSide(pdf(b), 11)) << "a deleted figure's PDF stays";
     });
     EXPECT_EQ(convertcommand::kAllConverted, status) << out_.str();
-    const std::vector<std::string> expected = {Converted(b), Converted(a), Converted(c), Converted(a), Converted(a),
-                                               Converted(a), Converted(n), Converted(m), Converted(d)};
+    const std::vector<std::string> expected = {Converted(b), Converted(s), Converted(a), Converted(c), Converted(a),
+                                               Converted(a), Converted(a), Converted(n), Converted(m), Converted(d)};
     EXPECT_EQ(expected, Lines(out_.str()));
 }
 
