@@ -173,8 +173,8 @@ std::vector<FolderChange> FolderWatch::Wait(int timeoutMs)
     auto& folders = impl_->folders;
     for (auto it = folders.begin(); it != folders.end();) {
         // A folder renamed or deleted keeps its open handle's watch, which tells nothing of that:
-        // its path is asked where it leads now.
-        const bool moved = !((*it)->identity == IdentityOf((*it)->path));
+        // its path is asked where it leads now (where the file system tells folders apart).
+        const bool moved = (*it)->identity.valid && !((*it)->identity == IdentityOf((*it)->path));
         if (moved)
             changes.push_back({FolderChange::Kind::Gone, (*it)->path});
         const bool finished = !moved && told && WaitForSingleObject((*it)->event.Get(), 0) == WAIT_OBJECT_0;
