@@ -33,8 +33,10 @@ void ConsoleView::EndFile(int /*percent*/, int /*converted*/, int /*total*/)
 
 void ConsoleView::FigureDone(size_t index, const FigureOutcome& outcome)
 {
-    if (outcome.Converted())
+    if (outcome.Converted()) {
         ++converted_;
-    else
+        report_.Converted(figures_[index].shown);
+    } else {
         report_.Error(figures_[index].shown, FigureLine(outcome));
+    }
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/ConvertOptions.h"
 
+#include "platform/CommandLine.h"
+
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -59,7 +61,7 @@ private:
     void ReadWord(const std::string& word)
     {
         if (optionsEnded_ || word.size() < 2 || word[0] != '-')
-            return result_.options.inputs.push_back(word);
+            return TakeInput(word);
         if (word == "--")
             optionsEnded_ = true;
         else if (word == "-h" || word == "--help")
@@ -74,10 +76,18 @@ private:
             result_.options.quiet = true;
         else if (word == "--check-box")
             result_.options.checkBox = true;
+        else if (word == "-w" || word == "--watch")
+            result_.options.watch = true;
         else if (word == "--preserve-attributes")
             result_.options.preserveAttributes = true;
         else if (!ReadValued(word))
             Fail("unknown option '" + word + "'");
+    }
+
+    void TakeInput(const std::string& word)
+    {
+        for (std::string& path : platform::ExpandFileArgument(word))
+            result_.options.inputs.push_back(std::move(path));
     }
 
     // An option with a value, as --name=VALUE or --name VALUE (-j N or -jN for --jobs).
@@ -200,6 +210,8 @@ std::string ConvertHelpText(const std::string& program)
            "      --check-box        warn of each figure that draws past its bounding box,\n"
            "                         or draws nothing (one line each; the PDFs stay as\n"
            "                         they are)\n"
+           "  -w, --watch            convert what is out of date, then each figure again\n"
+           "                         once it has changed, until Ctrl+C\n"
            "\n"
            "Exit status: 0 when every figure was converted or was up to date, 1 when any\n"
            "figure failed, 2 for a wrong command line or configuration. Example:\n"

@@ -7,6 +7,7 @@
 #include "config/Settings.h"
 #include "convert/ui/Convert.h"
 #include "preview/ui/Preview.h"
+#include "toolkit/ScreenPlace.h"
 
 #include <QStatusBar>
 
@@ -29,6 +30,8 @@ void TMainForm::ShowPreview()
     if (!preview_)
         preview_ = new PreviewWindow(this);   // a window of its own, going with this one
     preview_->ShowFigure(files_->Path(selected), PreviewProgram());
+    if (!preview_->isVisible())
+        toolkit::PlaceOnScreenOf(*preview_, *this);
     preview_->show();
     preview_->raise();
 }

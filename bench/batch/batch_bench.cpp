@@ -322,12 +322,16 @@ double ForkedCpuMsPerFigure(const std::string& folder, int count, std::string (*
     return best;
 }
 
+// The CPU figures, and whether the CMYK figures' PDFs are those of engine=single.
 void BenchForkedCpu()
 {
     const std::string folder = MakeTempFolder("pool-cpu");
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     Figure("forked_figure_cpu_ms", ForkedCpuMsPerFigure(folder + "/small", 100, figures::Small), "ms");
     Figure("forked_cmyk_figure_cpu_ms", ForkedCpuMsPerFigure(folder + "/cmyk", 100, figures::SmallCmyk), "ms");
+    const std::vector<std::string> single = WriteFigures(folder + "/cmyk-single", 100, figures::SmallCmyk);
+    WorkerRun(single, ConversionEngine::Single);
+    Figure("pool_pdf_mismatches_100_cmyk", Mismatches(single, FigureNames(folder + "/cmyk", 100)));
     fs::remove_all(folder);
 }
 

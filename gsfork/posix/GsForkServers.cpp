@@ -207,13 +207,14 @@ private:
     if (!PrepareForForks(gs, WarmUp::Full))
         _exit(0);   // ready closes unwritten: the first servers go on
     std::vector<pid_t> servers;
+    const pid_t self = getpid();
     for (const int input : inputs) {
         const pid_t pid = fork();
         if (pid == 0) {
             std::vector<int> rest(inputs);
             rest.push_back(ready);
             rest.erase(std::find(rest.begin(), rest.end(), input));
-            BecomeServer(gs, limits, input, rest, getppid());
+            BecomeServer(gs, limits, input, rest, self);
         }
         if (pid < 0)
             _exit(1);
