@@ -81,4 +81,10 @@ int Interpreter::Convert(const Figure& figure, const std::string& spare,
     return ExitCodeFor(runCode, exitCode, endCode);
 }
 
+int Interpreter::RunToEnd(const std::string& program)
+{
+    int exitCode = 0;
+    return gsapi_run_string(instance_, program.c_str(), 0, &exitCode) == 0 ? 0 : 1;
+}
+
 }  // namespace gsfork

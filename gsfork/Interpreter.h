@@ -35,6 +35,9 @@ public:
     // a figure that ran to its end with its PDF whole is done without the interpreter's end.
     int Convert(const Figure& figure, const std::string& spare,
                 const std::function<bool(const std::string&)>& endsAsPdf);
+    // Runs program to its end: 0 when it ended cleanly, else 1. What the interpreter would do at
+    // its end is left to the end of the process.
+    int RunToEnd(const std::string& program);
 
 private:
     void* instance_ = nullptr;   // must be null: any other value is taken for an instance

@@ -155,7 +155,7 @@ rlim_t SanitizerReserve()
     for (const char* name : {"TMPDIR", "TEMP", "TMP"})
         setenv(name, figure.folder.c_str(), 1);
     gs.PermitOnly(figure.folder, kNowhere);
-    _exit(gs.Convert(figure, kNowhere, EndsAsPdf));
+    _exit(figure.kind == Figure::Kind::Ink ? MeasureInk(gs, figure) : gs.Convert(figure, kNowhere, EndsAsPdf));
 }
 
 }  // namespace gsfork
