@@ -53,7 +53,7 @@ std::string FolderName(size_t index)
 }
 
 BoxCheck CheckOne(const std::string& epsPath, const platform::WorkFolder& folder, size_t index, const InkRun& run,
-                  const std::function<bool()>& stop)
+                  const std::function<bool()>& stop, BoxComment comment)
 {
     BoxCheck check;
     const std::string name = FolderName(index);
@@ -62,7 +62,7 @@ BoxCheck CheckOne(const std::string& epsPath, const platform::WorkFolder& folder
         check.error = "No private folder can be made for Ghostscript.";
         return check;
     }
-    const PreparedFigure figure(epsPath, own, "figure.eps", stop);
+    const PreparedFigure figure(epsPath, own, "figure.eps", stop, comment);
     if (!figure.Ready()) {
         check.error = figure.ErrorText();
     } else {
@@ -149,7 +149,7 @@ std::string BoxCheckText(const std::string& name, const BoxCheck& check)
 }
 
 std::vector<BoxCheck> CheckBoxes(const std::vector<std::string>& epsPaths, const std::string& program,
-                                 ConversionEngine engine, const std::function<bool()>& stop)
+                                 ConversionEngine engine, const std::function<bool()>& stop, BoxComment comment)
 {
     std::vector<BoxCheck> checks(epsPaths.size());
     platform::RemoveAbandonedWorkFolders(kWorkFolderPrefix);
@@ -159,10 +159,10 @@ std::vector<BoxCheck> CheckBoxes(const std::vector<std::string>& epsPaths, const
             check.error = "No private folder can be made for Ghostscript.";
         return checks;
     }
-    const InkRun run(program, engine, static_cast<int>(epsPaths.size()), stop);
     const size_t threads = engine == ConversionEngine::Single
                                ? 1
                                : std::min(epsPaths.size(), static_cast<size_t>(platform::ProcessorCount()));
+    const InkRun run(program, engine, static_cast<int>(epsPaths.size()), static_cast<int>(threads), stop);
     std::atomic<size_t> next{0};
     std::vector<std::thread> workers;
     for (size_t t = 0; t < threads; ++t) {
@@ -171,26 +171,13 @@ std::vector<BoxCheck> CheckBoxes(const std::vector<std::string>& epsPaths, const
                 if (stop && stop())
                     checks[i].error = "Stopped.";
                 else
-                    checks[i] = CheckOne(epsPaths[i], folder, i, run, stop);
+                    checks[i] = CheckOne(epsPaths[i], folder, i, run, stop, comment);
             }
         });
     }
     for (std::thread& worker : workers)
         worker.join();
     return checks;
-}
-
-std::vector<std::string> BoxCheckLines(const std::vector<std::string>& names, const std::vector<std::string>& epsPaths,
-                                       const std::string& program, const std::function<bool()>& stop)
-{
-    std::vector<std::string> lines;
-    const std::vector<BoxCheck> checks = CheckBoxes(epsPaths, program, ConversionEngine::Parallel, stop);
-    for (size_t i = 0; i < checks.size(); ++i) {
-        std::string line = BoxCheckText(i < names.size() ? names[i] : epsPaths[i], checks[i]);
-        if (!line.empty())
-            lines.push_back(std::move(line));
-    }
-    return lines;
 }
 
 }  // namespace preview

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "check/InkRun.h"
+#include "formats/EpsRewrite.h"
 #include "ghostscript/ConversionSettings.h"
 
 #include <functional>
@@ -48,16 +49,11 @@ std::string BoxFindingText(const BoxCheck& check);
 // The one-line report on the figure called name; empty when the drawing is inside its box.
 std::string BoxCheckText(const std::string& name, const BoxCheck& check);
 
-// Checks the figures at epsPaths, each as the conversion rewrites it, in a private folder and a
-// Ghostscript of its own (started by the word program, as engine chooses), several at once. The
-// checks come in the order of the paths.
+// Checks the figures at epsPaths, each as the conversion rewrites it onto the box of comment, in a
+// private folder and a Ghostscript of its own (started by the word program, as engine chooses),
+// several at once. The checks come in the order of the paths.
 std::vector<BoxCheck> CheckBoxes(const std::vector<std::string>& epsPaths, const std::string& program,
                                  ConversionEngine engine = ConversionEngine::Parallel,
-                                 const std::function<bool()>& stop = {});
-
-// The report lines of the figures at epsPaths, each named by the name at the same place in names,
-// in order: one line for each figure whose drawing is not inside its box, none for the others.
-std::vector<std::string> BoxCheckLines(const std::vector<std::string>& names, const std::vector<std::string>& epsPaths,
-                                       const std::string& program, const std::function<bool()>& stop = {});
+                                 const std::function<bool()>& stop = {}, BoxComment comment = BoxComment::Declared);
 
 }  // namespace preview

@@ -8,9 +8,11 @@
 #include "ghostscript/ConversionSettings.h"
 #include "gsfork/InkProgram.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,8 +41,9 @@ public:
 
     // program: the word that starts Ghostscript. With engine Parallel and at least
     // kFiguresForForking figures to measure, the fork helper is started for it where it can be
-    // (stop is asked meanwhile); else each figure gets a fresh process.
-    InkRun(std::string program, ConversionEngine engine = ConversionEngine::Fresh, int figures = 1,
+    // (stop is asked meanwhile); else each figure gets a fresh process. At most atOnce figures
+    // are measured at a time (0: as many as ask).
+    InkRun(std::string program, ConversionEngine engine = ConversionEngine::Fresh, int figures = 1, int atOnce = 0,
            const std::function<bool()>& stop = {});
     ~InkRun();
     InkRun(const InkRun&) = delete;
@@ -62,9 +65,13 @@ private:
     Ink MeasureForked(const std::string& folder, const std::string& figurePath, const std::function<bool()>& stop,
                       bool& gone) const;
     Ink MeasureFresh(const std::string& folder, const std::string& figurePath, const std::function<bool()>& stop) const;
+    class Place;
 
     const std::string program_;
     std::unique_ptr<ForkedGhostscript> forked_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable freed_;
+    mutable int free_;   // places for measures; negative: no limit
 };
 
 }  // namespace preview

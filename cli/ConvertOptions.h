@@ -20,6 +20,7 @@ struct ConvertOptions {
     bool preserveAttributes = false;           // each PDF takes its EPS's attributes, as cp -p copies them
     int jobs = 0;                              // the most figures at once; 0: the engine's choice
     std::optional<ConversionEngine> engine;    // none: the configuration's
+    std::optional<BoxChoice> box;              // which box each page is; none: the configuration's
 };
 
 // How reading the words went: Fail with a one-line error, or a request for help or the version.

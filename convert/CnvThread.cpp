@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/CnvThread.h"
 
+#include "check/InkRun.h"
 #include "convert/FigureJob.h"
 #include "convert/FigurePool.h"
 #include "convert/PdfCommit.h"
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -71,15 +74,25 @@ void TCnvThread::Execute()
     if (folder.IsOpen() && platform::MakePrivateFolder(folder.Path() + platform::PathDelim + kInitFolderName))
         initFolder = folder.Path() + platform::PathDelim + kInitFolderName;
     const int atOnce = FiguresAtOnce(settings_);
+    // The Ghostscript that measures the figures' ink starts while the conversion's does.
+    const bool measures = settings_.checkBox || settings_.box == BoxChoice::Drawing;
+    std::future<std::unique_ptr<preview::InkRun>> inkStart;
+    if (measures)
+        inkStart = std::async(std::launch::async, [&] {
+            // Its measures hold the places of the run's Ghostscripts (FigureJob).
+            return std::make_unique<preview::InkRun>(settings_.program, settings_.engine, FileTotal, 0, cancelled);
+        });
     const FigureGhostscript ghostscript(settings_, FileTotal, atOnce, initFolder, cancelled);
     // What the initialisation left is no figure's to see.
     folder.RemoveEntry(kInitFolderName);
     Forked = ghostscript.Forked();
+    const std::unique_ptr<preview::InkRun> ink = measures ? inkStart.get() : nullptr;
+    const RunBoxes boxes{settings_.box, ink.get()};
 
     std::vector<std::unique_ptr<FigureJob>> jobs;
     for (size_t i = 0; i < Dialog->Files().size(); ++i)
         jobs.push_back(std::make_unique<FigureJob>(Dialog->Files()[i], Dialog->PdfPathFor(i), folder,
-                                                   FigureFolderName(i), hooks_));
+                                                   FigureFolderName(i), hooks_, boxes));
     const bool single = settings_.engine == ConversionEngine::Single;
     const size_t ahead = single ? 1 : kAheadPerJob * static_cast<size_t>(atOnce);
     // More threads than Ghostscripts: a figure's reading and writing go on while the Ghostscripts

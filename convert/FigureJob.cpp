@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/FigureJob.h"
 
+#include "check/PreparedFigure.h"
 #include "convert/PdfCommit.h"
 #include "formats/EpsRewrite.h"
 #include "formats/PdfCheck.h"
@@ -11,6 +12,7 @@
 #include "platform/UserFolders.h"
 #include "platform/WorkFolder.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -37,21 +39,33 @@ int CodeOf(RewriteResult result)
     return cnv::kUnexpected;
 }
 
-// The length of one side of a box, whichever way round its corners are given.
-int64_t Span(int32_t from, int32_t to)
+// The ink is measured in pixels of a tenth of a point, and Ghostscript widens a filled shape by
+// up to half a pixel: ink this close past a whole point is taken as on it.
+constexpr double kOnAPoint = 0.05 + 1e-6;
+
+// The drawing's box in the figure's own points, from its ink on the page it was measured on,
+// rounded outward to whole points.
+PageBox DrawingsBox(const PageBox& page, const preview::Ink& ink)
 {
-    return std::llabs(static_cast<int64_t>(to) - from);
+    return {page.left + std::floor(ink.left + kOnAPoint), page.bottom + std::floor(ink.bottom + kOnAPoint),
+            page.left + std::ceil(ink.right - kOnAPoint), page.bottom + std::ceil(ink.top - kOnAPoint)};
+}
+
+std::string FirstLine(const std::string& text)
+{
+    return text.substr(0, text.find('\n'));
 }
 
 }  // namespace
 
 FigureJob::FigureJob(std::string epsPath, std::string pdfPath, const platform::WorkFolder& run,
-                     std::string folderName, const pdfcommit::CommitHooks& hooks)
+                     std::string folderName, const pdfcommit::CommitHooks& hooks, const RunBoxes& boxes)
     : epsPath_(std::move(epsPath)),
       pdfPath_(std::move(pdfPath)),
       run_(run),
       folderName_(std::move(folderName)),
       hooks_(hooks),
+      boxes_(boxes),
       prepared_(hooks)
 {
     if (run.IsOpen())
@@ -97,22 +111,78 @@ bool FigureJob::Rewrite(const std::function<bool()>& cancelled)
         writeError_ = pdfcommit::WhyNotReplace(pdfPath_);
         return Failed(cnv::kCannotWritePdf);
     }
+    return RewriteFrom(eps, cancelled, nullptr);
+}
+
+// The page is the box chosen, or page where one is given.
+bool FigureJob::RewriteFrom(platform::File& eps, const std::function<bool()>& cancelled, const PageBox* page)
+{
     EpsRewrite rewrite({[] {}, cancelled});
+    rewrite.UseBox(preview::CommentOf(boxes_.box));
+    if (page)
+        rewrite.UseBox(*page);
     const int code = CodeOf(rewrite.Prepare(eps, tempEpsPath_));
     BoxLeft = rewrite.BoxLeft;
     BoxBottom = rewrite.BoxBottom;
     BoxRight = rewrite.BoxRight;
     BoxTop = rewrite.BoxTop;
+    page_ = rewrite.Page;
     return code == cnv::kOk || Failed(code);
+}
+
+// The ink is measured in a Ghostscript of its own, in the figure's folder, on the page the figure
+// is converted on; false when the figure goes no further.
+bool FigureJob::MeasureInk(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled)
+{
+    preview::Ink ink;
+    ghostscript.WithPlace(
+        [&] { ink = boxes_.ink->Measure(folder_, tempEpsPath_, page_.Width(), page_.Height(), cancelled); });
+    if (cancelled())
+        return false;
+    if (boxes_.box == BoxChoice::Drawing)
+        return TakeDrawingsBox(ink, cancelled);
+    box_ = preview::CompareBox(page_.Width(), page_.Height(), ink);
+    boxChecked_ = true;
+    return true;
+}
+
+// The figure is rewritten once more, from its EPS, onto its drawing's box: its drawing now lies
+// inside its page.
+bool FigureJob::TakeDrawingsBox(const preview::Ink& ink, const std::function<bool()>& cancelled)
+{
+    if (ink.kind == preview::Ink::Kind::Empty)
+        return Failed(cnv::kDrawsNothing);
+    if (ink.kind == preview::Ink::Kind::Failed) {
+        gsError_ = FirstLine(ink.error);
+        return Failed(cnv::kBoxNotMeasured);
+    }
+    const PageBox measuredOn = page_;
+    const PageBox drawing = DrawingsBox(measuredOn, ink);
+    platform::File eps = platform::OpenRegularFile(epsPath_);
+    if (!eps.IsOpen())
+        return Failed(cnv::kCannotOpen);
+    platform::DeleteFile(tempEpsPath_);
+    if (!RewriteFrom(eps, cancelled, &drawing))
+        return false;
+    preview::Ink moved = ink;
+    for (double* x : {&moved.left, &moved.right})
+        *x -= drawing.left - measuredOn.left;
+    for (double* y : {&moved.bottom, &moved.top})
+        *y -= drawing.bottom - measuredOn.bottom;
+    box_ = preview::CompareBox(page_.Width(), page_.Height(), moved);
+    boxChecked_ = true;
+    return true;
 }
 
 void FigureJob::Convert(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled)
 {
+    if (boxes_.ink && !MeasureInk(ghostscript, cancelled))
+        return;
     const GhostscriptEnd end = ghostscript.Convert(folder_, tempEpsPath_, workPdfPath_, cancelled);
     gsError_ = end.firstError;
     platform::File pdf = platform::OpenRegularFile(workPdfPath_);
     if (end.exitCode != 0 || !pdf.IsOpen() || !pdfcheck::IsComplete(pdf) ||
-        !pdfcheck::IsSinglePageOfBox(pdf, Span(BoxLeft, BoxRight), Span(BoxBottom, BoxTop))) {
+        !pdfcheck::IsSinglePageOfBox(pdf, page_.Width(), page_.Height())) {
         code_ = cnv::kGsFailed;
         return;
     }
@@ -133,6 +203,8 @@ void FigureJob::Redo(const FigureGhostscript& ghostscript, const std::function<b
     code_ = cnv::kOk;
     gsError_.clear();
     writeError_.clear();
+    boxChecked_ = false;
+    box_ = preview::BoxCheck();
     epsIdentity_ = {};
     epsSize_ = -1;
     if (Rewrite(cancelled) && !cancelled())
@@ -163,7 +235,9 @@ FigureOutcome FigureJob::Finish(bool preserve)
             .gsError = gsError_,
             .writeError = writeError_,
             .writeHint = code_ == cnv::kCannotWritePdf ? pdfcommit::ReadOnlyLikeItsEpsText(epsPath_, pdfPath_)
-                                                       : std::string()};
+                                                       : std::string(),
+            .boxChecked = boxChecked_,
+            .box = box_};
 }
 
 bool FigureJob::Commit(bool preserve)

@@ -3,8 +3,11 @@
 // the run's private folder: nothing of it is seen by another figure, and the folder goes with it.
 #pragma once
 
+#include "check/BoxCheck.h"
+#include "check/InkRun.h"
 #include "convert/FigureOutcome.h"
 #include "convert/FigurePdf.h"
+#include "formats/EpsRewrite.h"
 #include "convert/PdfCommit.h"
 #include "ghostscript/FigureGhostscript.h"
 #include "platform/OpenFiles.h"
@@ -15,15 +18,24 @@
 #include <functional>
 #include <string>
 
+// What a run does with its figures' boxes: which box each page is, and the measure of each
+// figure's ink, which checks the drawing against its box and gives the drawing's box; none when
+// neither is wanted.
+struct RunBoxes {
+    BoxChoice box = BoxChoice::Declared;
+    const preview::InkRun* ink = nullptr;
+};
+
 class FigureJob {
 public:
     // How far the figure has come; a failed step goes straight to Converted with its code.
     enum class Stage { Waiting, Started, Rewritten, Converted };
 
     // pdfPath: where its PDF goes; folderName: the figure's own folder in the run's folder (not
-    // open: there is none); hooks: its commit's, which outlive it.
+    // open: there is none); hooks: its commit's, and boxes: what it does with its box, which
+    // outlive it.
     FigureJob(std::string epsPath, std::string pdfPath, const platform::WorkFolder& run, std::string folderName,
-              const pdfcommit::CommitHooks& hooks);
+              const pdfcommit::CommitHooks& hooks, const RunBoxes& boxes = {});
     ~FigureJob();
     FigureJob(const FigureJob&) = delete;
     FigureJob& operator=(const FigureJob&) = delete;
@@ -31,8 +43,10 @@ public:
     // Reads the EPS and writes the figure's own page-sized EPS; false with Code() set when the
     // figure goes no further.
     bool Rewrite(const std::function<bool()>& cancelled);
-    // Converts the rewritten EPS; the PDF counts when Ghostscript ended cleanly and the program's
-    // own check finds one complete page of exactly the figure's box.
+    // Converts the rewritten EPS, its ink measured first where the run asks for it (the page
+    // then becomes the drawing's box where that is the box chosen); the PDF counts when
+    // Ghostscript ended cleanly and the program's own check finds one complete page of exactly
+    // the figure's box.
     void Convert(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled);
     // Copies the checked PDF beside its final name, ahead of its turn, where that leaves nothing
     // behind; its attributes are the EPS's with preserve, else the plain archive bit.
@@ -50,7 +64,11 @@ public:
     void Redo(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled);
 
     // Whether the figure's EPS was rewritten for its Ghostscript.
-    bool WasRewritten() const { return code_ == cnv::kOk || code_ == cnv::kGsFailed; }
+    bool WasRewritten() const
+    {
+        return code_ == cnv::kOk || code_ == cnv::kGsFailed || code_ == cnv::kDrawsNothing ||
+               code_ == cnv::kBoxNotMeasured;
+    }
     const std::string& EpsPath() const { return epsPath_; }
     const std::string& PdfPath() const { return pdfPath_; }
     uint32_t SavedAttributes() const { return savedAttributes_; }
@@ -59,6 +77,9 @@ public:
 
 private:
     bool Failed(int code);
+    bool RewriteFrom(platform::File& eps, const std::function<bool()>& cancelled, const PageBox* page);
+    bool MeasureInk(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled);
+    bool TakeDrawingsBox(const preview::Ink& ink, const std::function<bool()>& cancelled);
     bool Commit(bool preserve);
     uint32_t CommitAttributes(bool preserve) const;
 
@@ -67,6 +88,7 @@ private:
     const platform::WorkFolder& run_;
     const std::string folderName_;
     const pdfcommit::CommitHooks& hooks_;
+    const RunBoxes& boxes_;
     std::string folder_;
     std::string tempEpsPath_;
     std::string workPdfPath_;
@@ -78,4 +100,7 @@ private:
     std::string gsError_;
     std::string writeError_;
     pdfcommit::PreparedPdf prepared_;
+    PageBox page_;                 // the page its rewrite gave it
+    bool boxChecked_ = false;
+    preview::BoxCheck box_;
 };

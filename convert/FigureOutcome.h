@@ -3,6 +3,8 @@
 // as a value, with the figure's index; the view says it in its own words (RunMessages).
 #pragma once
 
+#include "check/BoxCheck.h"
+
 #include <string>
 
 // The codes of a figure that failed, as the run reports them.
@@ -18,6 +20,8 @@ constexpr int kGsFailed = -7;
 constexpr int kCannotWritePdf = -8;
 constexpr int kNoPostScript = -9;
 constexpr int kUnexpected = -10;
+constexpr int kDrawsNothing = -11;       // the drawing's box was chosen, and the figure draws nothing
+constexpr int kBoxNotMeasured = -12;     // the drawing's box was chosen, and its ink could not be measured
 }  // namespace cnv
 
 struct FigureOutcome {
@@ -28,6 +32,10 @@ struct FigureOutcome {
     std::string gsError;        // Ghostscript's first error line for the figure, if it printed one
     std::string writeError;     // the system's reason why the PDF could not be written, if it gave one
     std::string writeHint;      // what the user can do about it, where the program knows
+    bool boxChecked = false;    // its drawing was checked against its page's box, beside its conversion
+    preview::BoxCheck box;      // what that check found
 
     bool Converted() const { return code == cnv::kOk; }
+    // Converted, with a drawing that extends past its page: the PDF cuts it.
+    bool Cut() const { return Converted() && boxChecked && box.Cut(); }
 };

@@ -12,7 +12,9 @@ namespace pdfcheck {
 // True when the file starts with "%PDF-" and ends with "startxref", its offset and "%%EOF".
 bool IsComplete(platform::File& pdf);
 // True when the file's page tree holds exactly one page and that page's MediaBox is
-// [0 0 width height].
-bool IsSinglePageOfBox(platform::File& pdf, int64_t width, int64_t height);
+// [0 0 width height]: exactly for a side of whole points, else as a PDF writer rounds it to two
+// decimals (within kFractionSlack).
+bool IsSinglePageOfBox(platform::File& pdf, double width, double height);
+constexpr double kFractionSlack = 0.005 + 1e-9;
 
 }  // namespace pdfcheck

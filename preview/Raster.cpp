@@ -66,7 +66,7 @@ long RasterRun::PixelsFor(double points, double resolution)
     // Compared before the conversion, which is undefined for a value past the type's range.
     if (!(pixels <= static_cast<double>(kMostPixels)))
         return 0;
-    return std::max(1L, static_cast<long>(pixels));
+    return pixels < 1 ? 1 : static_cast<long>(pixels);
 }
 
 Raster RasterRun::DrawFigure(const std::string& figurePath, const PointArea& area, double resolution,

@@ -175,6 +175,7 @@ void TMainForm::DropConvertedFiles(const RunRecord& run)
     StatusBar->showMessage("Checking for the converted files!");
     StatusBar->repaint();   // a long list takes a moment; the user sees what is going on
     files_->TickDoneAmongFirst(FileCount, run);
+    files_->NoteAfter(run);
     RemoveCheckedFiles(false);
     StatusBar->clearMessage();
 }
@@ -213,7 +214,7 @@ void TMainForm::FinishConvert()
     if (Closing)
         return;
     DropConvertedFiles(CnvForm->LastRun);
-    ShowFailedCount();
+    ShowRunSummary();
     if (Settings.BeepWhenDone)
         toolkit::Beep();
     if (Settings.ExitWhenDone)

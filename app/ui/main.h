@@ -43,7 +43,8 @@ public:
     void ClearFileList();
     void ConvertAll();
     void FinishConvert();   // after a run: the files it is done with leave the list
-    // The entries the run is done with leave the list; without a run, those with a PDF.
+    // The entries the run is done with leave the list; without a run, those with a PDF. Those
+    // that stay say what the run said of them (their tooltips).
     void DropConvertedFiles(const RunRecord& run = RunRecord());
     void Directories1Click();
     // Searches dir as the Directory command does once its folder is chosen. False when the
@@ -168,7 +169,7 @@ private:
     void EndWorkers();
     bool IsMenuShortcut(const QKeyEvent* key) const;
     void PreviewFollowsSelection();
-    void ShowFailedCount();
+    void ShowRunSummary();
 
     EpsList* files_;
     OpenQueue openQueue_;

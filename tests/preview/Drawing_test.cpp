@@ -210,7 +210,7 @@ TEST_F(DrawingTest, AnAreaTooLargeForAPictureIsRefused)
     const struct {
         double points, resolution;
         long pixels;
-    } sizes[] = {{72, 72, 72}, {0, 72, 1}, {-5, 72, 1}, {1e30, 1, 0}, {1e10, 72, 0}, {inf, 72, 0},
+    } sizes[] = {{72, 72, 72}, {0, 72, 1}, {-5, 72, 1}, {-1e30, 72, 1}, {1e30, 1, 0}, {1e10, 72, 0}, {inf, 72, 0},
                  {std::nan(""), 72, 0}, {72, std::nan(""), 0}};
     for (const auto& s : sizes)
         EXPECT_EQ(preview::RasterRun::PixelsFor(s.points, s.resolution), s.pixels) << s.points << " " << s.resolution;
