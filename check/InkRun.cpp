@@ -57,7 +57,7 @@ bool Measurable(double width, double height)
 std::vector<std::string> DeviceWords(const std::string& program)
 {
     std::vector<std::string> words = GsWords(program, gsfork::ink::kDevice);
-    for (std::string& w : gsfork::ink::PageWords())
+    for (std::string& w : gsfork::ink::DeviceWords())
         words.push_back(std::move(w));
     return words;
 }

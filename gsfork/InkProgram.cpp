@@ -39,10 +39,10 @@ erasepage
 
 }  // namespace
 
-std::vector<std::string> PageWords()
+std::vector<std::string> DeviceWords()
 {
     const std::string side = std::to_string(kPageSide);
-    return {"-dFIXEDMEDIA", "-r" + std::to_string(kResolution), "-dDEVICEWIDTHPOINTS=" + side,
+    return {"-dUseFastColor", "-dFIXEDMEDIA", "-r" + std::to_string(kResolution), "-dDEVICEWIDTHPOINTS=" + side,
             "-dDEVICEHEIGHTPOINTS=" + side};
 }
 

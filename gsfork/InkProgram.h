@@ -31,9 +31,11 @@ constexpr const char* kAnswerTag = "VELLORA";
 constexpr const char* kAnswerKind = "ink";
 constexpr const char* kEmpty = "empty";
 
-// The device, and the words that fix its page and resolution.
+// The device, and the words that fix its page and resolution and give it the plain conversions of
+// colours, without colour management: where the ink falls does not depend on its colours, and
+// each figure's child would otherwise build the colour transforms anew.
 constexpr const char* kDevice = "bbox";
-std::vector<std::string> PageWords();
+std::vector<std::string> DeviceWords();
 // Sets the page up for one figure and empties the ink's record: the page device's Install and
 // EndPage, and vellora.After, which takes the last page's ink and prints the answer with mark.
 std::string Setup(const std::string& mark);
