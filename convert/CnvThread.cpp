@@ -79,8 +79,9 @@ void TCnvThread::Execute()
     std::future<std::unique_ptr<preview::InkRun>> inkStart;
     if (measures)
         inkStart = std::async(std::launch::async, [&] {
-            // Its measures hold the places of the run's Ghostscripts (FigureJob).
-            return std::make_unique<preview::InkRun>(settings_.program, settings_.engine, FileTotal, 0, cancelled);
+            // As many measures at once as conversions, each beside its own figure's conversion; the
+            // drawing's box, measured before its conversion, holds a place of the conversions' too.
+            return std::make_unique<preview::InkRun>(settings_.program, settings_.engine, FileTotal, atOnce, cancelled);
         });
     const FigureGhostscript ghostscript(settings_, FileTotal, atOnce, initFolder, cancelled);
     // What the initialisation left is no figure's to see.

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <future>
 #include <utility>
 
 namespace {
@@ -21,6 +22,8 @@ namespace {
 const char* const kTempEpsName = "vellora.tmp-of-eps";
 // What Ghostscript writes, in the figure's folder; the PDF beside the EPS is the program's copy.
 const char* const kGsOutputName = "vellora.tmp-of-pdf";
+// Where the figure's ink is measured, in its folder.
+const char* const kInkFolderName = "ink";
 
 // The run's code for what came of a rewrite.
 int CodeOf(RewriteResult result)
@@ -132,18 +135,28 @@ bool FigureJob::RewriteFrom(platform::File& eps, const std::function<bool()>& ca
 
 // The ink is measured in a Ghostscript of its own, in the figure's folder, on the page the figure
 // is converted on; false when the figure goes no further.
-bool FigureJob::MeasureInk(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled)
+// The drawing's box is measured before the conversion, which needs it, in a Ghostscript that holds
+// one of the run's places as the conversion's does; false when the figure goes no further.
+bool FigureJob::MeasureFirst(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled)
 {
     preview::Ink ink;
-    ghostscript.WithPlace(
-        [&] { ink = boxes_.ink->Measure(folder_, tempEpsPath_, page_.Width(), page_.Height(), cancelled); });
-    if (cancelled())
-        return false;
-    if (boxes_.box == BoxChoice::Drawing)
-        return TakeDrawingsBox(ink, cancelled);
-    box_ = preview::CompareBox(page_.Width(), page_.Height(), ink);
-    boxChecked_ = true;
-    return true;
+    ghostscript.WithPlace([&] { ink = MeasureInk(cancelled); });
+    return !cancelled() && TakeDrawingsBox(ink, cancelled);
+}
+
+// The ink of the rewritten figure, on the page it is converted on, measured in a folder of the
+// measure's own in the figure's: its Ghostscript's files never meet the conversion's.
+preview::Ink FigureJob::MeasureInk(const std::function<bool()>& cancelled) const
+{
+    const std::string folder = folder_ + platform::PathDelim + kInkFolderName;
+    preview::Ink ink;
+    if (!platform::MakePrivateFolder(folder)) {
+        ink.error = "No private folder can be made for Ghostscript.";
+        return ink;
+    }
+    ink = boxes_.ink->Measure(folder, tempEpsPath_, page_.Width(), page_.Height(), cancelled);
+    run_.RemoveEntry(folderName_ + platform::PathDelim + kInkFolderName);
+    return ink;
 }
 
 // The figure is rewritten once more, from its EPS, onto its drawing's box: its drawing now lies
@@ -174,10 +187,25 @@ bool FigureJob::TakeDrawingsBox(const preview::Ink& ink, const std::function<boo
     return true;
 }
 
+// The box check runs beside the conversion, each in a Ghostscript of its own at the same time: the
+// conversion holds one of the run's places, the measure one of the ink's (InkRun).
 void FigureJob::Convert(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled)
 {
-    if (boxes_.ink && !MeasureInk(ghostscript, cancelled))
+    const bool drawing = boxes_.ink && boxes_.box == BoxChoice::Drawing;
+    if (drawing && !MeasureFirst(ghostscript, cancelled))
         return;
+    std::future<preview::Ink> beside;
+    if (boxes_.ink && !drawing)
+        beside = std::async(std::launch::async, [this, &cancelled] { return MeasureInk(cancelled); });
+    ConvertOnly(ghostscript, cancelled);
+    if (beside.valid()) {
+        box_ = preview::CompareBox(page_.Width(), page_.Height(), beside.get());
+        boxChecked_ = true;
+    }
+}
+
+void FigureJob::ConvertOnly(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled)
+{
     const GhostscriptEnd end = ghostscript.Convert(folder_, tempEpsPath_, workPdfPath_, cancelled);
     gsError_ = end.firstError;
     platform::File pdf = platform::OpenRegularFile(workPdfPath_);

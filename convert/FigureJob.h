@@ -78,7 +78,9 @@ public:
 private:
     bool Failed(int code);
     bool RewriteFrom(platform::File& eps, const std::function<bool()>& cancelled, const PageBox* page);
-    bool MeasureInk(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled);
+    bool MeasureFirst(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled);
+    preview::Ink MeasureInk(const std::function<bool()>& cancelled) const;
+    void ConvertOnly(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled);
     bool TakeDrawingsBox(const preview::Ink& ink, const std::function<bool()>& cancelled);
     bool Commit(bool preserve);
     uint32_t CommitAttributes(bool preserve) const;

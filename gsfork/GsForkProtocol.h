@@ -38,7 +38,7 @@ constexpr const char* kLibraryName = "libgs.so";
 // One figure to convert: "ID<TAB>FOLDER<TAB>INPUT<TAB>OUTPUT"; or one figure whose ink is to be
 // measured (InkProgram.h), to a helper started with the ink's words: "ID<TAB>FOLDER<TAB>INPUT<TAB>
 // MARK<TAB>ink", its answer in its output file marked with MARK. The figure's Ghostscript may
-// read and write FOLDER only, an absolute path.
+// read and write FOLDER only, an absolute path, and read INPUT.
 struct Figure {
     enum class Kind { Convert, Ink };
     std::string id, folder, input, output;   // Ink: output is the mark

@@ -66,6 +66,11 @@ void Interpreter::PermitOnly(const std::string& folder, const std::string& spare
     gsapi_add_control_path(instance_, GS_PERMIT_FILE_WRITING, spare.c_str());
 }
 
+void Interpreter::PermitReading(const std::string& path)
+{
+    gsapi_add_control_path(instance_, GS_PERMIT_FILE_READING, path.c_str());
+}
+
 int Interpreter::Convert(const Figure& figure, const std::string& spare,
                          const std::function<bool(const std::string&)>& endsAsPdf)
 {

@@ -28,8 +28,10 @@ void TMainForm::ShowPreview()
     const int selected = SelectedIndex();
     if (selected < 0)
         return;
-    if (!preview_)
+    if (!preview_) {
         preview_ = new PreviewWindow(this);   // a window of its own, going with this one
+        preview_->ConvertWithDrawingsBox = [this](const std::string& path) { ConvertWithDrawingsBox(path); };
+    }
     preview_->ShowFigure(files_->Path(selected), PreviewProgram());
     preview_->show();
     preview_->raise();

@@ -27,6 +27,9 @@ int MeasureInk(Interpreter& gs, const Figure& figure)
     action.sa_handler = OnAlarm;
     sigaction(SIGALRM, &action, nullptr);
     alarm(ink::kTimeLimitSeconds);
+    // The figure measured beside its conversion is the conversion's rewritten copy, in the folder
+    // around this one's.
+    gs.PermitReading(figure.input);
     return gs.RunToEnd(ink::MeasureFigure(figure.input, figure.output));
 }
 

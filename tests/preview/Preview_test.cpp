@@ -391,6 +391,44 @@ TEST_F(PreviewTest, WithTheBoxCheckOffACutFigureLeavesTheListUnsaid)
     CnvForm = nullptr;
 }
 
+// "Convert with the drawing's box" is offered for a figure whose drawing passes its box or lies well
+// inside it, and for no other; it converts the figure shown onto its drawing's box, which takes it
+// off the list, and leaves the rest of the list as it was.
+TEST_F(PreviewTest, ThePreviewConvertsAFigureWithItsDrawingsBox)
+{
+    auto cnvForm = std::make_unique<TCnvForm>();
+    CnvForm = cnvForm.get();
+    toolkit::SetBeepHook([] {});
+    const std::string tight = dir.Write("tight.eps", Eps("0 0 40 40", RedRect(1, 1, 38, 38)));
+    const std::string roomy = dir.Write("roomy.eps", Eps("0 0 200 100", RedRect(50, 20, 40, 30)));
+    const std::string past = dir.Write("past.eps", Eps("0 0 100 50", RedRect(-5, 10, 30, 20)));
+    const std::string other = dir.Write("other.eps", Eps("0 0 50 50", "1 2 nosuchoperator"));
+    List({tight, roomy, past, other});
+    form->ShowPreview();
+    const struct {
+        int row;
+        bool offered;
+    } figures[] = {{0, false}, {1, true}, {2, true}};
+    for (const auto& f : figures) {
+        form->SelectIndex(f.row);
+        ASSERT_TRUE(WaitForDrawings());
+        EXPECT_EQ(form->Preview()->DrawingBoxButton->isVisible(), f.offered) << form->EntryPath(f.row);
+    }
+    form->Preview()->DrawingBoxButton->click();
+    toolkit::Thread::WaitForAll();
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testutil::Shell("pdfinfo " + testutil::ShellPath(dir / "past.pdf") + " | sed -n 's/^Page size: *//p'"),
+              "30 x 20 pts\n");
+    EXPECT_FALSE(platform::PathExists(dir / "roomy.pdf")) << "only the figure shown is converted";
+    ASSERT_EQ(form->EntryCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(form->EntryPath(i), past);
+    EXPECT_EQ(toolkit::FromQt(form->StatusBar->currentMessage()), "1 converted");
+    toolkit::SetBeepHook({});
+    CnvForm = nullptr;
+}
+
 TEST_F(PreviewTest, ClosingTheMainWindowStopsADrawingUnderWay)
 {
     const std::string slow = dir.Write("slow.eps", Eps("0 0 50 50", "{ } loop"));
