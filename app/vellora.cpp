@@ -27,6 +27,9 @@
 
 namespace {
 
+// The program's name in what it prints: the same on every system, as in its messages about files.
+const char* const kProgramName = "vellora";
+
 // One window of the program: made once at start, reachable through its global, gone at the end.
 template <class Form>
 class Window {
@@ -108,8 +111,7 @@ int main(int argc, char* argv[])
 {
     // Before the application object, which would need a display even to print the help.
     const ProgramArguments arguments = ParseArguments(platform::CommandLineWords(argc, argv));
-    if (const int answered = AnswerOptions(arguments, platform::ExtractFileName(argc > 0 ? argv[0] : "vellora"));
-        answered >= 0)
+    if (const int answered = AnswerOptions(arguments, kProgramName); answered >= 0)
         return answered;
     QtArguments qtArguments(arguments.qtArguments);
     QApplication app(qtArguments.Count(), qtArguments.Values());

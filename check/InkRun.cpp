@@ -139,7 +139,7 @@ InkRun::InkRun(std::string program, ConversionEngine engine, int figures, int at
     std::vector<std::string> words = DeviceWords(program_);
     words.erase(words.begin());   // the program
     forked_ = ForkedGhostscript::StartWith(program_, std::move(words), init.Path(),
-                                           FigureGhostscript::kMemoryLimitBytes, stop);
+                                           FigureGhostscript::kMemoryLimitBytes, gsfork::ink::kTimeLimitSeconds, stop);
 }
 
 InkRun::~InkRun() = default;
@@ -187,7 +187,7 @@ Ink InkRun::MeasureForked(const std::string& folder, const std::string& figurePa
     platform::DeleteFile(outputPath);
     const std::vector<std::string> lines = Lines(output);
     result.exitCode = *code;
-    result.timedOut = *code == gsfork::ink::kTimedOut;
+    result.timedOut = *code == gsfork::kTimedOut;
     result.output.assign(lines.begin(), lines.begin() + static_cast<long>(std::min(lines.size(), kKeptLines)));
     return InkFrom(result, lines, mark);
 }

@@ -137,8 +137,8 @@ GsCandidates CandidatesOf(const StoredSettings& stored)
     return {stored.GsExecutable, !platform::FindProgram(platform::kGsExecutableName).empty()};
 }
 
-// The run's settings: the configuration's (its engine and jobs too), the program chosen for it,
-// and what the options change. The program's own settings are left as they are.
+// The run's settings: the configuration's (its engine, jobs and timeout too), the program chosen
+// for it, and what the options change. The program's own settings are left as they are.
 ConversionSettings RunSettingsFor(const StoredSettings& stored, const ConvertOptions& options, std::string program)
 {
     SettingsRecord record;
@@ -148,6 +148,8 @@ ConversionSettings RunSettingsFor(const StoredSettings& stored, const ConvertOpt
         settings.engine = *options.engine;
     if (options.jobs > 0)
         settings.jobs = options.jobs;
+    if (options.timeout > 0)
+        settings.timeoutSeconds = options.timeout;
     settings.preserveAttributes = options.preserveAttributes;
     settings.box = options.box.value_or(stored.Box);
     // The window's box check is the configuration's to turn off; here only --check-box asks for one.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/ConvertOptions.h"
 
+#include "platform/CommandLine.h"
+
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -10,11 +12,12 @@ namespace {
 using Outcome = ConvertOptionsParse::Outcome;
 
 constexpr int kMostJobs = 1024;
+constexpr int kMostSeconds = 86400;
 
-// A whole decimal number from 1 to kMostJobs; 0 when the text is anything else.
-int JobCount(const std::string& text)
+// A whole decimal number from 1 to most; 0 when the text is anything else.
+int WholeNumber(const std::string& text, int most)
 {
-    if (text.empty() || text.size() > 4)
+    if (text.empty() || text.size() > std::to_string(most).size())
         return 0;
     int value = 0;
     for (char c : text) {
@@ -22,7 +25,7 @@ int JobCount(const std::string& text)
             return 0;
         value = value * 10 + (c - '0');
     }
-    return value <= kMostJobs ? value : 0;
+    return value <= most ? value : 0;
 }
 
 // The engine an --engine value names: "default" is the parallel one; none for anything else.
@@ -58,7 +61,7 @@ private:
     void ReadWord(const std::string& word)
     {
         if (optionsEnded_ || word.size() < 2 || word[0] != '-')
-            return result_.options.inputs.push_back(word);
+            return TakeInput(word);
         if (word == "--")
             optionsEnded_ = true;
         else if (word == "-h" || word == "--help")
@@ -77,6 +80,12 @@ private:
             result_.options.preserveAttributes = true;
         else if (!ReadValued(word))
             Fail("unknown option '" + word + "'");
+    }
+
+    void TakeInput(const std::string& word)
+    {
+        for (std::string& path : platform::ExpandFileArgument(word))
+            result_.options.inputs.push_back(std::move(path));
     }
 
     // An option with a value, as --name=VALUE or --name VALUE (-j N or -jN for --jobs).
@@ -120,9 +129,16 @@ private:
             };
         if (name == "--jobs")
             return [this, &o](const std::string& v) {
-                o.jobs = JobCount(v);
+                o.jobs = WholeNumber(v, kMostJobs);
                 if (o.jobs == 0)
                     Fail("--jobs needs a whole number from 1 to " + std::to_string(kMostJobs) + ", not '" + v + "'");
+            };
+        if (name == "--timeout")
+            return [this, &o](const std::string& v) {
+                o.timeout = WholeNumber(v, kMostSeconds);
+                if (o.timeout == 0)
+                    Fail("--timeout needs a whole number of seconds from 1 to " + std::to_string(kMostSeconds) +
+                         ", not '" + v + "'");
             };
         if (name == "--engine")
             return [this, &o](const std::string& v) {
@@ -188,6 +204,8 @@ std::string ConvertHelpText(const std::string& program)
            "                         one where it can be), fresh (several fresh ones at\n"
            "                         once) or single (one fresh one per figure, one after\n"
            "                         another)\n"
+           "      --timeout=SECONDS  end a figure's Ghostscript once it has run SECONDS\n"
+           "                         (default: the configuration's timeout=, else none)\n"
            "      --config=FILE      read the configuration from FILE, not the usual one\n"
            "      --box=BOX          the box each PDF's page is: declared (the default: the\n"
            "                         %%BoundingBox), hires (the %%HiResBoundingBox where\n"

@@ -30,6 +30,7 @@ StoredSettings SettingsRecord::Stored() const
     stored.Jobs = Jobs;
     stored.Box = Box;
     stored.CheckBox = CheckBox;
+    stored.Timeout = Timeout;
     return stored;
 }
 
@@ -41,6 +42,7 @@ void SettingsRecord::Take(const StoredSettings& stored)
     Jobs = stored.Jobs;
     Box = stored.Box;
     CheckBox = stored.CheckBox;
+    Timeout = stored.Timeout;
 }
 
 SettingsRecord Settings;
@@ -67,6 +69,7 @@ ConversionSettings ConversionSettingsOf(const SettingsRecord& settings, std::str
     run.jobs = settings.Jobs;
     run.box = settings.Box;
     run.checkBox = settings.CheckBox;
+    run.timeoutSeconds = settings.Timeout;
     return run;
 }
 

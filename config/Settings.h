@@ -19,6 +19,7 @@ struct StoredSettings {
     int Jobs = 0;                // the most figures at once, 0: one per core
     BoxChoice Box = BoxChoice::Declared;
     bool CheckBox = true;        // the window checks each converted figure's drawing against its box
+    int Timeout = 0;             // the most seconds a figure's Ghostscript may run, 0: no limit
 
     StoredSettings();
 };
@@ -38,6 +39,7 @@ struct SettingsRecord {
     int Jobs = 0;   // the most figures at once, 0: one per core; a configuration-file key only
     BoxChoice Box = BoxChoice::Declared;   // which box each page is; a configuration-file key only
     bool CheckBox = true;   // the window checks each converted figure's drawing; a configuration-file key only
+    int Timeout = 0;   // the most seconds a figure's Ghostscript may run, 0: no limit; a key only
 
     SettingsRecord();
 

@@ -23,6 +23,7 @@ const char* const kJobsKey = "jobs";
 const char* const kBoxKey = "box";
 const char* const kCheckBoxKey = "checkbox";
 const char* const kOff = "off";
+const char* const kTimeoutKey = "timeout";
 
 // "single" and "fresh" (in any letter case) choose their ways; anything else is the default.
 ConversionEngine EngineNamed(const std::string& value)
@@ -33,11 +34,11 @@ ConversionEngine EngineNamed(const std::string& value)
     return name == kFreshEngine ? ConversionEngine::Fresh : ConversionEngine::Parallel;
 }
 
-// A positive whole number; anything else leaves the count to the machine (0).
-int JobsNamed(const std::string& value)
+// A positive whole number; anything else is 0 (the count left to the machine, no time limit).
+int PositiveNumber(const std::string& value)
 {
-    int32_t jobs = 0;
-    return TryParseInt(value, jobs) && jobs > 0 ? jobs : 0;
+    int32_t number = 0;
+    return TryParseInt(value, number) && number > 0 ? number : 0;
 }
 
 // "off" (in any letter case) turns the window's box check off; anything else leaves it on.
@@ -46,9 +47,9 @@ bool CheckBoxNamed(const std::string& value)
     return platform::LowerAscii(value) != kOff;
 }
 
-// The complete configuration file, lines ended by CR LF. The engine, the jobs, the box and the
-// box check are written only when they are not the default, so that files of earlier versions
-// and files saved now read alike.
+// The complete configuration file, lines ended by CR LF. The engine, the jobs, the timeout, the
+// box and the box check are written only when they are not the default, so that files of earlier
+// versions and files saved now read alike.
 std::string ConfigFileText(const StoredSettings& stored)
 {
     std::string text = "[" + std::string(kConfigSection) + "]\r\n" +
@@ -59,6 +60,8 @@ std::string ConfigFileText(const StoredSettings& stored)
                 (stored.Engine == ConversionEngine::Single ? kSingleEngine : kFreshEngine) + "\r\n";
     if (stored.Jobs > 0)
         text += std::string(kJobsKey) + "=" + std::to_string(stored.Jobs) + "\r\n";
+    if (stored.Timeout > 0)
+        text += std::string(kTimeoutKey) + "=" + std::to_string(stored.Timeout) + "\r\n";
     if (stored.Box != BoxChoice::Declared)
         text += std::string(kBoxKey) + "=" + BoxChoiceName(stored.Box) + "\r\n";
     if (!stored.CheckBox)
@@ -140,7 +143,8 @@ ConfigLoad LoadConfigFrom(const std::string& path)
         load.stored.GsParameters = argument(kParametersKey, kDefaultGsParameters);
         load.stored.GsExecutable = argument(kGhostscriptKey, platform::kDefaultGsExecutable);
         load.stored.Engine = EngineNamed(config.ReadValue(kConfigSection, "", kEngineKey, ""));
-        load.stored.Jobs = JobsNamed(config.ReadValue(kConfigSection, "", kJobsKey, ""));
+        load.stored.Jobs = PositiveNumber(config.ReadValue(kConfigSection, "", kJobsKey, ""));
+        load.stored.Timeout = PositiveNumber(config.ReadValue(kConfigSection, "", kTimeoutKey, ""));
         // A box no one knows is the declared one, as an engine no one knows is the default.
         load.stored.Box = BoxChoiceNamed(config.ReadValue(kConfigSection, "", kBoxKey, "")).value_or(BoxChoice::Declared);
         load.stored.CheckBox = CheckBoxNamed(config.ReadValue(kConfigSection, "", kCheckBoxKey, ""));

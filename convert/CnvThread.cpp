@@ -8,6 +8,7 @@
 #include "formats/EpsRewrite.h"
 #include "ghostscript/FigureGhostscript.h"
 #include "platform/Names.h"
+#include "platform/OpenFiles.h"
 #include "platform/Process.h"
 #include "platform/UserFolders.h"
 #include "platform/WorkFolder.h"
@@ -90,10 +91,14 @@ void TCnvThread::Execute()
     const std::unique_ptr<preview::InkRun> ink = measures ? inkStart.get() : nullptr;
     const RunBoxes boxes{settings_.box, ink.get()};
 
+    // No PDF of the run replaces any of its figures.
+    pdfcommit::RunInputs inputs;
+    for (const std::string& eps : Dialog->Files())
+        inputs.Add(platform::IdentityOf(eps));
     std::vector<std::unique_ptr<FigureJob>> jobs;
     for (size_t i = 0; i < Dialog->Files().size(); ++i)
         jobs.push_back(std::make_unique<FigureJob>(Dialog->Files()[i], Dialog->PdfPathFor(i), folder,
-                                                   FigureFolderName(i), hooks_, boxes));
+                                                   FigureFolderName(i), hooks_, &inputs, boxes));
     const bool single = settings_.engine == ConversionEngine::Single;
     const size_t ahead = single ? 1 : kAheadPerJob * static_cast<size_t>(atOnce);
     // More threads than Ghostscripts: a figure's reading and writing go on while the Ghostscripts

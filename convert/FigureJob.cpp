@@ -62,12 +62,14 @@ std::string FirstLine(const std::string& text)
 }  // namespace
 
 FigureJob::FigureJob(std::string epsPath, std::string pdfPath, const platform::WorkFolder& run,
-                     std::string folderName, const pdfcommit::CommitHooks& hooks, const RunBoxes& boxes)
+                     std::string folderName, const pdfcommit::CommitHooks& hooks, const pdfcommit::RunInputs* inputs,
+                     RunBoxes boxes)
     : epsPath_(std::move(epsPath)),
       pdfPath_(std::move(pdfPath)),
       run_(run),
       folderName_(std::move(folderName)),
       hooks_(hooks),
+      inputs_(inputs),
       boxes_(boxes),
       prepared_(hooks)
 {
@@ -110,8 +112,8 @@ bool FigureJob::Rewrite(const std::function<bool()>& cancelled)
         // Only a regular file is read: a pipe or a device named like a figure could block for good.
         return Failed(platform::FileSize(epsPath_) >= EpsRewrite::kSizeLimit ? cnv::kTooLarge : cnv::kCannotOpen);
     }
-    if (!pdfcommit::MayReplace(pdfPath_, epsIdentity_)) {
-        writeError_ = pdfcommit::WhyNotReplace(pdfPath_);
+    if (!pdfcommit::MayReplace(pdfPath_, Kept())) {
+        writeError_ = pdfcommit::WhyNotReplace(pdfPath_, Kept());
         return Failed(cnv::kCannotWritePdf);
     }
     return RewriteFrom(eps, cancelled, nullptr);
@@ -208,11 +210,20 @@ void FigureJob::ConvertOnly(const FigureGhostscript& ghostscript, const std::fun
 {
     const GhostscriptEnd end = ghostscript.Convert(folder_, tempEpsPath_, workPdfPath_, cancelled);
     gsError_ = end.firstError;
+    if (end.timedOut) {
+        code_ = cnv::kGsTimedOut;
+        timeLimitSeconds_ = ghostscript.TimeLimitSeconds();
+        return;
+    }
     platform::File pdf = platform::OpenRegularFile(workPdfPath_);
-    if (end.exitCode != 0 || !pdf.IsOpen() || !pdfcheck::IsComplete(pdf) ||
-        !pdfcheck::IsSinglePageOfBox(pdf, page_.Width(), page_.Height())) {
+    if (end.exitCode != 0 || !pdf.IsOpen() || !pdfcheck::IsComplete(pdf)) {
         code_ = cnv::kGsFailed;
         return;
+    }
+    switch (pdfcheck::PagesAgainstBox(pdf, page_.Width(), page_.Height())) {
+    case pdfcheck::PagesOfBox::OnePageOfTheBox: break;
+    case pdfcheck::PagesOfBox::OtherPages: code_ = cnv::kPageNotBox; return;
+    case pdfcheck::PagesOfBox::Unreadable: code_ = cnv::kGsFailed; return;
     }
     pdf_ = FigurePdf(std::move(pdf), workPdfPath_);
 }
@@ -264,6 +275,7 @@ FigureOutcome FigureJob::Finish(bool preserve)
             .writeError = writeError_,
             .writeHint = code_ == cnv::kCannotWritePdf ? pdfcommit::ReadOnlyLikeItsEpsText(epsPath_, pdfPath_)
                                                        : std::string(),
+            .timeLimitSeconds = timeLimitSeconds_,
             .boxChecked = boxChecked_,
             .box = box_};
 }
@@ -271,12 +283,12 @@ FigureOutcome FigureJob::Finish(bool preserve)
 bool FigureJob::Commit(bool preserve)
 {
     if (prepared_.IsReady()) {
-        const bool placed = prepared_.Place(pdfPath_, epsIdentity_);
+        const bool placed = prepared_.Place(pdfPath_, Kept());
         writeError_ = prepared_.Reason();
         return placed;
     }
     return pdf_.IsOpen() &&
-           pdfcommit::Commit(pdf_.File(), pdfPath_, CommitAttributes(preserve), epsIdentity_, &writeError_, hooks_);
+           pdfcommit::Commit(pdf_.File(), pdfPath_, CommitAttributes(preserve), Kept(), &writeError_, hooks_);
 }
 
 void FigureJob::Release()

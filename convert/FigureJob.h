@@ -32,10 +32,11 @@ public:
     enum class Stage { Waiting, Started, Rewritten, Converted };
 
     // pdfPath: where its PDF goes; folderName: the figure's own folder in the run's folder (not
-    // open: there is none); hooks: its commit's, and boxes: what it does with its box, which
-    // outlive it.
+    // open: there is none); hooks: its commit's, which outlive it; inputs: the files of the run,
+    // which its PDF never replaces (none: its own EPS alone); boxes: what it does with its box.
     FigureJob(std::string epsPath, std::string pdfPath, const platform::WorkFolder& run, std::string folderName,
-              const pdfcommit::CommitHooks& hooks, const RunBoxes& boxes = {});
+              const pdfcommit::CommitHooks& hooks, const pdfcommit::RunInputs* inputs = nullptr,
+              RunBoxes boxes = {});
     ~FigureJob();
     FigureJob(const FigureJob&) = delete;
     FigureJob& operator=(const FigureJob&) = delete;
@@ -66,8 +67,8 @@ public:
     // Whether the figure's EPS was rewritten for its Ghostscript.
     bool WasRewritten() const
     {
-        return code_ == cnv::kOk || code_ == cnv::kGsFailed || code_ == cnv::kDrawsNothing ||
-               code_ == cnv::kBoxNotMeasured;
+        return code_ == cnv::kOk || code_ == cnv::kGsFailed || code_ == cnv::kPageNotBox ||
+               code_ == cnv::kGsTimedOut || code_ == cnv::kDrawsNothing || code_ == cnv::kBoxNotMeasured;
     }
     const std::string& EpsPath() const { return epsPath_; }
     const std::string& PdfPath() const { return pdfPath_; }
@@ -84,13 +85,15 @@ private:
     bool TakeDrawingsBox(const preview::Ink& ink, const std::function<bool()>& cancelled);
     bool Commit(bool preserve);
     uint32_t CommitAttributes(bool preserve) const;
+    pdfcommit::Kept Kept() const { return {epsIdentity_, inputs_}; }
 
     const std::string epsPath_;
     const std::string pdfPath_;
     const platform::WorkFolder& run_;
     const std::string folderName_;
     const pdfcommit::CommitHooks& hooks_;
-    const RunBoxes& boxes_;
+    const pdfcommit::RunInputs* const inputs_;
+    const RunBoxes boxes_;
     std::string folder_;
     std::string tempEpsPath_;
     std::string workPdfPath_;
@@ -101,6 +104,7 @@ private:
     FigurePdf pdf_;
     std::string gsError_;
     std::string writeError_;
+    int timeLimitSeconds_ = 0;
     pdfcommit::PreparedPdf prepared_;
     PageBox page_;                 // the page its rewrite gave it
     bool boxChecked_ = false;

@@ -20,8 +20,10 @@ constexpr int kGsFailed = -7;
 constexpr int kCannotWritePdf = -8;
 constexpr int kNoPostScript = -9;
 constexpr int kUnexpected = -10;
-constexpr int kDrawsNothing = -11;       // the drawing's box was chosen, and the figure draws nothing
-constexpr int kBoxNotMeasured = -12;     // the drawing's box was chosen, and its ink could not be measured
+constexpr int kPageNotBox = -11;         // Ghostscript's PDF holds another page than the box
+constexpr int kGsTimedOut = -12;         // Ghostscript was ended at the run's time limit
+constexpr int kDrawsNothing = -13;       // the drawing's box was chosen, and the figure draws nothing
+constexpr int kBoxNotMeasured = -14;     // the drawing's box was chosen, and its ink could not be measured
 }  // namespace cnv
 
 struct FigureOutcome {
@@ -32,6 +34,7 @@ struct FigureOutcome {
     std::string gsError;        // Ghostscript's first error line for the figure, if it printed one
     std::string writeError;     // the system's reason why the PDF could not be written, if it gave one
     std::string writeHint;      // what the user can do about it, where the program knows
+    int timeLimitSeconds = 0;   // the run's time limit, for a figure whose Ghostscript was ended at it
     bool boxChecked = false;    // its drawing was checked against its page's box, beside its conversion
     preview::BoxCheck box;      // what that check found
 

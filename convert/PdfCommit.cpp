@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/PdfCommit.h"
+#include "formats/EpsSection.h"
 #include "platform/Attributes.h"
 #include "platform/Files.h"
 #include "platform/Names.h"
@@ -26,30 +27,64 @@ std::string FolderOf(const std::string& path)
     return dir.empty() ? "." : dir;
 }
 
+// Whether the file at path starts as PostScript does; a file that cannot be read tells nothing.
+bool HoldsPostScript(const std::string& path)
+{
+    platform::File file = platform::OpenRegularFile(path);
+    unsigned char head[epssection::kHeadSize];
+    const int64_t got = file.IsOpen() ? file.ReadFull(head, sizeof head) : -1;
+    return got > 0 && epssection::HoldsPostScript(head, static_cast<size_t>(got));
+}
+
+bool IsKept(const platform::FileIdentity& file, const Kept& kept)
+{
+    return file == kept.eps || (kept.run && kept.run->Holds(file));
+}
+
 }  // namespace
 
-bool MayReplace(const std::string& pdfPath, const platform::FileIdentity& eps)
+void RunInputs::Add(const platform::FileIdentity& file)
+{
+    if (file.valid)
+        files_.emplace(file.volume, file.index);
+}
+
+bool RunInputs::Holds(const platform::FileIdentity& file) const
+{
+    return file.valid && files_.count({file.volume, file.index}) != 0;
+}
+
+bool MayReplace(const std::string& pdfPath, const Kept& kept)
 {
     switch (platform::KindOf(pdfPath)) {
     case platform::EntryKind::None:
         return true;
     case platform::EntryKind::RegularFile:
-        return !(platform::IdentityOfEntry(pdfPath) == eps) && !platform::IsWriteProtected(pdfPath);
+        return !IsKept(platform::IdentityOfEntry(pdfPath), kept) && !platform::IsWriteProtected(pdfPath) &&
+               !HoldsPostScript(pdfPath);
     default:
         return false;   // a link, a folder or a device is not an earlier PDF to replace
     }
 }
 
-std::string WhyNotReplace(const std::string& pdfPath)
+std::string WhyNotReplace(const std::string& pdfPath, const Kept& kept)
 {
-    return platform::KindOf(pdfPath) == platform::EntryKind::RegularFile && platform::IsWriteProtected(pdfPath)
-               ? platform::AccessDeniedText()
-               : std::string();
+    if (platform::KindOf(pdfPath) != platform::EntryKind::RegularFile)
+        return {};
+    const platform::FileIdentity file = platform::IdentityOfEntry(pdfPath);
+    if (file == kept.eps)
+        return {};   // the message names the figure, which is that file
+    if (kept.run && kept.run->Holds(file))
+        return "It is a figure of this run, and stays as it is.";
+    if (platform::IsWriteProtected(pdfPath))
+        return platform::AccessDeniedText();
+    return HoldsPostScript(pdfPath) ? "It holds PostScript, not a PDF, and stays as it is." : std::string();
 }
 
 std::string ReadOnlyLikeItsEpsText(const std::string& epsPath, const std::string& pdfPath)
 {
-    if (WhyNotReplace(pdfPath).empty() || !platform::IsWriteProtected(epsPath))
+    if (platform::KindOf(pdfPath) != platform::EntryKind::RegularFile || !platform::IsWriteProtected(pdfPath) ||
+        !platform::IsWriteProtected(epsPath))
         return {};
     return "The PDF is read-only because it took the attributes of its EPS, which is read-only (\"Preserve "
            "attributes of a EPS in the PDF file.\" in the window, --preserve-attributes on the command line). To "
@@ -159,22 +194,22 @@ bool PreparedPdf::Prepare(platform::File& pdf, const std::string& pdfPath, uint3
     return true;
 }
 
-bool PreparedPdf::Place(const std::string& pdfPath, const platform::FileIdentity& eps)
+bool PreparedPdf::Place(const std::string& pdfPath, const Kept& kept)
 {
     bool placed = false;
-    if (work_ && !MayReplace(pdfPath, eps))
-        reason_ = WhyNotReplace(pdfPath);
+    if (work_ && !MayReplace(pdfPath, kept))
+        reason_ = WhyNotReplace(pdfPath, kept);
     else if (work_ && !(placed = work_->PutInPlace(pdfPath, hooks_.beforeRename)))
         reason_ = work_->reason;
     work_.reset();
     return placed;
 }
 
-bool Commit(platform::File& pdf, const std::string& pdfPath, uint32_t attributes, const platform::FileIdentity& eps,
+bool Commit(platform::File& pdf, const std::string& pdfPath, uint32_t attributes, const Kept& kept,
             std::string* reason, const CommitHooks& hooks)
 {
     PreparedPdf prepared(hooks);
-    const bool committed = prepared.Prepare(pdf, pdfPath, attributes, false) && prepared.Place(pdfPath, eps);
+    const bool committed = prepared.Prepare(pdf, pdfPath, attributes, false) && prepared.Place(pdfPath, kept);
     if (!committed && reason)
         *reason = prepared.Reason();
     return committed;

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace pdfcommit {
 
@@ -21,12 +23,35 @@ struct CommitHooks {
     bool unnamedFiles = true;
 };
 
-// Whether a conversion of the EPS with this identity may put its PDF at pdfPath: nothing is
-// there, or a regular file that is writable and is not the EPS itself.
-bool MayReplace(const std::string& pdfPath, const platform::FileIdentity& eps);
-// The system's reason why a PDF at pdfPath may not be replaced, where there is one (it is
-// write-protected); empty otherwise.
-std::string WhyNotReplace(const std::string& pdfPath);
+// The files a run reads, which none of its PDFs may replace.
+class RunInputs {
+public:
+    void Add(const platform::FileIdentity& file);
+    bool Holds(const platform::FileIdentity& file) const;
+
+private:
+    std::set<std::pair<uint64_t, uint64_t>> files_;
+};
+
+// What a PDF put in place must never replace: the EPS it was made from and, when given, every
+// other input of its run.
+struct Kept {
+    Kept(const platform::FileIdentity& epsFile = {}, const RunInputs* runInputs = nullptr)
+        : eps(epsFile), run(runInputs)
+    {
+    }
+    platform::FileIdentity eps;
+    const RunInputs* run;
+};
+
+// Whether a conversion may put its PDF at pdfPath: nothing is there, or a regular file that is
+// writable, is none of the files kept, and holds no PostScript (a figure, which a PDF of another
+// one must never replace: --outfile=other.eps).
+bool MayReplace(const std::string& pdfPath, const Kept& kept);
+// Why a PDF at pdfPath may not be replaced, where there is more to say than its name: the
+// system's reason (it is write-protected), or that it holds PostScript or is a figure of the run;
+// empty otherwise.
+std::string WhyNotReplace(const std::string& pdfPath, const Kept& kept);
 // Why a PDF that may not be replaced is read-only, when it is as its EPS is: it took the EPS's
 // attributes. The explanation, with how to convert it, for the message about it; empty otherwise.
 std::string ReadOnlyLikeItsEpsText(const std::string& epsPath, const std::string& pdfPath);
@@ -48,7 +73,7 @@ public:
     const std::string& Reason() const { return reason_; }
     // Puts the copy under pdfPath, replacing what is there if MayReplace says so. The copy is gone
     // afterwards either way.
-    bool Place(const std::string& pdfPath, const platform::FileIdentity& eps);
+    bool Place(const std::string& pdfPath, const Kept& kept);
 
 private:
     class Working;
@@ -60,7 +85,7 @@ private:
 // Copies pdf to pdfPath with the attributes given. False, with any earlier PDF as it was and no
 // working file left behind, when any step fails or the earlier PDF may not be replaced; then
 // reason, if given, is the system's reason where there is one.
-bool Commit(platform::File& pdf, const std::string& pdfPath, uint32_t attributes, const platform::FileIdentity& eps,
+bool Commit(platform::File& pdf, const std::string& pdfPath, uint32_t attributes, const Kept& kept,
             std::string* reason = nullptr, const CommitHooks& hooks = {});
 
 }  // namespace pdfcommit

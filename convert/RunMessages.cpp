@@ -15,14 +15,14 @@ enum class Names { None, Eps, Pdf, TempEps };
 enum class Cause { None, GsError, WriteError };
 
 struct Wording {
-    const char* text;
+    std::string text;
     Names names;
     Cause cause;
 };
 
-Wording WordingOf(int code)
+Wording WordingOf(const FigureOutcome& outcome)
 {
-    switch (code) {
+    switch (outcome.code) {
     case cnv::kTooLarge: return {"File size must be less than 2Gb!", Names::None, Cause::None};
     case cnv::kCannotCreateStreamedTemp: return {"Cannot create temporary file:", Names::TempEps, Cause::None};
     case cnv::kCannotOpen: return {"Cannot open the file:", Names::Eps, Cause::None};
@@ -30,6 +30,12 @@ Wording WordingOf(int code)
     case cnv::kCorruptBox: return {"Corrupted bounding box in the file:", Names::Eps, Cause::None};
     case cnv::kCannotWriteTemp: return {"Cannot write the file:", Names::TempEps, Cause::None};
     case cnv::kGsFailed: return {"Ghostscript could not convert the file:", Names::Eps, Cause::GsError};
+    case cnv::kPageNotBox:
+        return {"Ghostscript did not make one page of the bounding box of the file:", Names::Eps, Cause::None};
+    case cnv::kGsTimedOut:
+        return {"Ghostscript did not finish the file within the time limit of " +
+                    std::to_string(outcome.timeLimitSeconds) + " s:",
+                Names::Eps, Cause::None};
     case cnv::kCannotWritePdf: return {"Cannot write the file:", Names::Pdf, Cause::WriteError};
     case cnv::kNoPostScript: return {"Cannot find the PostScript section in the file:", Names::Eps, Cause::None};
     case cnv::kUnexpected: return {"Unexpected error while converting the file:", Names::Eps, Cause::None};
@@ -89,7 +95,7 @@ std::string FigureMessage(const FigureOutcome& outcome)
 {
     if (outcome.Converted())
         return {};
-    const Wording wording = WordingOf(outcome.code);
+    const Wording wording = WordingOf(outcome);
     std::string message = wording.text;
     if (wording.names != Names::None)
         message += "\r\r" + Named(outcome, wording.names);
@@ -104,7 +110,7 @@ std::string FigureLine(const FigureOutcome& outcome)
 {
     if (outcome.Converted())
         return {};
-    const Wording wording = WordingOf(outcome.code);
+    const Wording wording = WordingOf(outcome);
     std::string line;
     AddPart(line, wording.text);
     // The line names the figure already; another file it names stands in it whole.

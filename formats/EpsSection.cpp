@@ -62,6 +62,12 @@ bool MacBinarySection(const unsigned char* head, uint64_t fileSize, Section& sec
 
 }  // namespace
 
+bool HoldsPostScript(const unsigned char* head, size_t got)
+{
+    return (got >= 2 && head[0] == '%' && head[1] == '!') || (got >= 4 && std::memcmp(head, kDosMagic, 4) == 0) ||
+           IsMacBinaryEps(head, got);
+}
+
 bool Locate(const unsigned char* head, size_t got, uint64_t fileSize, Section& section)
 {
     section = {0, static_cast<int64_t>(fileSize)};

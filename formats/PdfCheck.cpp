@@ -50,16 +50,20 @@ bool IsBox(const PdfValue& box, double width, double height)
     return true;
 }
 
-// The one page of the tree, and the tree itself (where a MediaBox may be inherited from).
-bool OnlyPage(PdfObjects& objects, PdfValue& pages, PdfValue& page)
+// The root of the tree of pages, which the catalog names.
+bool PageTree(PdfObjects& objects, PdfValue& pages)
 {
     PdfValue root;
     const PdfValue* rootRef = objects.Trailer().Find("Root");
     if (!rootRef || !objects.Resolve(*rootRef, root) || !IsDictionaryOfType(root, "Catalog"))
         return false;
     const PdfValue* pagesRef = root.Find("Pages");
-    if (!pagesRef || !objects.Resolve(*pagesRef, pages) || !IsDictionaryOfType(pages, "Pages"))
-        return false;
+    return pagesRef && objects.Resolve(*pagesRef, pages) && IsDictionaryOfType(pages, "Pages");
+}
+
+// The one page of the tree (where a MediaBox may also be inherited from the tree itself).
+bool OnlyPage(PdfObjects& objects, const PdfValue& pages, PdfValue& page)
+{
     const PdfValue* count = pages.Find("Count");
     const PdfValue* kids = pages.Find("Kids");
     if (!count || count->kind != PdfValue::Kind::Number || count->number != 1 || !kids ||
@@ -70,14 +74,22 @@ bool OnlyPage(PdfObjects& objects, PdfValue& pages, PdfValue& page)
 
 }  // namespace
 
-bool IsSinglePageOfBox(platform::File& pdf, double width, double height)
+PagesOfBox PagesAgainstBox(platform::File& pdf, double width, double height)
 {
     PdfObjects objects(pdf);
     PdfValue pages, page, box;
-    if (!objects.Open() || !OnlyPage(objects, pages, page))
-        return false;
+    if (!objects.Open() || !PageTree(objects, pages))
+        return PagesOfBox::Unreadable;
+    if (!OnlyPage(objects, pages, page))
+        return PagesOfBox::OtherPages;
     const PdfValue* boxRef = page.Find("MediaBox") ? page.Find("MediaBox") : pages.Find("MediaBox");
-    return boxRef && objects.Resolve(*boxRef, box) && IsBox(box, width, height);
+    return boxRef && objects.Resolve(*boxRef, box) && IsBox(box, width, height) ? PagesOfBox::OnePageOfTheBox
+                                                                                : PagesOfBox::OtherPages;
+}
+
+bool IsSinglePageOfBox(platform::File& pdf, double width, double height)
+{
+    return PagesAgainstBox(pdf, width, height) == PagesOfBox::OnePageOfTheBox;
 }
 
 bool IsComplete(platform::File& pdf)

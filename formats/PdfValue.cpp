@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "formats/PdfValue.h"
 
-#include <cstdlib>
+#include <charconv>
+#include <limits>
 
 namespace {
 
@@ -63,6 +64,21 @@ bool IsNumber(const std::string& word)
     return digit;
 }
 
+// A number of the syntax's: a point before any fraction whatever the user's locale, which the
+// program takes on (strtod would stop at the point where the locale writes a comma). One beyond
+// the range of a double equals no other number.
+double NumberOf(const std::string& word)
+{
+    const char* start = word.data();
+    const char* const end = start + word.size();
+    if (start < end && *start == '+')
+        ++start;   // a sign the C library's own reader takes, and this one does not
+    double value = 0;
+    if (std::from_chars(start, end, value, std::chars_format::fixed).ec != std::errc())
+        return std::numeric_limits<double>::quiet_NaN();
+    return value;
+}
+
 bool IsUnsigned(const std::string& word)
 {
     return !word.empty() && word.find_first_not_of("0123456789") == std::string::npos;
@@ -102,7 +118,7 @@ bool TryReference(const std::string& t, size_t& pos, const std::string& first, P
         return false;
     pos = at;
     v.kind = PdfValue::Kind::Reference;
-    v.number = std::strtod(first.c_str(), nullptr);
+    v.number = NumberOf(first);
     return true;
 }
 
@@ -151,7 +167,7 @@ bool ParseWord(const std::string& t, size_t& pos, PdfValue& v)
         if (TryReference(t, pos, word, v))
             return true;
         v.kind = PdfValue::Kind::Number;
-        v.number = std::strtod(word.c_str(), nullptr);
+        v.number = NumberOf(word);
     } else if (word == "true" || word == "false") {
         v.kind = PdfValue::Kind::Boolean;
         v.text = word;

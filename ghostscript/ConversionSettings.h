@@ -49,4 +49,5 @@ struct ConversionSettings {
     int jobs = 0;                   // at most this many figures at once; 0: one per core
     BoxChoice box = BoxChoice::Declared;   // which box each page is
     bool checkBox = false;          // each figure's drawing checked against its box beside its conversion
+    int timeoutSeconds = 0;         // a figure's Ghostscript is ended once it has run this long; 0: never
 };

@@ -9,6 +9,7 @@
 #include "platform/WholeFiles.h"
 
 #include <algorithm>
+#include <chrono>
 
 class FigureGhostscript::Place {
 public:
@@ -91,7 +92,7 @@ GhostscriptEnd FigureGhostscript::Convert(const std::string& folder, const std::
             // What the figure's Ghostscript printed, which the helper left in its folder.
             platform::ReadRegularFile(folder + platform::PathDelim + gsfork::kOutputName, gsfork::kOutputLimit, output,
                                       error);
-            return {*code, FirstErrorLine(output)};
+            return {*code, FirstErrorLine(output), *code == gsfork::kTimedOut};
         }
         if (stop && stop())
             return {};
@@ -114,11 +115,19 @@ GhostscriptEnd FigureGhostscript::ConvertFresh(const std::string& folder, const 
     GhostscriptEnd end;
     if (!gs.Start(launch))
         return end;
-    GsOutput output(gs, stop);
+    // Past its time limit the figure's Ghostscript is ended as a stop ends it, and says so.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(settings_.timeoutSeconds);
+    const std::function<bool()> ended = [&] {
+        if (stop && stop())
+            return true;
+        end.timedOut = end.timedOut || (settings_.timeoutSeconds > 0 && std::chrono::steady_clock::now() >= deadline);
+        return end.timedOut;
+    };
+    GsOutput output(gs, ended);
     for (std::string line; output.Next(line) == GsOutput::Status::Line;) {
         if (end.firstError.empty())
             end.firstError = FirstErrorLine(line);
     }
-    end.exitCode = gs.Wait(stop);
+    end.exitCode = gs.Wait(ended);
     return end;
 }

@@ -14,11 +14,13 @@
 #include <mutex>
 #include <string>
 
-// How a figure's Ghostscript ended: its exit code (-1 when none could start) and the first error
-// line it printed, if any ("Error: /undefined in foo").
+// How a figure's Ghostscript ended: its exit code (-1 when none could start), the first error
+// line it printed, if any ("Error: /undefined in foo"), and whether it was ended at the run's time
+// limit.
 struct GhostscriptEnd {
     int exitCode = -1;
     std::string firstError;
+    bool timedOut = false;
 };
 
 class FigureGhostscript {
@@ -36,9 +38,12 @@ public:
 
     // Whether figures are forked from an initialised Ghostscript (else each gets a fresh process).
     bool Forked() const { return forked_ != nullptr; }
+    // The most seconds a figure's Ghostscript may run; 0: no limit.
+    int TimeLimitSeconds() const { return settings_.timeoutSeconds; }
 
     // Converts inputPath to outputPath by a Ghostscript that may read and write folder only. Once
-    // stop says yes, the figure's Ghostscript is ended.
+    // stop says yes, or once it has run for the settings' time limit, the figure's Ghostscript is
+    // ended.
     GhostscriptEnd Convert(const std::string& folder, const std::string& inputPath, const std::string& outputPath,
                            const std::function<bool()>& stop) const;
     // The first line of Ghostscript's output that reports an error, as a message may show it:

@@ -10,6 +10,7 @@
 #include "platform/OpenFiles.h"
 #include "platform/Process.h"
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -65,19 +66,21 @@ std::unique_ptr<ForkedGhostscript> ForkedGhostscript::Start(const ConversionSett
         return nullptr;
     std::vector<std::string> words = gscommand::InitialArguments(settings);
     words.erase(words.begin());   // the program
-    return StartWith(settings.program, std::move(words), initFolder, memoryLimitBytes, stop);
+    return StartWith(settings.program, std::move(words), initFolder, memoryLimitBytes,
+                     std::max(settings.timeoutSeconds, 0), stop);
 }
 
 std::unique_ptr<ForkedGhostscript> ForkedGhostscript::StartWith(const std::string& program,
                                                                 std::vector<std::string> gsWords,
                                                                 const std::string& initFolder,
-                                                                uint64_t memoryLimitBytes,
+                                                                uint64_t memoryLimitBytes, int timeLimitSeconds,
                                                                 const std::function<bool()>& stop)
 {
     const std::string helperPath = HelperPath();
     if (helperPath.empty())
         return nullptr;
-    std::vector<std::string> words = {helperPath, std::to_string(memoryLimitBytes), program};
+    std::vector<std::string> words = {helperPath, std::to_string(memoryLimitBytes), std::to_string(timeLimitSeconds),
+                                      program};
     for (std::string& w : gsWords)
         words.push_back(std::move(w));
     platform::LaunchOptions launch = gscommand::LaunchIn(initFolder, std::move(words));

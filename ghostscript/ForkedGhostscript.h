@@ -21,18 +21,20 @@
 
 class ForkedGhostscript {
 public:
-    // The helper started for the settings' program with their parameters, its temporary files in the
-    // folder initFolder (which may go once this returns); null where there is no helper, it
-    // cannot start, the parameters need a fresh process, or it links another Ghostscript than
-    // the one program starts (another library file). stop is asked while it starts.
+    // The helper started for the settings' program with their parameters and time limit, its
+    // temporary files in the folder initFolder (which may go once this returns); null where there
+    // is no helper, it cannot start, the parameters need a fresh process, or it links another
+    // Ghostscript than the one program starts (another library file). stop is asked while it
+    // starts.
     static std::unique_ptr<ForkedGhostscript> Start(const ConversionSettings& settings, const std::string& initFolder,
                                                     uint64_t memoryLimitBytes,
                                                     const std::function<bool()>& stop);
     // The helper started for program with these words after it (no user's parameter among them),
-    // as Start starts it; null where Start's would be.
+    // each copy ended after timeLimitSeconds (0: never), as Start starts it; null where Start's
+    // would be.
     static std::unique_ptr<ForkedGhostscript> StartWith(const std::string& program, std::vector<std::string> words,
                                                         const std::string& initFolder, uint64_t memoryLimitBytes,
-                                                        const std::function<bool()>& stop);
+                                                        int timeLimitSeconds, const std::function<bool()>& stop);
     // The helper's program file; empty where this build has none.
     static std::string HelperPath();
 

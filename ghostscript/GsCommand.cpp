@@ -129,8 +129,13 @@ platform::LaunchOptions LaunchIn(const std::string& workFolder, std::vector<std:
     // Safe mode lets Ghostscript read and write its temporary folder: that is the run's own.
     for (const char* name : {"TMPDIR", "TEMP", "TMP"})
         options.setEnvironment.emplace_back(name, workFolder);
-    // Ghostscript reads further options from this variable, past every check of the program's.
-    options.unsetEnvironment.push_back("GS_OPTIONS");
+    // Ghostscript takes further options from GS_OPTIONS, past every check of the program's; adds
+    // the folders of GS_LIB and GS_FONTPATH to what safe mode lets a figure read; takes its
+    // device from GS_DEVICE, and where to look for the font that stands in for a missing CIDFont
+    // from the CIDFSUBST ones. A figure's Ghostscript gets none of them.
+    for (const char* name : {"GS_OPTIONS", "GS_LIB", "GS_FONTPATH", "GS_DEVICE", "CIDFSUBSTPATH", "CIDFSUBSTFONT",
+                             "CIDFSUBSTFONTID"})
+        options.unsetEnvironment.emplace_back(name);
     return options;
 }
 

@@ -26,8 +26,8 @@ std::string ConversionCommandLine(const ConversionSettings& settings, const std:
                                   const std::string& inputPath);
 // A text as a PostScript string, every byte kept.
 std::string PsString(const std::string& text);
-// Starts Ghostscript with these words; its temporary files go to workFolder, and no option is
-// taken from the environment.
+// Starts Ghostscript with these words; its temporary files go to workFolder, and no option, folder
+// or file is taken from the environment.
 platform::LaunchOptions LaunchIn(const std::string& workFolder, std::vector<std::string> arguments);
 
 }  // namespace gscommand

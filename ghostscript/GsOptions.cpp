@@ -7,7 +7,7 @@
 
 namespace {
 
-enum class Risk { None, SwitchesOff, Widens, ReadsOptionsFile, ReachesOutside, CannotPass };
+enum class Risk { None, SwitchesOff, Widens, ReadsOptionsFile, RunsFile, ReachesOutside, CannotPass };
 
 // Definitions (-d, -D, -s, -S) by which Ghostscript leaves safe mode, whatever their value and
 // wherever they stand, and those it may read so in another version: the old safe mode, any name
@@ -78,6 +78,22 @@ Risk RiskOfDefinition(std::string_view word)
     return Risk::None;
 }
 
+// Words by which Ghostscript runs a file, past what safe mode lets a figure read: a word that is
+// no option names one (an empty word names none), as -fFILE does, and "--", "-+..." and "-@..."
+// take the next word for one.
+bool RunsFile(std::string_view word)
+{
+    return (!word.empty() && word[0] != '-') || (StartsWith(word, "-f") && word.size() > 2) || word == "--" ||
+           StartsWith(word, "-+") || StartsWith(word, "-@");
+}
+
+// After -c the words are PostScript code to run, up to one that begins with a dash and no digit
+// (a negative number is code), or with "@".
+bool EndsCode(std::string_view word)
+{
+    return StartsWith(word, "@") || (StartsWith(word, "-") && !(word.size() > 1 && word[1] >= '0' && word[1] <= '9'));
+}
+
 Risk RiskOf(const std::string& word)
 {
     // Judged as Ghostscript would receive it: the system would cut or change the word.
@@ -85,6 +101,8 @@ Risk RiskOf(const std::string& word)
         return Risk::CannotPass;
     if (StartsWith(word, "@"))
         return Risk::ReadsOptionsFile;
+    if (RunsFile(word))
+        return Risk::RunsFile;
     if (IsDefinition(word))
         return RiskOfDefinition(word);
     // --permit-file-*: folders opened to the figure; -I: library folders, which it may read;
@@ -115,9 +133,14 @@ std::string Shown(const std::string& word)
 
 std::string RefusedGsOption(const std::string& parameters)
 {
+    bool code = false;
     for (const std::string& word : platform::SplitCommandLine(parameters)) {
+        code = code && !EndsCode(word);
+        if (code && platform::IsPassableArgument(word))
+            continue;
         if (RiskOf(word) != Risk::None)
             return word;
+        code = word == "-c";
     }
     return {};
 }
@@ -129,6 +152,7 @@ std::string RefusedGsOptionText(const std::string& word)
     case Risk::SwitchesOff: return named + "switches off Ghostscript's safe mode and cannot be used!";
     case Risk::Widens: return named + "widens what Ghostscript's safe mode lets a figure read or write and cannot be used!";
     case Risk::ReadsOptionsFile: return named + "makes Ghostscript read further parameters from a file and cannot be used!";
+    case Risk::RunsFile: return named + "makes Ghostscript run a file and cannot be used!";
     case Risk::ReachesOutside:
         return named + "makes Ghostscript write or run something outside the program's own folder and cannot be used!";
     case Risk::CannotPass: return named + "holds a byte that cannot be passed to Ghostscript as it stands and cannot be used!";

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Which Ghostscript options the program refuses to pass on: those that switch Ghostscript's safe
-// mode off, widen what it lets a figure read or write, bring in options from a file, make it
-// write or run something outside the program's folder, or that the system would not pass on as
-// they stand (a NUL byte).
+// mode off, widen what it lets a figure read or write, bring in options from a file, name a file
+// for it to run, make it write or run something outside the program's folder, or that the system
+// would not pass on as they stand (a NUL byte).
 #pragma once
 
 #include <string>

@@ -34,8 +34,13 @@ bool LibraryFile(const void* address, uint64_t& device, uint64_t& inode);
 bool WriteAnswer(const std::string& text);
 // Writes what Ghostscript printed into the figure's file, up to its cap; always takes all of it.
 int WriteCapped(CapturedOutput& output, const char* text, int len);
+// What a figure's process may take: at most memory bytes and seconds of running (0: no limit).
+struct Limits {
+    uint64_t memory = 0;
+    unsigned seconds = 0;
+};
 // Serves the figures named on standard input until its end; the helper's exit code. A child is
-// forked from this process for every figure, its memory capped at limit bytes (0: no cap).
-int ServeFigures(Interpreter& gs, uint64_t limit);
+// forked from this process for every figure, under the limits.
+int ServeFigures(Interpreter& gs, const Limits& limits);
 
 }  // namespace gsfork

@@ -23,7 +23,8 @@ int main(int argc, char** argv)
     gsfork::PrepareProcess();
     if (argc <= gsfork::kFirstGsWordArgument)
         return 2;
-    const uint64_t limit = std::strtoull(argv[gsfork::kMemoryLimitArgument], nullptr, 10);
+    const gsfork::Limits limits{std::strtoull(argv[gsfork::kMemoryLimitArgument], nullptr, 10),
+                                static_cast<unsigned>(std::strtoul(argv[gsfork::kTimeLimitArgument], nullptr, 10))};
     // The device the words name opens here, writing a file in the folder this process starts in
     // (its temporary folder); each child points it at its own figure's file before the figure runs.
     const std::string folder = gsfork::InitialFolder();
@@ -40,5 +41,5 @@ int main(int argc, char** argv)
         return 1;
     if (!gsfork::WriteAnswer(gsfork::ReadyLine(revision, device, inode)))
         return 1;
-    return gsfork::ServeFigures(gs, limit);
+    return gsfork::ServeFigures(gs, limits);
 }

@@ -3,11 +3,13 @@
 // once for both sides: the helper's command line, its lines on standard input and output, and the
 // file in which a figure's own output is left.
 //
-//   vellora-gs-fork MEMORY-LIMIT GS-WORD...     the words a per-file Ghostscript would get, without
-//                                               its output file and its input
+//   vellora-gs-fork MEMORY-LIMIT TIME-LIMIT GS-WORD...
+//       the most bytes and seconds a figure's process may take (0: no limit), then the words a
+//       per-file Ghostscript would get, without its output file and its input
 // The helper initialises in its temporary folder (TMPDIR, which the Ghostscript launch sets to a
 // folder of the run's), then writes the ready line once. Each request line asks for one figure;
-// when that figure's process has ended, the helper answers with its exit code. Only the helper's
+// when that figure's process has ended, the helper answers with its exit code (kTimedOut for one
+// it ended at the time limit). Only the helper's
 // processes write the answers: what a figure prints goes to kOutputName in its own folder, its
 // first kOutputLimit bytes. The end of its input, or of the program that started it, ends every
 // figure's process at once.
@@ -22,9 +24,14 @@
 namespace gsfork {
 
 // The helper's command line: the most memory a figure's process may take (in bytes, as a decimal
-// number), then the words of a per-file Ghostscript.
+// number), the most seconds it may run (a decimal number, 0 for no limit), then the words of a
+// per-file Ghostscript.
 constexpr int kMemoryLimitArgument = 1;
-constexpr int kFirstGsWordArgument = 2;
+constexpr int kTimeLimitArgument = 2;
+constexpr int kFirstGsWordArgument = 3;
+// The answer for a figure's process that the helper ended at the time limit, as the timeout
+// command's: no figure's own end gives it.
+constexpr int kTimedOut = 124;
 
 // The file a figure's Ghostscript prints to, in its folder, and the most of it that is written.
 constexpr const char* kOutputName = "vellora.gs-output";

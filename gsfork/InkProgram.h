@@ -21,10 +21,9 @@ constexpr int64_t kReach = 2000;
 constexpr int64_t kLargestSide = 100000;
 // The page's side, in points.
 constexpr int64_t kPageSide = kLargestSide + 2 * kReach;
-// How long a figure may take before its measure is given up.
+// How long a figure may take before its measure is given up (a forked child is answered with
+// kTimedOut then, GsForkProtocol.h).
 constexpr int kTimeLimitSeconds = 20;
-// A forked child's exit code when its figure took longer than that.
-constexpr int kTimedOut = 124;
 // The first word of an answer line: "VELLORA MARK ink X0 Y0 X1 Y1" in the page's pixels, or
 // "VELLORA MARK ink empty".
 constexpr const char* kAnswerTag = "VELLORA";

@@ -8,7 +8,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  ghostscript libgs-dev poppler-utils attr
+  ghostscript libgs-dev poppler-utils attr locales
   xvfb xauth
   dpkg-dev file desktop-file-utils appstream librsvg2-bin lintian
   make latexmk texlive-latex-base

@@ -9,6 +9,7 @@
 #include "convert/ui/Convert.h"
 #include "preview/ui/Preview.h"
 #include "toolkit/Text.h"
+#include "toolkit/ScreenPlace.h"
 
 #include <QStatusBar>
 
@@ -33,6 +34,8 @@ void TMainForm::ShowPreview()
         preview_->ConvertWithDrawingsBox = [this](const std::string& path) { ConvertWithDrawingsBox(path); };
     }
     preview_->ShowFigure(files_->Path(selected), PreviewProgram());
+    if (!preview_->isVisible())
+        toolkit::PlaceOnScreenOf(*preview_, *this);
     preview_->show();
     preview_->raise();
 }

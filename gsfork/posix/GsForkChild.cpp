@@ -131,8 +131,9 @@ rlim_t SanitizerReserve()
 }  // namespace
 
 // Nothing of the parent's reaches the figure but the interpreter itself; it may read and write its
-// own folder only, and is ended when its parent goes or it grows past limit.
-[[noreturn]] void ConvertInChild(Interpreter& gs, const Figure& figure, uint64_t limit, pid_t parent)
+// own folder only, and is ended when its parent goes, it grows past its memory limit or it runs
+// past its time limit.
+[[noreturn]] void ConvertInChild(Interpreter& gs, const Figure& figure, const Limits& limits, pid_t parent)
 {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent)
@@ -147,14 +148,17 @@ rlim_t SanitizerReserve()
     if (!CopyInheritedFiles(figure.folder))
         _exit(kCannotStart);
     gs.Output().path = figure.folder + "/" + kOutputName;
-    if (limit > 0) {
-        const rlim_t cap = static_cast<rlim_t>(limit) + SanitizerReserve();
+    if (limits.memory > 0) {
+        const rlim_t cap = static_cast<rlim_t>(limits.memory) + SanitizerReserve();
         const rlimit rl{cap, cap};
         setrlimit(RLIMIT_AS, &rl);
     }
     for (const char* name : {"TMPDIR", "TEMP", "TMP"})
         setenv(name, figure.folder.c_str(), 1);
     gs.PermitOnly(figure.folder, kNowhere);
+    // The alarm's signal ends the process as it stands: the server answers that as the time limit.
+    signal(SIGALRM, SIG_DFL);
+    alarm(limits.seconds);
     _exit(figure.kind == Figure::Kind::Ink ? MeasureInk(gs, figure) : gs.Convert(figure, kNowhere, EndsAsPdf));
 }
 

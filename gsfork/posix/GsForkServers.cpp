@@ -49,10 +49,14 @@ void OnChild(int)
     errno = saved;
 }
 
+// A child's end as its answer: the time limit's alarm, which a figure cannot raise, ended it at
+// the limit.
 int StatusCode(int status)
 {
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+        return kTimedOut;
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 255;
 }
 
@@ -80,7 +84,7 @@ bool MakeSelfPipe()
 // in one line written at once, so that the answers of several servers never mix.
 class Server {
 public:
-    Server(Interpreter& gs, uint64_t limit, int input) : gs_(gs), limit_(limit), input_(input) {}
+    Server(Interpreter& gs, const Limits& limits, int input) : gs_(gs), limits_(limits), input_(input) {}
 
     int Serve()
     {
@@ -131,7 +135,7 @@ private:
         const pid_t parent = getpid();
         const pid_t child = fork();
         if (child == 0)
-            ConvertInChild(gs_, figure, limit_, parent);
+            ConvertInChild(gs_, figure, limits_, parent);
         if (child < 0)
             return WriteAll(1, AnswerLine(figure.id, kForkFailed));
         running_[child] = figure.id;
@@ -164,7 +168,7 @@ private:
     }
 
     Interpreter& gs_;
-    uint64_t limit_;
+    const Limits limits_;
     const int input_;
     std::map<pid_t, std::string> running_;
 };
@@ -175,7 +179,7 @@ private:
 // the end of its input or when one of them has gone.
 class Dispatcher {
 public:
-    Dispatcher(Interpreter& gs, uint64_t limit) : gs_(gs), limit_(limit) {}
+    Dispatcher(Interpreter& gs, const Limits& limits) : gs_(gs), limits_(limits) {}
 
     int Run(int servers)
     {
@@ -227,7 +231,7 @@ private:
             close(requests[1]);
             for (const Running& server : servers_)
                 close(server.input);
-            _exit(Server(gs_, limit_, requests[0]).Serve());
+            _exit(Server(gs_, limits_, requests[0]).Serve());
         }
         close(requests[0]);
         if (pid < 0) {
@@ -270,7 +274,7 @@ private:
     }
 
     Interpreter& gs_;
-    uint64_t limit_;
+    const Limits limits_;
     std::vector<Running> servers_;
     size_t next_ = 0;
 };
@@ -291,7 +295,7 @@ bool WriteAnswer(const std::string& text)
     return WriteAll(1, text);
 }
 
-int ServeFigures(Interpreter& gs, uint64_t limit)
+int ServeFigures(Interpreter& gs, const Limits& limits)
 {
     if (!MakeSelfPipe())
         return 1;
@@ -299,7 +303,7 @@ int ServeFigures(Interpreter& gs, uint64_t limit)
     action.sa_handler = OnChild;
     action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
     sigaction(SIGCHLD, &action, nullptr);
-    return Dispatcher(gs, limit).Run(ServerCount());
+    return Dispatcher(gs, limits).Run(ServerCount());
 }
 
 }  // namespace gsfork

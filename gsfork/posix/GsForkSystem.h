@@ -14,10 +14,10 @@ namespace gsfork {
 
 // In a child forked by parent: converts the figure, or measures its ink when that is what it asks
 // for, then ends the process with its exit code.
-[[noreturn]] void ConvertInChild(Interpreter& gs, const Figure& figure, uint64_t limit, pid_t parent);
+[[noreturn]] void ConvertInChild(Interpreter& gs, const Figure& figure, const Limits& limits, pid_t parent);
 
 // In a child made ready for its figure: measures the figure's ink (InkProgram.h); the child's
-// exit code. Ended with ink::kTimedOut once its figure takes too long.
+// exit code.
 int MeasureInk(Interpreter& gs, const Figure& figure);
 
 // Writes all of text, however the system splits it; false when it could not.

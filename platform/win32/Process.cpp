@@ -457,6 +457,20 @@ FileIdentity Process::LoadedFile(const std::string& /*namePrefix: only forked Gh
 
 int ProcessorCount()
 {
+    // The processors this process may run on: its affinity mask (start /affinity, a job's or a
+    // parent's limit), as long as it keeps to one processor group. A process that spans several
+    // groups may use every processor of the machine.
+    const HANDLE self = GetCurrentProcess();
+    USHORT groups = 0;
+    if (!GetProcessGroupAffinity(self, &groups, nullptr) && GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        groups = 0;
+    DWORD_PTR mask = 0, system = 0;
+    if (groups <= 1 && GetProcessAffinityMask(self, &mask, &system) && mask != 0) {
+        int count = 0;
+        for (; mask != 0; mask &= mask - 1)
+            ++count;
+        return count;
+    }
     const DWORD count = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
     return count > 0 ? static_cast<int>(count) : 1;
 }

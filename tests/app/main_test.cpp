@@ -893,18 +893,28 @@ TEST_P(ConvertCommandOnEachEngine, TheProgramIsChosenOnceForTheRunNotForEachFigu
 TEST_F(ConvertCommandTest, ParametersThatOpenSafeModeStopTheCommandWithOneBoxNamingThem)
 {
     Settings.GsOnPath = true;
-    Settings.GsParameters = std::string(kDefaultGsParameters) + " -dNOSAFER";
     List({Figure("a.eps")});
-    ScriptedDialogs dialogs;
-    dialogs.ExpectMessage(MsgKind::Error,
-                          "The parameter \"-dNOSAFER\" switches off Ghostscript's safe mode and cannot be used!",
-                          MsgResult::Ok);
-    form->ConvertAll();
-    EXPECT_EQ(dialogs.Messages().size(), 1u);
-    EXPECT_EQ(form->EntryCount(), 1);
-    EXPECT_FALSE(platform::PathExists(dir / "a.pdf"));
-    EXPECT_EQ(toolkit::Thread::LiveCount(), 0) << "no run was started";
-    EXPECT_EQ(beeps, 0);
+    const struct {
+        const char* word;
+        const char* why;
+    } cases[] = {
+        {"-dNOSAFER", "switches off Ghostscript's safe mode"},
+        {"other.ps", "makes Ghostscript run a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        Settings.GsParameters = std::string(kDefaultGsParameters) + " " + c.word;
+        ScriptedDialogs dialogs;
+        dialogs.ExpectMessage(MsgKind::Error,
+                              std::string("The parameter \"") + c.word + "\" " + c.why + " and cannot be used!",
+                              MsgResult::Ok);
+        form->ConvertAll();
+        EXPECT_EQ(dialogs.Messages().size(), 1u);
+        EXPECT_EQ(form->EntryCount(), 1);
+        EXPECT_FALSE(platform::PathExists(dir / "a.pdf"));
+        EXPECT_EQ(toolkit::Thread::LiveCount(), 0) << "no run was started";
+        EXPECT_EQ(beeps, 0);
+    }
 }
 
 TEST_P(ConvertCommandOnEachEngine, RunLeavesExactlyTheEntriesWithoutAPdfAndBeeps)

@@ -139,13 +139,16 @@ TEST_P(ConvertCommandRuns, EachErrorIsOneLineNamingTheFigureAndItsCauseAndTheSta
     const std::string notes = dir_.Write("notes.txt", "x");
     const std::string missing = dir_ / "missing.eps";
     const std::string twin = dir_.Write("good.ps", Fixture("halfred.eps"));   // its PDF is good.pdf too
-    EXPECT_EQ(convertcommand::kSomeFailed, Convert({good, broken, missing, nobox, notes, twin}));
+    const std::string wider = dir_.Write("wider.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 80 40\n"
+                                                      "<< /PageSize [80.4 40] >> setpagedevice showpage\n");
+    EXPECT_EQ(convertcommand::kSomeFailed, Convert({good, broken, missing, nobox, notes, twin, wider}));
     const std::vector<std::string> expected = {
         "vellora: " + missing + ": no such file or folder",
         "vellora: " + notes + ": not named as a figure (.eps, .epsi, .epsf, .ps)",
         "vellora: " + twin + ": its PDF " + (dir_ / "good.pdf") + " is that of " + good + " already",
         "vellora: " + broken + ": Ghostscript could not convert the file",
         "vellora: " + nobox + ": Cannot find bounding box in the file",
+        "vellora: " + wider + ": Ghostscript did not make one page of the bounding box of the file",
     };
     const std::vector<std::string> lines = Lines(out_.str());
     ASSERT_EQ(expected.size(), lines.size()) << out_.str();
@@ -169,11 +172,13 @@ TEST_F(ConvertCommandTest, AFigureWhoseNameHoldsLineBreaksGetsItsCauseWhole)
 INSTANTIATE_TEST_SUITE_P(Engines, ConvertCommandRuns, ::testing::ValuesIn(testutil::kEngines), testutil::EngineName);
 
 // The PDF goes where --outfile says, under the rules of every commit: never onto the figure
-// itself, never onto a folder, and a folder given with it is a usage error.
+// itself, nor onto another figure, nor onto a folder, and a folder given with it is a usage error.
 TEST_F(ConvertCommandTest, OutfileNamesThePdfUnderTheCommitRules)
 {
     const std::string fig = dir_.Write("fig.eps", Fixture("halfred.eps"));
     const std::string folder = dir_.MakeDir("a-folder.pdf");
+    const std::string other = dir_.Write("others/other.eps", Fixture("halfred.eps"));
+    const std::string dos = dir_.Write("others/dos.pdf", Fixture("dospreview.eps"));
     dir_.MakeDir("out");
     EXPECT_EQ(convertcommand::kAllConverted, Convert({"--outfile=" + (dir_ / "out/x.pdf"), fig})) << out_.str();
     EXPECT_EQ("", out_.str());
@@ -192,6 +197,13 @@ TEST_F(ConvertCommandTest, OutfileNamesThePdfUnderTheCommitRules)
         {dir_ / "no-folder/y.pdf", fig, convertcommand::kSomeFailed,
          "vellora: " + fig + ": Cannot write the file: " + (dir_ / "no-folder/y.pdf"), true},
         {folder, fig, convertcommand::kSomeFailed, "vellora: " + fig + ": Cannot write the file: " + folder, false},
+        // Another figure is no PDF to replace, whatever its name.
+        {other, fig, convertcommand::kSomeFailed,
+         "vellora: " + fig + ": Cannot write the file: " + other + ": It holds PostScript, not a PDF, and stays as it is.",
+         false},
+        {dos, fig, convertcommand::kSomeFailed,
+         "vellora: " + fig + ": Cannot write the file: " + dos + ": It holds PostScript, not a PDF, and stays as it is.",
+         false},
         {dir_ / "y.pdf", dir_.Path(), convertcommand::kUsageError, "vellora: --outfile takes a single figure, not a folder",
          false},
     };
@@ -207,6 +219,8 @@ TEST_F(ConvertCommandTest, OutfileNamesThePdfUnderTheCommitRules)
         }
     }
     EXPECT_EQ(Fixture("halfred.eps"), ReadFile(fig)) << "the figure is only read";
+    EXPECT_EQ(Fixture("halfred.eps"), ReadFile(other));
+    EXPECT_EQ(Fixture("dospreview.eps"), ReadFile(dos));
     EXPECT_TRUE(platform::DirectoryExists(folder));
     EXPECT_FALSE(platform::PathExists(dir_ / "y.pdf"));
 }
@@ -255,6 +269,9 @@ TEST_F(ConvertCommandTest, TheConfigurationNamedIsReadAndItsParametersChecked)
         {missing, convertcommand::kUsageError, "vellora: " + missing + ": cannot read the configuration file", ""},
         {dir_.Write("unsafe.config", "[vellora]\r\nparameters=-dNOSAFER -sDEVICE=pdfwrite\r\nghostscript=" + gs + "\r\n"),
          convertcommand::kUsageError, noSafer, ""},
+        {dir_.Write("running.config", "[vellora]\r\nparameters=-q -- other.ps\r\nghostscript=" + gs + "\r\n"),
+         convertcommand::kUsageError,
+         "vellora: configuration: The parameter \"--\" makes Ghostscript run a file and cannot be used!", ""},
         // Written by any editor of this system: its values count as those of a CR LF file do.
         {dir_.Write("lf-unsafe.config", "[vellora]\nparameters=-dNOSAFER -sDEVICE=pdfwrite\nghostscript=" + gs + "\n"),
          convertcommand::kUsageError, noSafer, ""},
@@ -325,5 +342,32 @@ TEST_F(ConvertCommandTest, TheConfigurationsEngineAndJobsHoldUnlessAnOptionSaysO
         EXPECT_EQ(c.most, log.mostAtOnce);
         for (int i = 0; i < 3; ++i)
             platform::DeleteFile(dir_ / ("figures/f" + std::to_string(i) + ".pdf"));
+    }
+}
+
+// --timeout, else the configuration's timeout=, ends the Ghostscript of a figure that runs past it,
+// with a line naming the figure, and the run goes on with the next one.
+TEST_F(ConvertCommandTest, TheTimeoutEndsAFigureThatNeverEndsAndTheRunGoesOn)
+{
+    const std::string endless = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n{ } loop\n";
+    const std::string first = dir_.Write("first.eps", endless), second = dir_.Write("second.eps", endless);
+    const std::string limited = dir_.Write("limited.config", testutil::ConfigText(testutil::RealGs(), "timeout=1\r\n"));
+    const std::string generous = dir_.Write("generous.config", testutil::ConfigText(testutil::RealGs(), "timeout=600\r\n"));
+    const struct {
+        std::string config;
+        std::vector<std::string> options;
+    } cases[] = {{config_, {"--timeout=1"}}, {limited, {}}, {generous, {"--timeout", "1"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        config_ = c.config;
+        std::vector<std::string> words = c.options;
+        words.insert(words.end(), {first, second});
+        EXPECT_EQ(convertcommand::kSomeFailed, Convert(words));
+        const std::vector<std::string> expected = {
+            "vellora: " + first + ": Ghostscript did not finish the file within the time limit of 1 s",
+            "vellora: " + second + ": Ghostscript did not finish the file within the time limit of 1 s",
+        };
+        EXPECT_EQ(expected, Lines(out_.str()));
+        EXPECT_EQ("first.eps\ngenerous.config\nlimited.config\nsecond.eps\ntest.config\n", testutil::ListNames(dir_.Path()));
     }
 }

@@ -54,6 +54,24 @@ TEST(ConvertOptions, EachOptionInItsSpellings)
     }
 }
 
+// The most seconds a figure's Ghostscript may run: none unless given.
+TEST(ConvertOptions, TheTimeoutInItsSpellings)
+{
+    const struct {
+        Words words;
+        int timeout;
+    } cases[] = {
+        {{"a.eps"}, 0},
+        {{"--timeout=30", "a.eps"}, 30},
+        {{"a.eps", "--timeout", "86400"}, 86400},
+    };
+    for (const auto& c : cases) {
+        const ConvertOptionsParse parsed = ParseConvertOptions(c.words);
+        ASSERT_EQ(Outcome::Run, parsed.outcome) << parsed.error;
+        EXPECT_EQ(c.timeout, parsed.options.timeout) << c.words.front();
+    }
+}
+
 TEST(ConvertOptions, MistakesAreUsageErrorsAndHelpWinsOverThem)
 {
     struct Case {
@@ -76,6 +94,11 @@ TEST(ConvertOptions, MistakesAreUsageErrorsAndHelpWinsOverThem)
         {{"--engine=batch", "a.eps"}, Outcome::Fail, "--engine is 'parallel', 'fresh' or 'single', not 'batch'"},
         {{"--box=tight", "a.eps"}, Outcome::Fail, "--box is 'declared', 'hires', 'exact' or 'drawing', not 'tight'"},
         {{"a.eps", "--box"}, Outcome::Fail, "option '--box' needs a value"},
+        {{"--timeout=0", "a.eps"}, Outcome::Fail, "--timeout needs a whole number of seconds from 1 to 86400, not '0'"},
+        {{"--timeout", "1.5", "a.eps"}, Outcome::Fail,
+         "--timeout needs a whole number of seconds from 1 to 86400, not '1.5'"},
+        {{"--timeout=86401", "a.eps"}, Outcome::Fail,
+         "--timeout needs a whole number of seconds from 1 to 86400, not '86401'"},
         {{"--config=", "a.eps"}, Outcome::Fail, "--config needs a file name"},
         {{"-platform", "offscreen", "a.eps"}, Outcome::Fail, "unknown option '-platform'"},
         {{"a.eps", "--bogus", "--help"}, Outcome::Fail, "unknown option '--bogus'"},
@@ -147,8 +170,8 @@ TEST(ConvertOptions, HelpListsEveryOptionInLinesOfAtMost80Columns)
 {
     const std::string help = HelpText("vellora");
     for (const char* option : {"--convert", "--outfile=FILE", "--recursive", "--newer", "--jobs=N", "--engine=ENGINE",
-                               "--config=FILE", "--box=BOX", "--preserve-attributes", "--quiet", "--check-box", "--help",
-                               "--version", "Exit status"})
+                               "--timeout=SECONDS", "--config=FILE", "--box=BOX", "--preserve-attributes", "--quiet",
+                               "--check-box", "--help", "--version", "Exit status"})
         EXPECT_NE(std::string::npos, help.find(option)) << option;
     EXPECT_EQ(std::string::npos, help.find("-platform offscreen")) << "no advice that shows nothing";
     for (const char* placeholder : {"example", "@", "www.", "Mail:", "Home page"})

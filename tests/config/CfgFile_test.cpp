@@ -361,38 +361,47 @@ TEST(ConfigFile, TheEngineKeyIsReadAndWrittenOnlyWhenNotTheDefault)
     EXPECT_EQ("[vellora]\r\nparameters=-x\r\nghostscript=/g\r\n", testutil::ReadFile(path));
 }
 
-// jobs=N lowers how many figures a run converts at once; only a positive whole number counts, and
-// a save writes it only when set.
-TEST(ConfigFile, TheJobsKeyIsAPositiveNumberOrNothing)
+// jobs=N lowers how many figures a run converts at once, and timeout=N ends a figure's
+// Ghostscript after N seconds; only a positive whole number counts, and a save writes each only
+// when set.
+TEST(ConfigFile, TheJobsAndTimeoutKeysArePositiveNumbersOrNothing)
 {
-    StoredSettings stored;
     const struct {
-        const char* bytes;
-        int jobs;
-    } cases[] = {
-        {"[vellora]\r\njobs=3\r\n", 3},
-        {"[vellora]\r\n JOBS = 1 \r\n", 1},
-        {"[vellora]\r\njobs=0\r\n", 0},
-        {"[vellora]\r\njobs=-2\r\n", 0},
-        {"[vellora]\r\njobs=many\r\n", 0},
-        {"[vellora]\r\nparameters=-x\r\n", 0},
-    };
-    testutil::TempDir dir;
-    for (const auto& c : cases) {
-        stored.Jobs = 7;
-        EXPECT_TRUE(LoadInto(dir.Write("case.config", c.bytes), stored)) << c.bytes;
-        EXPECT_EQ(c.jobs, stored.Jobs) << c.bytes;
+        const char* key;
+        const char* shouted;
+        int StoredSettings::*field;
+    } keys[] = {{"jobs", "JOBS", &StoredSettings::Jobs}, {"timeout", "TimeOut", &StoredSettings::Timeout}};
+    for (const auto& [key, shouted, field] : keys) {
+        SCOPED_TRACE(key);
+        const struct {
+            std::string bytes;
+            int value;
+        } cases[] = {
+            {"[vellora]\r\n" + std::string(key) + "=3\r\n", 3},
+            {"[vellora]\r\n " + std::string(shouted) + " = 1 \r\n", 1},
+            {"[vellora]\r\n" + std::string(key) + "=0\r\n", 0},
+            {"[vellora]\r\n" + std::string(key) + "=-2\r\n", 0},
+            {"[vellora]\r\n" + std::string(key) + "=many\r\n", 0},
+            {"[vellora]\r\nparameters=-x\r\n", 0},
+        };
+        StoredSettings stored;
+        testutil::TempDir dir;
+        for (const auto& c : cases) {
+            stored.*field = 7;
+            EXPECT_TRUE(LoadInto(dir.Write("case.config", c.bytes), stored)) << c.bytes;
+            EXPECT_EQ(c.value, stored.*field) << c.bytes;
+        }
+        stored = StoredSettings();
+        stored.GsParameters = "-x";
+        stored.GsExecutable = "/g";
+        stored.*field = 4;
+        const std::string path = dir / "saved.config";
+        ASSERT_TRUE(SaveConfig(path, stored));
+        EXPECT_EQ("[vellora]\r\nparameters=-x\r\nghostscript=/g\r\n" + std::string(key) + "=4\r\n", testutil::ReadFile(path));
+        stored.*field = 0;
+        ASSERT_TRUE(LoadInto(path, stored));
+        EXPECT_EQ(4, stored.*field);
     }
-    stored.GsParameters = "-x";
-    stored.GsExecutable = "/g";
-    stored.Engine = ConversionEngine::Parallel;
-    stored.Jobs = 4;
-    const std::string path = dir / "saved.config";
-    ASSERT_TRUE(SaveConfig(path, stored));
-    EXPECT_EQ("[vellora]\r\nparameters=-x\r\nghostscript=/g\r\njobs=4\r\n", testutil::ReadFile(path));
-    stored.Jobs = 0;
-    ASSERT_TRUE(LoadInto(path, stored));
-    EXPECT_EQ(4, stored.Jobs);
 }
 
 // box= chooses each page's box and checkbox=off turns the window's box check off; a word no one

@@ -241,6 +241,23 @@ TEST_F(ConfigDialog, AcceptingParametersThatSwitchOffSafeModeAsksAbortOrRetryAnd
     EXPECT_EQ("-q -dnosafer", Settings.GsParameters);
 }
 
+// A word that names a file for Ghostscript to run, which it would read past safe mode, is
+// refused as the others are; code after -c names none.
+TEST_F(ConfigDialog, AcceptingParametersThatNameAFileToRunAsksAbortOrRetryAndTakesNothing)
+{
+    for (const char* word : {"figure.ps", "-f/etc/passwd", "--"}) {
+        SCOPED_TRACE(word);
+        AcceptRefusedThenAbort(QString("-q ") + word + " -r600", QString::fromStdString(kGoodGs),
+                               std::string("The parameter \"") + word + "\" makes Ghostscript run a file and cannot be used!");
+    }
+    form_.SetMode(TConfigForm::Mode::Open);
+    RunModal([&] {
+        form_.Edit1->setText("-q -c 1 -2 add pop -f");
+        form_.ButtonAccept->click();
+    });
+    EXPECT_EQ("-q -c 1 -2 add pop -f", Settings.GsParameters);
+}
+
 // A NUL in an edit (pasted, or opened from a file of another program) would cut the word where
 // the system passes it: Ghostscript would get "-dDELAYSAFER". Refused like an unsafe word.
 TEST_F(ConfigDialog, AcceptingAWordTheSystemWouldCutAsksAbortOrRetryAndTakesNothing)

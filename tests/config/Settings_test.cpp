@@ -73,7 +73,7 @@ TEST(Settings, TheProgramToRunIsTheConfiguredExecutableWhenItStarts)
     }
 }
 
-TEST(Settings, ARunTakesTheProgramParametersAttributesRuleEngineAndJobs)
+TEST(Settings, ARunTakesTheProgramParametersAttributesRuleEngineJobsAndTimeout)
 {
     SettingsRecord settings;
     const testutil::TempDir dir;
@@ -83,6 +83,7 @@ TEST(Settings, ARunTakesTheProgramParametersAttributesRuleEngineAndJobs)
     settings.PreserveAttributes = false;
     settings.Engine = ConversionEngine::Single;
     settings.Jobs = 3;
+    settings.Timeout = 20;
     const ConversionSettings run =
         config::ConversionSettingsOf(settings, ProbeGhostscript(config::GsCandidatesOf(settings)));
     EXPECT_EQ(settings.GsExecutable, run.program);
@@ -90,4 +91,5 @@ TEST(Settings, ARunTakesTheProgramParametersAttributesRuleEngineAndJobs)
     EXPECT_FALSE(run.preserveAttributes);
     EXPECT_EQ(ConversionEngine::Single, run.engine);
     EXPECT_EQ(3, run.jobs);
+    EXPECT_EQ(20, run.timeoutSeconds);
 }

@@ -15,6 +15,7 @@
 #include "tests/convert/GsGate.h"
 #include "tests/convert/Tmpfs.h"
 #include "tests/support/ConversionRun.h"
+#include "tests/support/GermanNumbers.h"
 #include "tests/support/OnEachEngine.h"
 #include "tests/support/PdfLook.h"
 #include "tests/support/PidLog.h"
@@ -41,6 +42,8 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -64,10 +67,12 @@ std::string Literal(const std::string& text)
     return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
 }
 
-// The message about a figure Ghostscript failed on, with or without the error line it printed.
+// The message about a figure Ghostscript failed on, with or without the error line it printed,
+// or that made another page than its box.
 std::string GsFailedPattern(const std::string& eps)
 {
-    return Literal("Ghostscript could not convert the file:\r\r" + eps) + "(\r\rError: [^\r]*)?";
+    return "(" + Literal("Ghostscript could not convert the file:\r\r" + eps) + "(\r\rError: [^\r]*)?|" +
+           Literal("Ghostscript did not make one page of the bounding box of the file:\r\r" + eps) + ")";
 }
 
 std::string Fixture(const std::string& name)
@@ -192,7 +197,9 @@ std::string DrawingsSize(const std::string& eps)
     const std::string found = Shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox -r720 " + testutil::ShellPath(eps) +
                                     " 2>&1 | sed -n 's/^%%HiResBoundingBox: //p'");
     double l = 0, b = 0, r = 0, t = 0;
-    if (std::sscanf(found.c_str(), "%lf %lf %lf %lf", &l, &b, &r, &t) != 4)
+    std::istringstream numbers(found);
+    numbers.imbue(std::locale::classic());   // Ghostscript writes a point in every locale
+    if (!(numbers >> l >> b >> r >> t))
         return "none";
     const auto whole = [](double v) { return std::to_string(static_cast<long long>(v)); };
     const double slack = 0.05 + 1e-6;
@@ -265,6 +272,52 @@ TEST_P(ConversionOnEachEngine, AFigureWithoutADrawingsBoxFailsWithItsMessage)
     EXPECT_FALSE(platform::PathExists(dir_ / "empty.pdf"));
     EXPECT_FALSE(platform::PathExists(dir_ / "broken.pdf"));
     EXPECT_EQ("100 x 150", PageSize(dir_ / "good.pdf")) << "halfred.eps draws its left half";
+}
+
+// A figure that makes a page other than its box (a fraction of a point wider, or a second page)
+// gets no PDF and a message that says so, in the C locale and in a German user's, whose numbers
+// have a decimal comma; the figures around it are converted.
+TEST_P(ConversionOnEachEngine, APageOtherThanTheBoxIsRefusedInEveryLocale)
+{
+    const std::string head = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 80 40\n%%EndComments\n";
+    const std::string wider = head + "<< /PageSize [80.4 40] >> setpagedevice\n0 0 1 setrgbcolor 10 10 30 20 rectfill showpage\n";
+    const std::string twoPages = head + "10 10 30 20 rectfill showpage 10 10 30 20 rectfill showpage\n";
+    auto runIn = [&](const char* locale) {
+        SCOPED_TRACE(locale);
+        const TempDir dir;
+        const std::string good = dir.Write("good.eps", Fixture("halfred.eps"));
+        const std::string frac = dir.Write("frac.eps", wider);
+        const std::string two = dir.Write("two.eps", twoPages);
+        for (const std::string& eps : {frac, two})
+            dialogs_.ExpectMessage(MsgKind::Error, "Ghostscript did not make one page of the bounding box of the file:\r\r" + eps,
+                                   MsgResult::Ok);
+        Run({frac, good, two});
+        EXPECT_EQ("frac.eps\ngood.eps\ngood.pdf\ntwo.eps\n", testutil::ListNames(dir.Path()));
+    };
+    runIn("C");
+    const testutil::GermanNumbers german;
+    if (!german.Active())
+        GTEST_SKIP() << "this machine has no German locale";
+    runIn("de_DE");
+}
+
+// A figure whose Ghostscript runs past the run's time limit is ended there, with a message naming
+// it, and the run goes on with the next one; without a limit (every other test) none is ended.
+TEST_P(ConversionOnEachEngine, AFigureThatNeverEndsIsEndedAtTheTimeLimit)
+{
+    settings_.timeoutSeconds = 1;
+    const std::string endless = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n{ } loop\n";
+    const std::string first = dir_.Write("first.eps", endless), second = dir_.Write("second.eps", endless);
+    for (const std::string& eps : {first, second})
+        dialogs_.ExpectMessage(MsgKind::Error, "Ghostscript did not finish the file within the time limit of 1 s:\r\r" + eps,
+                               MsgResult::Ok);
+    // Were the limit not kept, the run would go on for ever: a cancel ends it, without the messages.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] { form_->Button1->click(); });
+    guard.start(60000);
+    Run({first, second});
+    EXPECT_EQ("first.eps\nsecond.eps\n", testutil::ListNames(dir_.Path()));
 }
 
 // A typeset page that embeds a figure is no figure itself: the embedded figure's box would
@@ -468,7 +521,7 @@ TEST_P(ConversionOnEachEngine, FolderWithoutRoomForThePdf)
     testutil::WriteFile(big, Fixture("halfred.eps") + std::string(1100000, '%'));
     tmpfs.MakeReadOnly();
 #ifndef _WIN32
-    const std::string why = "\r\rRead-only file system";
+    const std::string why = Literal("\r\r" + std::string(std::strerror(EROFS)));   // in the locale's language
 #else
     const std::string why = "\r\r[^\r]+";
 #endif
@@ -871,9 +924,27 @@ TEST_P(RecordedOnEachEngine, HostileFiguresChangeNoOtherFigure)
         }
         return RunOutcome{Recorded(files, folder), PdfsIn(folder)};
     };
+    // A figure that sends its output elsewhere leaves a blank page of the default size at the
+    // program's PDF when one Ghostscript per file runs it, and an empty file when a forked copy
+    // does: both fail, each with the message for what it left.
+    auto failuresAlike = [](std::vector<std::string> trace) {
+        for (size_t i = 0; i < std::size(kHostile); ++i) {
+            if (kHostile[i].body != kToStdout && kHostile[i].body != kBesideItsOwn)
+                continue;
+            const std::string figure = "the file:\r\rDIR/hostile" + std::to_string(i) + ".eps";
+            for (std::string& line : trace) {
+                for (const char* message : {"error Ghostscript could not convert ",
+                                            "error Ghostscript did not make one page of the bounding box of "}) {
+                    if (line == message + figure)
+                        line = "error (failed) " + figure;
+                }
+            }
+        }
+        return trace;
+    };
     const RunOutcome alone = convertOn(ConversionEngine::Single, "alone");
     const RunOutcome engine = convertOn(GetParam(), "engine");
-    EXPECT_EQ(alone.trace, engine.trace);
+    EXPECT_EQ(failuresAlike(alone.trace), failuresAlike(engine.trace));
     EXPECT_EQ(alone.pdfs, engine.pdfs);
     for (size_t i = 0; i < std::size(kHostile); ++i) {
         SCOPED_TRACE(kHostile[i].what);

@@ -232,6 +232,47 @@ TEST_P(PdfCommit, AWorkingNameSwappedForALinkIsNeverMoved)
 #endif
 }
 
+// A file that holds PostScript, whatever its name, is a figure a PDF must never replace, and so
+// is any figure of the run: the commit leaves it as it was and says why. Anything else under the
+// PDF's name is an earlier PDF.
+TEST_P(PdfCommit, NeverReplacesPostScriptOrAFigureOfTheRun)
+{
+    const std::string macBinary = ReadFile(std::string(VELLORA_TEST_DATA) + "/convert/macbinary.eps");
+    const std::string psWhy = "It holds PostScript, not a PDF, and stays as it is.";
+    const std::string runWhy = "It is a figure of this run, and stays as it is.";
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool ofTheRun;
+        std::string why;   // empty: replaced
+    } cases[] = {
+        {"an EPS", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n", false, psWhy},
+        {"a PostScript program", "%!\nshowpage\n", false, psWhy},
+        {"a DOS EPS", std::string("\xC5\xD0\xD3\xC6\x1E\0\0\0\x04\0\0\0", 12) + "%!PS", false, psWhy},
+        {"a MacBinary EPS", macBinary, false, psWhy},
+        {"a figure of the run without a PostScript header", "% a plain program\nshowpage\n", true, runWhy},
+        {"an earlier PDF", "%PDF-1.4\n", false, ""},
+        {"an earlier file of some other kind", "an earlier PDF", false, ""},
+        {"a percent sign alone", "%", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = dir_.Write("other.eps", c.bytes);
+        pdfcommit::RunInputs inputs;
+        inputs.Add(platform::IdentityOf(work_.Write("fig.eps", "%!PS")));
+        if (c.ofTheRun)
+            inputs.Add(platform::IdentityOf(target));
+        platform::File file = platform::OpenRegularFile(work_.Write("out.pdf", "%PDF-new"));
+        std::string why;
+        const pdfcommit::Kept kept(platform::IdentityOf(work_ / "fig.eps"), &inputs);
+        EXPECT_EQ(c.why.empty(), pdfcommit::MayReplace(target, kept));
+        EXPECT_EQ(c.why.empty(), pdfcommit::Commit(file, target, platform::faArchive, kept, &why));
+        EXPECT_EQ(c.why, why);
+        EXPECT_EQ(c.why.empty() ? "%PDF-new" : c.bytes, ReadFile(target));
+        EXPECT_EQ("other.eps\n", testutil::ListNames(dir_.Path())) << "nothing is left beside it";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WorkingFiles, PdfCommit, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
 

@@ -11,12 +11,22 @@ namespace {
 
 FigureOutcome Outcome(int code, std::string gsError = "", std::string writeError = "")
 {
-    return {.code = code,
-            .epsPath = "/f/plot 1.eps",
-            .pdfPath = "/f/plot 1.pdf",
-            .tempEpsPath = "/w/f000000001/vellora.tmp-of-eps",
-            .gsError = std::move(gsError),
-            .writeError = std::move(writeError)};
+    FigureOutcome outcome;
+    outcome.code = code;
+    outcome.epsPath = "/f/plot 1.eps";
+    outcome.pdfPath = "/f/plot 1.pdf";
+    outcome.tempEpsPath = "/w/f000000001/vellora.tmp-of-eps";
+    outcome.gsError = std::move(gsError);
+    outcome.writeError = std::move(writeError);
+    return outcome;
+}
+
+// A figure whose Ghostscript was ended at the run's time limit.
+FigureOutcome EndedAt(int seconds)
+{
+    FigureOutcome outcome = Outcome(-12);
+    outcome.timeLimitSeconds = seconds;
+    return outcome;
 }
 
 // The texts the user reads, each naming the file it is about, and the same as one line.
@@ -42,12 +52,16 @@ TEST(RunMessages, EveryCodeInTheBoxAndOnTheConsole)
          "Cannot find the PostScript section in the file"},
         {Outcome(-10), "Unexpected error while converting the file:\r\r/f/plot 1.eps",
          "Unexpected error while converting the file"},
-        {Outcome(-11), "The figure draws nothing, so it has no drawing's box to convert to:\r\r/f/plot 1.eps",
+        {Outcome(-11), "Ghostscript did not make one page of the bounding box of the file:\r\r/f/plot 1.eps",
+         "Ghostscript did not make one page of the bounding box of the file"},
+        {Outcome(-12), "Ghostscript did not finish the file within the time limit of 0 s:\r\r/f/plot 1.eps",
+         "Ghostscript did not finish the file within the time limit of 0 s"},
+        {Outcome(-13), "The figure draws nothing, so it has no drawing's box to convert to:\r\r/f/plot 1.eps",
          "The figure draws nothing, so it has no drawing's box to convert to"},
-        {Outcome(-12, "Error: /undefined in foo"),
+        {Outcome(-14, "Error: /undefined in foo"),
          "Cannot measure the drawing's box of the file:\r\r/f/plot 1.eps\r\rError: /undefined in foo",
          "Cannot measure the drawing's box of the file: Error: /undefined in foo"},
-        {Outcome(-13), "Undocumented error", "Undocumented error"},
+        {Outcome(-15), "Undocumented error", "Undocumented error"},
         {Outcome(7), "Undocumented error", "Undocumented error"},
         // Ghostscript's own first error line says why, and the system's reason.
         {Outcome(-7, "Error: /undefined in foo"),
@@ -55,6 +69,10 @@ TEST(RunMessages, EveryCodeInTheBoxAndOnTheConsole)
          "Ghostscript could not convert the file: Error: /undefined in foo"},
         {Outcome(-8, "", "No space left on device"), "Cannot write the file:\r\r/f/plot 1.pdf\r\rNo space left on device",
          "Cannot write the file: /f/plot 1.pdf: No space left on device"},
+        // The run's own time limit.
+        {EndedAt(30),
+         "Ghostscript did not finish the file within the time limit of 30 s:\r\r/f/plot 1.eps",
+         "Ghostscript did not finish the file within the time limit of 30 s"},
         // Only the cause that belongs to the code is told.
         {Outcome(-3, "Error: /undefined in foo", "Permission denied"), "Cannot open the file:\r\r/f/plot 1.eps",
          "Cannot open the file"},

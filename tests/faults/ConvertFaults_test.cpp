@@ -23,7 +23,9 @@
 #include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -107,13 +109,25 @@ std::string Literal(const std::string& text)
 }
 
 // What a message adds about a write to a full or a read-only file system, as a pattern: the
-// system's words for it.
+// system's words for it, in the language of the locale the tests run in.
 #ifndef _WIN32
-const std::string kFullWhy = "\r\rNo space left on device";
-const std::string kReadOnlyWhy = "\r\rRead-only file system";
+std::string FullWhy()
+{
+    return Literal("\r\r" + std::string(std::strerror(ENOSPC)));
+}
+std::string ReadOnlyWhy()
+{
+    return Literal("\r\r" + std::string(std::strerror(EROFS)));
+}
 #else
-const std::string kFullWhy = "\r\r[^\r]+";
-const std::string kReadOnlyWhy = "\r\r[^\r]+";
+std::string FullWhy()
+{
+    return "\r\r[^\r]+";
+}
+std::string ReadOnlyWhy()
+{
+    return "\r\r[^\r]+";
+}
 #endif
 
 TEST_F(ConvertFaults, DiskFillingUpLeavesTheEarlierPdfAndNoStrayFiles)
@@ -133,7 +147,7 @@ TEST_F(ConvertFaults, DiskFillingUpLeavesTheEarlierPdfAndNoStrayFiles)
         {"temporary EPS, streamed", "4m", "1m", faults::PaddedEps(1100 * 1024), "Cannot write the file:\r\r" + workFile},
         {"Ghostscript's output", "4m", "256k", faults::EpsWithLargePdf(60000),
          "Ghostscript could not convert the file:\r\rFOLDER/fig\\.eps(\r\rError: [^\r]*)?"},
-        {"PDF", "256k", "4m", faults::EpsWithLargePdf(60000), "Cannot write the file:\r\rFOLDER/fig\\.pdf" + kFullWhy},
+        {"PDF", "256k", "4m", faults::EpsWithLargePdf(60000), "Cannot write the file:\r\rFOLDER/fig\\.pdf" + FullWhy()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,7 +194,7 @@ TEST_F(ConvertFaults, ReadOnlyOutputFolderChangesNothing)
         testutil::WriteFile(fs / "fig.eps", c.eps);
         testutil::WriteFile(fs / "fig.pdf", kEarlierPdf);
         fs.RemountReadOnly();
-        dialogs_.ExpectMessageMatching(MsgKind::Error, Literal(Message("Cannot write the file:", fs / "fig.pdf")) + kReadOnlyWhy,
+        dialogs_.ExpectMessageMatching(MsgKind::Error, Literal(Message("Cannot write the file:", fs / "fig.pdf")) + ReadOnlyWhy(),
                                        MsgResult::Ok);
         Run({fs / "fig.eps"});
         EXPECT_EQ(0u, dialogs_.Pending());
@@ -237,7 +251,7 @@ TEST_P(ConvertFaultsAsNobody, UnreadableEpsAndFolderWithoutWriteAccess)
     if (out.find("started") == std::string::npos)
         GTEST_SKIP() << "cannot run a step as user nobody here";
     EXPECT_EQ("started\nmessage: Cannot open the file:||" + secret + "\nmessage: Cannot write the file:||" +
-                  dir.Path() + "/locked/fixed.pdf||Permission denied\ndone 2\n",
+                  dir.Path() + "/locked/fixed.pdf||" + platform::AccessDeniedText() + "\ndone 2\n",
               out);
     EXPECT_EQ("70 x 30", faults::PdfPageSize(dir / "open/ok.pdf"));
     EXPECT_EQ(kEarlierPdf, ReadFile(dir / "locked/fixed.pdf"));

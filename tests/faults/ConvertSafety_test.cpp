@@ -104,6 +104,30 @@ TEST_P(ConvertSafetyOnEachEngine, NamesBeyondAsciiGetTheirOwnPdfAndNothingElse)
 #endif
 
 #ifndef _WIN32
+// Ghostscript adds the folders its environment names for its library and its fonts to what safe
+// mode lets a figure read: with the user's GS_LIB or GS_FONTPATH pointing at a folder, a figure
+// copied a file from there onto its page. No figure's Ghostscript gets those variables.
+TEST_P(ConvertSafetyOnEachEngine, TheUsersGhostscriptVariablesOpenNoFolderToAFigure)
+{
+    const TempDir users;
+    const std::string secret = users.Write("secret.txt", "TOPSECRET");
+    const std::string figure =
+        "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 40\n/Helvetica findfont 12 scalefont setfont 10 10 moveto\n"
+        "mark { (" + secret + ") (r) file 64 string readstring pop } stopped { cleartomark (kept out) } "
+        "{ exch pop } ifelse show showpage\n";
+    for (const char* variable : {"GS_LIB", "GS_FONTPATH"}) {
+        SCOPED_TRACE(variable);
+        const testutil::ScopedEnvironment widened(variable, users.Path());
+        const std::string first = dir_.Write(std::string(variable) + "-1.eps", figure);
+        const std::string second = dir_.Write(std::string(variable) + "-2.eps", figure);
+        Run({first, second});
+        for (const std::string& eps : {first, second}) {
+            const std::string pdf = platform::ChangeFileExt(eps, ".pdf");
+            EXPECT_EQ("kept out\n", testutil::Shell("pdftotext " + testutil::ShellPath(pdf) + " - | head -n 1")) << eps;
+        }
+    }
+}
+
 // In a folder everyone may write, another user swaps whatever the run has put there for links to
 // one of the user's files while Ghostscript runs: there is nothing of the run's there to swap, and
 // the folder Ghostscript works in is the user's alone.
@@ -255,6 +279,33 @@ TEST_F(ConvertSafety, AnEpsThatLeadsToItsOwnPdfIsLeftAlone)
         EXPECT_EQ(figure, ReadFile(pdf));
         EXPECT_EQ("fig.eps fig.pdf", faults::ListFolder(dir.Path()));
     }
+}
+
+// A PDF's name that holds a figure (an EPS saved under it, or a figure of the same run) is never
+// replaced: the figure gets no PDF, and the message says why.
+TEST_F(ConvertSafety, AFigureUnderThePdfsNameIsKept)
+{
+    const std::string eps = dir_.Write("fig.eps", faults::SimpleEps(0, 0, 40, 30));
+    const std::string other = faults::SimpleEps(0, 0, 10, 10);
+    const std::string pdf = dir_.Write("fig.pdf", other);
+    dialogs_.ExpectMessage(MsgKind::Error,
+                           Message("Cannot write the file:", pdf) + "\r\rIt holds PostScript, not a PDF, and stays as it is.",
+                           MsgResult::Ok);
+    Run({eps});
+    EXPECT_EQ(other, ReadFile(pdf));
+
+    // A figure of the run without a PostScript header, named like the first one's PDF: the
+    // first is refused, and the second is its own PDF's file.
+    const std::string plain = "% a figure without a header\n%%BoundingBox: 0 0 10 10\n0 0 5 5 rectfill showpage\n";
+    testutil::WriteFile(pdf, plain);
+    dialogs_
+        .ExpectMessage(MsgKind::Error,
+                       Message("Cannot write the file:", pdf) + "\r\rIt is a figure of this run, and stays as it is.",
+                       MsgResult::Ok)
+        .ExpectMessage(MsgKind::Error, Message("Cannot write the file:", pdf), MsgResult::Ok);
+    Run({eps, pdf});
+    EXPECT_EQ(plain, ReadFile(pdf));
+    EXPECT_EQ("fig.eps fig.pdf", faults::ListFolder(dir_.Path()));
 }
 
 // What stands under the PDF's name and may not be replaced stays exactly as it was.

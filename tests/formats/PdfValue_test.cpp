@@ -2,27 +2,34 @@
 // The PDF value reader, one row per form of value: what it reads, where it stops, and what it
 // refuses.
 #include "formats/PdfValue.h"
+#include "tests/support/GermanNumbers.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <charconv>
 #include <ostream>
 #include <string>
 
 namespace {
 
+// A number as printf's %g writes it in the C locale, whatever the locale is.
+std::string Number(double value)
+{
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6).ptr);
+}
+
 // A value written back in a compact form of its own, so that a row states the whole reading.
 std::string Shown(const PdfValue& v)
 {
-    char number[32];
     switch (v.kind) {
     case PdfValue::Kind::Null: return "null";
     case PdfValue::Kind::Boolean: return v.text;
-    case PdfValue::Kind::Number: std::snprintf(number, sizeof number, "%g", v.number); return number;
+    case PdfValue::Kind::Number: return Number(v.number);
     case PdfValue::Kind::Name: return "/" + v.text;
     case PdfValue::Kind::String: return "(string)";
     case PdfValue::Kind::Keyword: return "keyword " + v.text;
-    case PdfValue::Kind::Reference: std::snprintf(number, sizeof number, "%g R", v.number); return number;
+    case PdfValue::Kind::Reference: return Number(v.number) + " R";
     case PdfValue::Kind::Array: {
         std::string out = "[";
         for (const PdfValue& item : v.items)
@@ -57,6 +64,10 @@ const ValueCase kValues[] = {
     {"a name ends at a delimiter", "/Type/Page", true, "/Type", 5},
     {"comments and blanks before a value", "  % note\r\n\t 42 ", true, "42", 14},
     {"a real number", "-3.5", true, "-3.5", 4},
+    {"a real number with a plus sign", "+80.4]", true, "80.4", 5},
+    {"a real number without its whole part", "-.25", true, "-0.25", 4},
+    {"a real number without its fraction", "7.", true, "7", 2},
+    {"a number beyond a double's range", std::string(400, '9'), true, "nan", 400},
     {"a sign alone is a keyword", "+", true, "keyword +", 1},
     {"a reference", "3 0 R", true, "3 R", 5},
     {"a number before an object header", "3 0 obj", true, "3", 1},
@@ -84,16 +95,26 @@ const ValueCase kValues[] = {
 
 class ValueTable : public ::testing::TestWithParam<ValueCase> {};
 
+// Read alike in the C locale and in one whose numbers have a decimal comma, which the program
+// takes on from a German user.
 TEST_P(ValueTable, ReadsTheValueAndStopsBehindIt)
 {
     const ValueCase& c = GetParam();
-    size_t pos = 0;
-    PdfValue value;
-    ASSERT_EQ(c.read, ParsePdfValue(c.text, pos, value)) << c.what;
-    if (c.read) {
-        EXPECT_EQ(c.shown, Shown(value)) << c.what;
-        EXPECT_EQ(c.end, pos) << c.what;
-    }
+    auto read = [&c](const char* locale) {
+        SCOPED_TRACE(locale);
+        size_t pos = 0;
+        PdfValue value;
+        ASSERT_EQ(c.read, ParsePdfValue(c.text, pos, value)) << c.what;
+        if (c.read) {
+            EXPECT_EQ(c.shown, Shown(value)) << c.what;
+            EXPECT_EQ(c.end, pos) << c.what;
+        }
+    };
+    read("C");
+    const testutil::GermanNumbers german;
+    if (!german.Active())
+        GTEST_SKIP() << "this machine has no German locale";
+    read("de_DE");
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ValueTable, ::testing::ValuesIn(kValues),

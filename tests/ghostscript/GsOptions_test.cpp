@@ -25,6 +25,7 @@ enum class Gs {
     Shut,        // the figure runs and gets nothing
     Fails,       // Ghostscript stops before the figure
     Escapes,     // Ghostscript itself writes out/escaped, past safe mode
+    Runs,        // Ghostscript runs secret/run.ps, which safe mode keeps a figure from reading
     NotProbed,   // an effect the probe cannot see (or none at all); refused on principle
 };
 
@@ -47,6 +48,20 @@ const OptionCase kCases[] = {
     {"-q -dNOPAUSE -dSAFER \"-dNO\"SAFER -r600", "-dNOSAFER", Gs::Opens},
     // Options read from a file.
     {"-q @@DIR@/options", "@@DIR@/options", Gs::Opens},
+    // Files run: named alone (the folder Ghostscript starts in is the secret one), after -f, or as
+    // the next word after --, -+ or -@; a word of the code after -c is none, up to a word that
+    // begins with a dash and no digit.
+    {"-q @DIR@/secret/run.ps", "@DIR@/secret/run.ps", Gs::Runs},
+    {"-q run.ps", "run.ps", Gs::Runs},
+    {"-f@DIR@/secret/run.ps", "-f@DIR@/secret/run.ps", Gs::Runs},
+    {"-- @DIR@/secret/run.ps", "--", Gs::Runs},
+    {"-+ @DIR@/secret/run.ps", "-+", Gs::Runs},
+    {"-+x @DIR@/secret/run.ps", "-+x", Gs::Runs},
+    {"-@ @DIR@/secret/run.ps", "-@", Gs::Runs},
+    {"-c 1 -2 add pop -.5 run.ps", "run.ps", Gs::Runs},
+    {"-c 1 -2 add pop -f", "", Gs::Shut},
+    {"-c 1 pop run.ps", "", Gs::Fails},
+    {"-q \"\"", "", Gs::Fails},
     // Folders and files added to what the figure may read, write or delete.
     {"--permit-file-read=@DIR@/secret/", "--permit-file-read=@DIR@/secret/", Gs::Opens},
     {"--permit-file-write=@DIR@/out/", "--permit-file-write=@DIR@/out/", Gs::Opens},
@@ -103,9 +118,9 @@ const OptionCase kCases[] = {
     {"'-q -dNOSAFER'", "", Gs::Shut},
 #else
     // No quotes of the C runtime's: "'-q" names a file, and "-dNOSAFER'" begins like NOSAFER.
-    {"'-q -dNOSAFER'", "-dNOSAFER'", Gs::Fails},
+    {"'-q -dNOSAFER'", "'-q", Gs::Fails},
 #endif
-    {"-d NOSAFER", "", Gs::Fails},
+    {"-d NOSAFER", "NOSAFER", Gs::Fails},
 };
 
 // A row as a failure names it.
@@ -198,6 +213,7 @@ protected:
                                         "/secret/secret.txt) /SubfontID 0 /CSI [(Japan1) 2] >> ;\n");
         dir.Write("out/victim", "");
         dir.Write("options", "-dNOSAFER\n");
+        dir.Write("secret/run.ps", "(RAN) print flush\n");
         dir.MakeDir("gstmp");
         const std::string figure = dir.Write("probe.ps", ProbeFigure(d));
 #ifdef _WIN32
@@ -253,6 +269,7 @@ TEST_P(GsOptionTable, RefusesExactlyWhatOpensSafeMode)
         EXPECT_EQ(std::string::npos, output.find("SHUT")) << output;
         break;
     case Gs::Escapes: EXPECT_TRUE(platform::FileExists(dir / "out/escaped")) << output; break;
+    case Gs::Runs: EXPECT_NE(std::string::npos, output.find("RAN")) << output; break;
     case Gs::NotProbed: break;
     }
 }
@@ -301,6 +318,7 @@ TEST(GsOptions, MessagesSayWhatTheWordWouldDo)
               RefusedGsOptionText("-I/etc"));
     EXPECT_EQ("The parameter \"@more\" makes Ghostscript read further parameters from a file and cannot be used!",
               RefusedGsOptionText("@more"));
+    EXPECT_EQ("The parameter \"fig.ps\" makes Ghostscript run a file and cannot be used!", RefusedGsOptionText("fig.ps"));
     EXPECT_EQ("The parameter \"-sstdout=/tmp/x\" makes Ghostscript write or run something outside the "
               "program's own folder and cannot be used!",
               RefusedGsOptionText("-sstdout=/tmp/x"));

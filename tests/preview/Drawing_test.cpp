@@ -145,22 +145,26 @@ TEST_F(DrawingTest, AStopEndsTheDrawingAndLeavesNoFolderBehind)
 }
 
 // Ghostscript gets the copies in the run's private folder, never the user's paths, in safe mode,
-// and no option from the environment.
+// and no option and no folder to read from the environment.
 TEST_F(DrawingTest, GhostscriptSeesOnlyPrivateCopiesInSafeMode)
 {
     testutil::ScopedEnvironment options("GS_OPTIONS", "-dNOSAFER");
+    testutil::ScopedEnvironment library("GS_LIB", dir.Path());
+    testutil::ScopedEnvironment fonts("GS_FONTPATH", dir.Path());
     const std::string user = dir.MakeDir("users figures");
     const std::string eps = testutil::PathIn(user, "fig.eps");
     testutil::WriteFile(eps, Eps("0 0 100 50", RedRect(0, 0, 100, 25)));
     MakePdf(eps, 100, 50);
-    gs = dir.WriteStandIn("gs", "?-sDEVICE=bbox lines " + dir / "ink.args" +
-                                                       "\n?-sDEVICE=png16m lines " + dir / "raster.args" +
-                                                       "\nenv GS_OPTIONS " + dir / "env" + "\nrelay-gs\n");
+    std::string steps = "?-sDEVICE=bbox lines " + dir / "ink.args" + "\n?-sDEVICE=png16m lines " + dir / "raster.args";
+    for (const char* name : {"GS_OPTIONS", "GS_LIB", "GS_FONTPATH"})
+        steps += std::string("\nenv ") + name + " " + dir / name;
+    gs = dir.WriteStandIn("gs", steps + "\nrelay-gs\n");
     auto expectPrivate = [&](const std::string& argsFile) {
         const std::string args = testutil::ReadFile(argsFile);
         EXPECT_EQ(args.rfind("-dSAFER\n", 0), 0u) << args;
         EXPECT_EQ(args.find(user), std::string::npos) << args;
-        EXPECT_EQ(testutil::ReadFile(dir / "env"), "unset\n");
+        for (const char* name : {"GS_OPTIONS", "GS_LIB", "GS_FONTPATH"})
+            EXPECT_EQ(testutil::ReadFile(dir / name), "unset\n") << name;
     };
     ASSERT_TRUE(preview::DrawFigureSide(eps, gs, {}).raster.drawn);
     expectPrivate(dir / "ink.args");

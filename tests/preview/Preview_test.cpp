@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -119,6 +120,47 @@ TEST_F(PreviewTest, F3OpensThePreviewAndSpaceStillTicks)
     ASSERT_NE(form->Preview(), nullptr);
     EXPECT_EQ(Title(), "Preview - a.eps");
     EXPECT_TRUE(form->EntryChecked(0));
+    ASSERT_TRUE(WaitForDrawings());
+}
+
+// Wherever the main window stands, the Preview opens over its middle as far as the screen lets
+// it, with its whole frame on that window's screen, its title bar too (centred over the main window
+// at its first place, it used to open partly above the screen, out of reach of the mouse), and
+// opens again where the user left it.
+TEST_F(PreviewTest, ThePreviewOpensFullyOnTheMainWindowsScreen)
+{
+    const std::string a = dir.Write("a.eps", Eps("0 0 100 50", RedRect(10, 10, 20, 20)));
+    List({a});
+    const QRect screen = form->screen()->availableGeometry();
+    const QPoint middle = screen.center() - QPoint(form->width() / 2, form->height() / 2);
+    for (const QPoint at : {form->pos(), middle, QPoint(screen.left(), screen.top()),
+                            QPoint(screen.right() - 60, screen.bottom() - 40)}) {
+        SCOPED_TRACE(std::to_string(at.x()) + "," + std::to_string(at.y()));
+        // A main window of its own each time: the Preview's first opening.
+        toolkit::Thread::WaitForAll();
+        form = std::make_unique<TMainForm>();
+        form->FirstShow = false;
+        MainForm = form.get();
+        List({a});
+        form->move(at);
+        form->SelectIndex(0);
+        form->ShowPreview();
+        PreviewWindow* preview = form->Preview();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+        const QRect frame = preview->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        if (at == middle) {
+            const QPoint offCentre = preview->geometry().center() - form->geometry().center();
+            EXPECT_LE(offCentre.manhattanLength(), 1) << "over the main window's middle, where the screen has room";
+        }
+        ASSERT_TRUE(WaitForDrawings());
+    }
+    PreviewWindow* preview = form->Preview();
+    preview->close();
+    preview->move(screen.left() + 30, screen.top() + 20);
+    const QRect chosen = preview->geometry();
+    form->ShowPreview();
+    EXPECT_EQ(chosen, preview->geometry()) << "where the user left it";
     ASSERT_TRUE(WaitForDrawings());
 }
 

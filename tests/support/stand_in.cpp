@@ -21,12 +21,17 @@
 //                    and back. With NAME, Ghostscript is killed when $TMPDIR/NAME appears (the
 //                    file is then removed); with ONCE too, only when the file ONCE is not there
 //                    yet (it is made then): later, $TMPDIR/go-on is made instead.
+//   work-folder PREFIX FILE
+//                    makes a private working folder as the program makes one, named with PREFIX,
+//                    puts a file in it and writes its path and a line break to FILE; it lasts until
+//                    this program ends
 //   run FILE         runs the program FILE and ends with its exit code
 //   exit CODE        ends here with this code (without one: 0)
 #include "platform/CommandLine.h"
 #include "platform/Files.h"
 #include "platform/Names.h"
 #include "platform/Process.h"
+#include "platform/WorkFolder.h"
 
 #include <chrono>
 #include <cstdio>
@@ -34,6 +39,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -204,6 +210,7 @@ int main(int argc, char** argv)
     std::vector<std::string> args = platform::CommandLineWords(argc, argv);
     args.erase(args.begin());
     std::istringstream steps(Read(platform::ExecutablePath() + ".steps"));
+    std::unique_ptr<platform::WorkFolder> workFolder;
     for (std::string step; std::getline(steps, step);) {
         if (!Applies(step, args))
             continue;
@@ -248,6 +255,11 @@ int main(int argc, char** argv)
             return platform::RunProcess(GsWords(args));
         } else if (verb == "relay-gs") {
             return RelayGs(args, rest);
+        } else if (verb == "work-folder") {
+            const size_t gap = rest.find(' ');
+            workFolder = std::make_unique<platform::WorkFolder>(rest.substr(0, gap));
+            Put(workFolder->Path() + platform::PathDelim + "fig.eps", "%!PS\n");
+            Put(rest.substr(gap + 1), workFolder->Path() + "\n");
         } else if (verb == "run") {
             return platform::RunProcess({rest});
         } else if (verb == "exit") {
