@@ -96,39 +96,9 @@ std::vector<std::string> Lines(const std::string& text)
 
 }  // namespace
 
-// Waits for one of the measures' places, where they are limited, and gives it back.
-class InkRun::Place {
-public:
-    explicit Place(const InkRun& owner) : owner_(owner)
-    {
-        std::unique_lock<std::mutex> lock(owner_.mutex_);
-        owner_.freed_.wait(lock, [this] { return owner_.free_ != 0; });
-        if (owner_.free_ > 0)
-            --owner_.free_;
-        else
-            limited_ = false;
-    }
-    ~Place()
-    {
-        if (!limited_)
-            return;
-        {
-            std::lock_guard<std::mutex> lock(owner_.mutex_);
-            ++owner_.free_;
-        }
-        owner_.freed_.notify_one();
-    }
-    Place(const Place&) = delete;
-    Place& operator=(const Place&) = delete;
-
-private:
-    const InkRun& owner_;
-    bool limited_ = true;
-};
-
 InkRun::InkRun(std::string program, ConversionEngine engine, int figures, int atOnce,
                const std::function<bool()>& stop)
-    : program_(std::move(program)), free_(atOnce > 0 ? atOnce : -1)
+    : program_(std::move(program)), places_(atOnce)
 {
     if (engine != ConversionEngine::Parallel || figures < kFiguresForForking)
         return;
@@ -157,7 +127,7 @@ Ink InkRun::Measure(const std::string& folder, const std::string& figurePath, do
         ink.error = "The box is too large to check.";
         return ink;
     }
-    const Place place(*this);
+    const GsPlaces::Place place(places_);
     if (forked_) {
         bool gone = false;
         Ink ink = MeasureForked(folder, figurePath, stop, gone);

@@ -6,13 +6,12 @@
 #pragma once
 
 #include "ghostscript/ConversionSettings.h"
+#include "ghostscript/GsPlaces.h"
 #include "gsfork/InkProgram.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -65,13 +64,10 @@ private:
     Ink MeasureForked(const std::string& folder, const std::string& figurePath, const std::function<bool()>& stop,
                       bool& gone) const;
     Ink MeasureFresh(const std::string& folder, const std::string& figurePath, const std::function<bool()>& stop) const;
-    class Place;
 
     const std::string program_;
     std::unique_ptr<ForkedGhostscript> forked_;
-    mutable std::mutex mutex_;
-    mutable std::condition_variable freed_;
-    mutable int free_;   // places for measures; negative: no limit
+    mutable GsPlaces places_;
 };
 
 }  // namespace preview

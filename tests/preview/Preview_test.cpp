@@ -86,6 +86,26 @@ private:
     SettingsRecord saved_;
 };
 
+// The progress dialog a run of the main window's shows, and no beep, while it lives.
+class RunDialog {
+public:
+    RunDialog() : form_(std::make_unique<TCnvForm>())
+    {
+        CnvForm = form_.get();
+        toolkit::SetBeepHook([] {});
+    }
+    ~RunDialog()
+    {
+        toolkit::SetBeepHook({});
+        CnvForm = nullptr;
+    }
+    RunDialog(const RunDialog&) = delete;
+    RunDialog& operator=(const RunDialog&) = delete;
+
+private:
+    std::unique_ptr<TCnvForm> form_;
+};
+
 }  // namespace
 
 TEST_F(PreviewTest, ADoubleClickOpensThePreviewOfTheEntry)
@@ -372,9 +392,7 @@ TEST_F(PreviewTest, FollowingTheSelectionStartsNoGhostscriptToSeeWhetherItStarts
 // (F3) away.
 TEST_F(PreviewTest, AfterARunTheFailedAndTheCutFiguresStayToBePreviewedAndTheirCountShows)
 {
-    auto cnvForm = std::make_unique<TCnvForm>();
-    CnvForm = cnvForm.get();
-    toolkit::SetBeepHook([] {});
+    const RunDialog run;
     const std::string good = dir.Write("good.eps", Eps("0 0 100 50", RedRect(10, 10, 20, 20)));
     const std::string bad = dir.Write("bad.eps", Eps("0 0 50 50", "1 2 nosuchoperator"));
     const std::string past = dir.Write("past.eps", Eps("20 20 120 70", RedRect(8, 30, 50, 43)));
@@ -411,17 +429,13 @@ TEST_F(PreviewTest, AfterARunTheFailedAndTheCutFiguresStayToBePreviewedAndTheirC
     QCoreApplication::processEvents();
     EXPECT_EQ(toolkit::FromQt(form->StatusBar->currentMessage()), "2 converted");
     EXPECT_EQ(form->EntryCount(), 0);
-    toolkit::SetBeepHook({});
-    CnvForm = nullptr;
 }
 
 // checkbox=off: the window checks no drawing, and a figure cut by its box leaves the list as any
 // converted one does.
 TEST_F(PreviewTest, WithTheBoxCheckOffACutFigureLeavesTheListUnsaid)
 {
-    auto cnvForm = std::make_unique<TCnvForm>();
-    CnvForm = cnvForm.get();
-    toolkit::SetBeepHook([] {});
+    const RunDialog run;
     Settings.CheckBox = false;
     List({dir.Write("past.eps", Eps("20 20 120 70", RedRect(8, 30, 50, 43)))});
     form->ConvertAll();
@@ -429,8 +443,6 @@ TEST_F(PreviewTest, WithTheBoxCheckOffACutFigureLeavesTheListUnsaid)
     QCoreApplication::processEvents();
     EXPECT_EQ(toolkit::FromQt(form->StatusBar->currentMessage()), "1 converted");
     EXPECT_EQ(form->EntryCount(), 0);
-    toolkit::SetBeepHook({});
-    CnvForm = nullptr;
 }
 
 // "Convert with the drawing's box" is offered for a figure whose drawing passes its box or lies well
@@ -438,9 +450,7 @@ TEST_F(PreviewTest, WithTheBoxCheckOffACutFigureLeavesTheListUnsaid)
 // off the list, and leaves the rest of the list as it was.
 TEST_F(PreviewTest, ThePreviewConvertsAFigureWithItsDrawingsBox)
 {
-    auto cnvForm = std::make_unique<TCnvForm>();
-    CnvForm = cnvForm.get();
-    toolkit::SetBeepHook([] {});
+    const RunDialog run;
     const std::string tight = dir.Write("tight.eps", Eps("0 0 40 40", RedRect(1, 1, 38, 38)));
     const std::string roomy = dir.Write("roomy.eps", Eps("0 0 200 100", RedRect(50, 20, 40, 30)));
     const std::string past = dir.Write("past.eps", Eps("0 0 100 50", RedRect(-5, 10, 30, 20)));
@@ -467,8 +477,6 @@ TEST_F(PreviewTest, ThePreviewConvertsAFigureWithItsDrawingsBox)
     for (int i = 0; i < 3; ++i)
         EXPECT_NE(form->EntryPath(i), past);
     EXPECT_EQ(toolkit::FromQt(form->StatusBar->currentMessage()), "1 converted");
-    toolkit::SetBeepHook({});
-    CnvForm = nullptr;
 }
 
 TEST_F(PreviewTest, ClosingTheMainWindowStopsADrawingUnderWay)
