@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -29,6 +31,45 @@ const char* const kInitFolderName = "init";
 // at once: enough to keep every Ghostscript busy, few enough to hold few files open.
 constexpr size_t kAheadPerJob = 4;
 constexpr int kThreadsPerGhostscript = 2;
+
+// The ink's measure for a run, started on a thread of its own while the conversion's Ghostscript
+// starts. A helper the measure starts ends with the thread that started it (the system ends it
+// with that thread, not with the process), so the thread waits until the run is over.
+class InkStart {
+public:
+    // As many measures at once as conversions, each beside its own figure's conversion; the
+    // drawing's box, measured before its conversion, holds a place of the conversions' too.
+    InkStart(const ConversionSettings& settings, int files, int atOnce, const std::function<bool()>& stop)
+        : thread_([this, settings, files, atOnce, stop] {
+              auto run = std::make_unique<preview::InkRun>(settings.program, settings.engine, files, atOnce, stop);
+              started_.set_value(run.get());
+              runEnded_.get_future().wait();
+          })
+    {
+    }
+    ~InkStart()
+    {
+        runEnded_.set_value();
+        thread_.join();
+    }
+    InkStart(const InkStart&) = delete;
+    InkStart& operator=(const InkStart&) = delete;
+
+    // Waits for the start.
+    const preview::InkRun& Run()
+    {
+        if (!run_)
+            run_ = start_.get();
+        return *run_;
+    }
+
+private:
+    std::promise<preview::InkRun*> started_;
+    std::promise<void> runEnded_;
+    std::future<preview::InkRun*> start_ = started_.get_future();
+    std::thread thread_;
+    const preview::InkRun* run_ = nullptr;
+};
 
 // Every figure's folder name has the same length, so that no name begins another.
 std::string FigureFolderName(size_t index)
@@ -77,19 +118,14 @@ void TCnvThread::Execute()
     const int atOnce = FiguresAtOnce(settings_);
     // The Ghostscript that measures the figures' ink starts while the conversion's does.
     const bool measures = settings_.checkBox || settings_.box == BoxChoice::Drawing;
-    std::future<std::unique_ptr<preview::InkRun>> inkStart;
+    std::optional<InkStart> inkStart;
     if (measures)
-        inkStart = std::async(std::launch::async, [&] {
-            // As many measures at once as conversions, each beside its own figure's conversion; the
-            // drawing's box, measured before its conversion, holds a place of the conversions' too.
-            return std::make_unique<preview::InkRun>(settings_.program, settings_.engine, FileTotal, atOnce, cancelled);
-        });
+        inkStart.emplace(settings_, FileTotal, atOnce, cancelled);
     const FigureGhostscript ghostscript(settings_, FileTotal, atOnce, initFolder, cancelled);
     // What the initialisation left is no figure's to see.
     folder.RemoveEntry(kInitFolderName);
     Forked = ghostscript.Forked();
-    const std::unique_ptr<preview::InkRun> ink = measures ? inkStart.get() : nullptr;
-    const RunBoxes boxes{settings_.box, ink.get()};
+    const RunBoxes boxes{settings_.box, inkStart ? &inkStart->Run() : nullptr};
 
     // No PDF of the run replaces any of its figures.
     pdfcommit::RunInputs inputs;
