@@ -147,18 +147,17 @@ bool FigureJob::MeasureFirst(const FigureGhostscript& ghostscript, const std::fu
 }
 
 // The ink of the rewritten figure, on the page it is converted on, measured in a folder of the
-// measure's own in the figure's: its Ghostscript's files never meet the conversion's.
+// measure's own in the figure's, which goes with the figure's: its Ghostscript's files never meet
+// the conversion's.
 preview::Ink FigureJob::MeasureInk(const std::function<bool()>& cancelled) const
 {
     const std::string folder = folder_ + platform::PathDelim + kInkFolderName;
-    preview::Ink ink;
-    if (!platform::MakePrivateFolder(folder)) {
+    if (!platform::DirectoryExists(folder) && !platform::MakePrivateFolder(folder)) {
+        preview::Ink ink;
         ink.error = "No private folder can be made for Ghostscript.";
         return ink;
     }
-    ink = boxes_.ink->Measure(folder, tempEpsPath_, page_.Width(), page_.Height(), cancelled);
-    run_.RemoveEntry(folderName_ + platform::PathDelim + kInkFolderName);
-    return ink;
+    return boxes_.ink->Measure(folder, tempEpsPath_, page_.Width(), page_.Height(), cancelled);
 }
 
 // The figure is rewritten once more, from its EPS, onto its drawing's box: its drawing now lies
