@@ -5,6 +5,7 @@
 #include "app/ui/About.h"
 #include "app/ui/main.h"
 #include "cli/ConvertCommand.h"
+#include "cli/WatchCommand.h"
 #include "config/Settings.h"
 #include "config/ui/Configuration.h"
 #include "convert/ui/Convert.h"
@@ -80,10 +81,13 @@ int AnswerOptions(const ProgramArguments& arguments, const std::string& program)
     if (arguments.action != ProgramArguments::Action::Run)
         platform::UseParentConsole();
     switch (arguments.action) {
-    case ProgramArguments::Action::Convert:
+    case ProgramArguments::Action::Convert: {
         platform::CatchInterrupts();
-        return RunConvertCommand(arguments.convert, {std::cerr, platform::IsTerminal(platform::StandardStream::Error),
-                                                     platform::TerminalColumns(platform::StandardStream::Error)});
+        const ConsoleStream stream{std::cerr, platform::IsTerminal(platform::StandardStream::Error),
+                                   platform::TerminalColumns(platform::StandardStream::Error)};
+        return arguments.convert.watch ? RunWatchCommand(arguments.convert, stream)
+                                       : RunConvertCommand(arguments.convert, stream);
+    }
     case ProgramArguments::Action::Help:
         std::fputs(HelpText(program).c_str(), stdout);
         return 0;

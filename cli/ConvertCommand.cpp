@@ -91,7 +91,7 @@ private:
         // fig.eps and fig.ps would both write fig.pdf: the second would replace the first's.
         const auto [taken, fresh] = pdfOwners_.emplace(platform::FileIdentityKey(pdf), shown);
         if (!fresh)
-            return Refuse(shown, "its PDF " + pdf + " is that of " + taken->second + " already");
+            return Refuse(shown, PdfTakenText(pdf, taken->second));
         gathered_.figures.push_back({path, shown, pdf});
     }
 
@@ -159,9 +159,7 @@ ConversionSettings RunSettingsFor(const StoredSettings& stored, const ConvertOpt
 
 bool IsUpToDate(const Figure& figure)
 {
-    const int64_t pdf = platform::ModificationTime(figure.pdf);
-    const int64_t eps = platform::ModificationTime(figure.path);
-    return pdf >= 0 && eps >= 0 && pdf > eps;
+    return PdfIsNewer(figure.path, figure.pdf);
 }
 
 // Takes the figures whose PDF is newer than they are out of the list, and returns them.
@@ -210,9 +208,21 @@ void WarnOfBoxes(const std::vector<Figure>& figures, const ConversionSettings& s
 
 }  // namespace
 
+std::string PdfTakenText(const std::string& pdf, const std::string& owner)
+{
+    return "its PDF " + pdf + " is that of " + owner + " already";
+}
+
+bool PdfIsNewer(const std::string& figure, const std::string& pdf)
+{
+    const int64_t pdfTime = platform::ModificationTime(pdf);
+    const int64_t figureTime = platform::ModificationTime(figure);
+    return pdfTime >= 0 && figureTime >= 0 && pdfTime > figureTime;
+}
+
 int RunConvertCommand(const ConvertOptions& options, const ConsoleStream& stream)
 {
-    ConsoleReport report(stream, options.quiet);
+    ConsoleReport report(stream, options.quiet, options.watch);
     const std::optional<StoredSettings> stored = LoadConfiguration(options, report);
     if (!stored)
         return kUsageError;

@@ -76,6 +76,8 @@ private:
             result_.options.quiet = true;
         else if (word == "--check-box")
             result_.options.checkBox = true;
+        else if (word == "-w" || word == "--watch")
+            result_.options.watch = true;
         else if (word == "--preserve-attributes")
             result_.options.preserveAttributes = true;
         else if (!ReadValued(word))
@@ -219,6 +221,8 @@ std::string ConvertHelpText(const std::string& program)
            "                         draws nothing, or has a box much larger than its\n"
            "                         drawing (one line each; the PDFs stay as they are);\n"
            "                         with --newer, figures up to date are checked too\n"
+           "  -w, --watch            convert what is out of date, then each figure again\n"
+           "                         once it has changed, until Ctrl+C\n"
            "\n"
            "Exit status: 0 when every figure was converted or was up to date, 1 when any\n"
            "figure failed, 2 for a wrong command line or configuration. Example:\n"

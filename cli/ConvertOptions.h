@@ -17,6 +17,7 @@ struct ConvertOptions {
     bool newer = false;                        // skip a figure whose PDF is newer than it
     bool quiet = false;                        // errors only, even on a terminal
     bool checkBox = false;                     // each figure's drawing checked against its box
+    bool watch = false;                        // convert each figure again as it changes, until interrupted
     bool preserveAttributes = false;           // each PDF takes its EPS's attributes, as cp -p copies them
     int jobs = 0;                              // the most figures at once; 0: the engine's choice
     int timeout = 0;                           // the most seconds for a figure's Ghostscript; 0: the configuration's
