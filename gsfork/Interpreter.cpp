@@ -72,6 +72,11 @@ void Interpreter::PermitOnly(const std::string& folder, const std::string& spare
     gsapi_add_control_path(instance_, GS_PERMIT_FILE_WRITING, spare.c_str());
 }
 
+void Interpreter::PermitReading(const std::string& path)
+{
+    gsapi_add_control_path(instance_, GS_PERMIT_FILE_READING, path.c_str());
+}
+
 int Interpreter::Convert(const Figure& figure, const std::string& spare,
                          const std::function<bool(const std::string&)>& endsAsPdf)
 {
@@ -85,6 +90,12 @@ int Interpreter::Convert(const Figure& figure, const std::string& spare,
         return 0;
     const int endCode = gsapi_exit(instance_);
     return ExitCodeFor(runCode, exitCode, endCode);
+}
+
+int Interpreter::RunToEnd(const std::string& program)
+{
+    int exitCode = 0;
+    return gsapi_run_string(instance_, program.c_str(), 0, &exitCode) == 0 ? 0 : 1;
 }
 
 }  // namespace gsfork

@@ -184,7 +184,7 @@ std::vector<int> OpenRegularFiles()
     // The alarm's signal ends the process as it stands: the server answers that as the time limit.
     signal(SIGALRM, SIG_DFL);
     alarm(limits.seconds);
-    _exit(gs.Convert(figure, kNowhere, EndsAsPdf));
+    _exit(figure.kind == Figure::Kind::Ink ? MeasureInk(gs, figure) : gs.Convert(figure, kNowhere, EndsAsPdf));
 }
 
 }  // namespace gsfork
