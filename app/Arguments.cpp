@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Arguments.h"
 
+#include "platform/CommandLine.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -92,7 +94,8 @@ ProgramArguments ParseArguments(const std::vector<std::string>& args)
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (optionsEnded || !IsOption(arg)) {
-            result.paths.push_back(arg);
+            for (std::string& path : platform::ExpandFileArgument(arg))
+                result.paths.push_back(std::move(path));
             continue;
         }
         if (arg == "--") {

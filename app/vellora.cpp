@@ -5,6 +5,7 @@
 #include "app/ui/About.h"
 #include "app/ui/main.h"
 #include "cli/ConvertCommand.h"
+#include "cli/WatchCommand.h"
 #include "config/Settings.h"
 #include "config/ui/Configuration.h"
 #include "convert/ui/Convert.h"
@@ -26,6 +27,9 @@
 #include <vector>
 
 namespace {
+
+// The program's name in what it prints: the same on every system, as in its messages about files.
+const char* const kProgramName = "vellora";
 
 // One window of the program: made once at start, reachable through its global, gone at the end.
 template <class Form>
@@ -77,10 +81,13 @@ int AnswerOptions(const ProgramArguments& arguments, const std::string& program)
     if (arguments.action != ProgramArguments::Action::Run)
         platform::UseParentConsole();
     switch (arguments.action) {
-    case ProgramArguments::Action::Convert:
+    case ProgramArguments::Action::Convert: {
         platform::CatchInterrupts();
-        return RunConvertCommand(arguments.convert, {std::cerr, platform::IsTerminal(platform::StandardStream::Error),
-                                                     platform::TerminalColumns(platform::StandardStream::Error)});
+        const ConsoleStream stream{std::cerr, platform::IsTerminal(platform::StandardStream::Error),
+                                   platform::TerminalColumns(platform::StandardStream::Error)};
+        return arguments.convert.watch ? RunWatchCommand(arguments.convert, stream)
+                                       : RunConvertCommand(arguments.convert, stream);
+    }
     case ProgramArguments::Action::Help:
         std::fputs(HelpText(program).c_str(), stdout);
         return 0;
@@ -108,8 +115,7 @@ int main(int argc, char* argv[])
 {
     // Before the application object, which would need a display even to print the help.
     const ProgramArguments arguments = ParseArguments(platform::CommandLineWords(argc, argv));
-    if (const int answered = AnswerOptions(arguments, platform::ExtractFileName(argc > 0 ? argv[0] : "vellora"));
-        answered >= 0)
+    if (const int answered = AnswerOptions(arguments, kProgramName); answered >= 0)
         return answered;
     QtArguments qtArguments(arguments.qtArguments);
     QApplication app(qtArguments.Count(), qtArguments.Values());

@@ -25,9 +25,10 @@ std::string Fitted(const std::string& head, const std::string& path, int columns
 
 }  // namespace
 
-ConsoleReport::ConsoleReport(const ConsoleStream& stream, bool quiet)
+ConsoleReport::ConsoleReport(const ConsoleStream& stream, bool quiet, bool eachFigure)
     : stream_(stream)
     , people_(stream.terminal && !quiet)
+    , eachFigure_(eachFigure && !quiet)
 {
 }
 
@@ -47,6 +48,18 @@ void ConsoleReport::Warning(const std::string& line)
     Draw(progress);
 }
 
+void ConsoleReport::Converted(const std::string& shown)
+{
+    if (eachFigure_)
+        Warning(shown + ": converted");
+}
+
+void ConsoleReport::Note(const std::string& line)
+{
+    if (people_)
+        Warning(line);
+}
+
 void ConsoleReport::Progress(int done, int total, const std::string& shown)
 {
     const int percent = total > 0 ? done * 100 / total : 100;
@@ -60,6 +73,10 @@ void ConsoleReport::Summary(int converted, int upToDate, int failed)
     if (!people_)
         return;
     ClearLine();
+    if (eachFigure_) {
+        stream_.out.flush();
+        return;   // each figure had its line
+    }
     stream_.out << kProgram << converted << " converted, " << upToDate << " up to date, " << failed << " failed\n";
     stream_.out.flush();
 }

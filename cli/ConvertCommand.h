@@ -7,6 +7,8 @@
 #include "cli/ConsoleReport.h"
 #include "cli/ConvertOptions.h"
 
+#include <string>
+
 namespace convertcommand {
 
 constexpr int kAllConverted = 0;   // every figure converted or up to date
@@ -16,5 +18,11 @@ constexpr int kUsageError = 2;     // the command line or the configuration is w
 }  // namespace convertcommand
 
 // Runs the conversion and returns its exit status; every line goes to stream. Needs no
-// application object: one is made for the run when there is none.
+// application object: one is made for the run when there is none. With options.watch it is one
+// conversion of a watch (RunWatchCommand): each figure converted gets a line, and no summary ends it.
 int RunConvertCommand(const ConvertOptions& options, const ConsoleStream& stream);
+
+// Why a figure is not converted when its PDF is another one's of the same run (fig.eps, fig.ps).
+std::string PdfTakenText(const std::string& pdf, const std::string& owner);
+// Whether the PDF is there and newer than the figure (--newer counts it up to date).
+bool PdfIsNewer(const std::string& figure, const std::string& pdf);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/ConvertOptions.h"
 
+#include "platform/CommandLine.h"
+
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -59,7 +61,7 @@ private:
     void ReadWord(const std::string& word)
     {
         if (optionsEnded_ || word.size() < 2 || word[0] != '-')
-            return result_.options.inputs.push_back(word);
+            return TakeInput(word);
         if (word == "--")
             optionsEnded_ = true;
         else if (word == "-h" || word == "--help")
@@ -74,12 +76,20 @@ private:
             result_.options.quiet = true;
         else if (word == "--check-box")
             result_.options.checkBox = true;
+        else if (word == "-w" || word == "--watch")
+            result_.options.watch = true;
         else if (word == "--preserve-attributes")
             result_.options.preserveAttributes = true;
         else if (word == "--no-server")
             result_.options.noServer = true;
         else if (!ReadValued(word))
             Fail("unknown option '" + word + "'");
+    }
+
+    void TakeInput(const std::string& word)
+    {
+        for (std::string& path : platform::ExpandFileArgument(word))
+            result_.options.inputs.push_back(std::move(path));
     }
 
     // An option with a value, as --name=VALUE or --name VALUE (-j N or -jN for --jobs).
@@ -140,6 +150,12 @@ private:
                 if (!o.engine)
                     Fail("--engine is 'parallel', 'fresh' or 'single', not '" + v + "'");
             };
+        if (name == "--box")
+            return [this, &o](const std::string& v) {
+                o.box = BoxChoiceNamed(v);
+                if (!o.box)
+                    Fail("--box is 'declared', 'hires', 'exact' or 'drawing', not '" + v + "'");
+            };
         return {};
     }
 
@@ -197,13 +213,20 @@ std::string ConvertHelpText(const std::string& program)
            "      --no-server        neither use nor leave the ready Ghostscript that serves\n"
            "                         later runs of the same configuration for a minute\n"
            "      --config=FILE      read the configuration from FILE, not the usual one\n"
+           "      --box=BOX          the box each PDF's page is: declared (the default: the\n"
+           "                         %%BoundingBox), hires (the %%HiResBoundingBox where\n"
+           "                         there is one), exact (the %%ExactBoundingBox, else as\n"
+           "                         hires) or drawing (the drawing's own box)\n"
            "      --preserve-attributes\n"
            "                         give each PDF the attributes of its EPS (read-only,\n"
            "                         hidden, ...)\n"
            "  -q, --quiet            no progress line and no summary, only errors\n"
            "      --check-box        warn of each figure that draws past its bounding box,\n"
-           "                         or draws nothing (one line each; the PDFs stay as\n"
-           "                         they are)\n"
+           "                         draws nothing, or has a box much larger than its\n"
+           "                         drawing (one line each; the PDFs stay as they are);\n"
+           "                         with --newer, figures up to date are checked too\n"
+           "  -w, --watch            convert what is out of date, then each figure again\n"
+           "                         once it has changed, until Ctrl+C\n"
            "\n"
            "Exit status: 0 when every figure was converted or was up to date, 1 when any\n"
            "figure failed, 2 for a wrong command line or configuration. Example:\n"

@@ -75,6 +75,10 @@ std::string StartConfigPath(const std::string& appDir)
 
 bool IsInstallBinFolder(const std::string& dir)
 {
+    // An installer's folder under the system's own folder for programs (Program Files), wherever
+    // the user chose to put it there.
+    if (platform::IsInSystemProgramsFolder(dir))
+        return true;
     // By identity: the same folder may be reached by other names (/bin and /usr/bin).
     const platform::FileIdentity folder = platform::IdentityOf(dir);
     for (const char* installed : kInstallBinFolders) {

@@ -24,7 +24,8 @@ std::string ChooseConfigPath(const ConfigPlaceFacts& facts);
 ConfigPlaceFacts ConfigPlaceFactsOf(const std::string& appDir);
 // The configuration file start-up loads for the program in appDir.
 std::string StartConfigPath(const std::string& appDir);
-// True when dir is a bin folder this program is installed to, by CMake's install or its package.
+// True when dir is a bin folder this program is installed to, by CMake's install or its package,
+// or a folder in the system's folder for installed programs (an installer's, on Windows).
 bool IsInstallBinFolder(const std::string& dir);
 
 // Makes the folders of the user's configuration file when path lies in the program's folder

@@ -20,9 +20,11 @@ const char* const kEngineKey = "engine";
 const char* const kSingleEngine = "single";
 const char* const kFreshEngine = "fresh";
 const char* const kJobsKey = "jobs";
+const char* const kBoxKey = "box";
+const char* const kCheckBoxKey = "checkbox";
+const char* const kOff = "off";
 const char* const kTimeoutKey = "timeout";
 const char* const kServerKey = "server";
-const char* const kServerOff = "off";
 
 // "single" and "fresh" (in any letter case) choose their ways; anything else is the default.
 ConversionEngine EngineNamed(const std::string& value)
@@ -40,15 +42,16 @@ int PositiveNumber(const std::string& value)
     return TryParseInt(value, number) && number > 0 ? number : 0;
 }
 
-// "off" (in any letter case) keeps vellora --convert from the user's server; anything else lets it.
-bool ServerNamed(const std::string& value)
+// "off" (in any letter case) turns the window's box check, or vellora --convert's use of the
+// user's server, off; anything else leaves it on.
+bool OnUnlessOff(const std::string& value)
 {
-    return platform::LowerAscii(value) != kServerOff;
+    return platform::LowerAscii(value) != kOff;
 }
 
-// The complete configuration file, lines ended by CR LF. The engine, the jobs, the timeout and the
-// server are written only when they are not the default, so that files of earlier versions and
-// files saved now read alike.
+// The complete configuration file, lines ended by CR LF. The engine, the jobs, the timeout, the
+// box, the box check and the server are written only when they are not the default, so that
+// files of earlier versions and files saved now read alike.
 std::string ConfigFileText(const StoredSettings& stored)
 {
     std::string text = "[" + std::string(kConfigSection) + "]\r\n" +
@@ -61,8 +64,12 @@ std::string ConfigFileText(const StoredSettings& stored)
         text += std::string(kJobsKey) + "=" + std::to_string(stored.Jobs) + "\r\n";
     if (stored.Timeout > 0)
         text += std::string(kTimeoutKey) + "=" + std::to_string(stored.Timeout) + "\r\n";
+    if (stored.Box != BoxChoice::Declared)
+        text += std::string(kBoxKey) + "=" + BoxChoiceName(stored.Box) + "\r\n";
+    if (!stored.CheckBox)
+        text += std::string(kCheckBoxKey) + "=" + kOff + "\r\n";
     if (!stored.Server)
-        text += std::string(kServerKey) + "=" + kServerOff + "\r\n";
+        text += std::string(kServerKey) + "=" + kOff + "\r\n";
     return text;
 }
 
@@ -142,7 +149,10 @@ ConfigLoad LoadConfigFrom(const std::string& path)
         load.stored.Engine = EngineNamed(config.ReadValue(kConfigSection, "", kEngineKey, ""));
         load.stored.Jobs = PositiveNumber(config.ReadValue(kConfigSection, "", kJobsKey, ""));
         load.stored.Timeout = PositiveNumber(config.ReadValue(kConfigSection, "", kTimeoutKey, ""));
-        load.stored.Server = ServerNamed(config.ReadValue(kConfigSection, "", kServerKey, ""));
+        // A box no one knows is the declared one, as an engine no one knows is the default.
+        load.stored.Box = BoxChoiceNamed(config.ReadValue(kConfigSection, "", kBoxKey, "")).value_or(BoxChoice::Declared);
+        load.stored.CheckBox = OnUnlessOff(config.ReadValue(kConfigSection, "", kCheckBoxKey, ""));
+        load.stored.Server = OnUnlessOff(config.ReadValue(kConfigSection, "", kServerKey, ""));
         load.result = LoadResult::Loaded;
     } catch (...) {
         load = ConfigLoad();

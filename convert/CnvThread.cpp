@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/CnvThread.h"
 
+#include "check/InkRun.h"
 #include "convert/FigureJob.h"
 #include "convert/FigurePool.h"
 #include "convert/PdfCommit.h"
@@ -15,6 +16,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
+#include <memory>
+#include <optional>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -22,10 +27,64 @@ namespace {
 const char* const kWorkFolderPrefix = "vellora-";
 // Where the run's Ghostscript initialises, apart from every figure's folder.
 const char* const kInitFolderName = "init";
-// How many figures past the one on show may be under way or waiting for their turn, per figure
-// at once: enough to keep every Ghostscript busy, few enough to hold few files open.
+// A figure converted ahead of its turn waits as its PDF's copy beside the final name, which holds
+// one file open; the run keeps this many files for everything else (the figures under way, the
+// Ghostscripts' pipes, the window's own), and the figures waiting take the rest, however far
+// past the one on show they are. At least kAheadPerJob per figure at once go ahead.
+constexpr size_t kFilesKept = 256;
+constexpr size_t kFilesPerThread = 8;
 constexpr size_t kAheadPerJob = 4;
 constexpr int kThreadsPerGhostscript = 2;
+// The most figures shown in one hand-over to the dialog.
+constexpr size_t kMostShownTogether = 64;
+
+// How far past the figure on show a figure may start: as far as the files it would hold while it
+// waits allow.
+size_t FiguresAhead(int threads, int atOnce)
+{
+    const size_t open = platform::RaiseOpenFileLimit();
+    const size_t kept = kFilesKept + kFilesPerThread * static_cast<size_t>(threads);
+    return std::max(kAheadPerJob * static_cast<size_t>(atOnce), open > kept ? open - kept : 0);
+}
+
+// The ink's measure for a run, started on a thread of its own while the conversion's Ghostscript
+// starts. A helper the measure starts ends with the thread that started it (the system ends it
+// with that thread, not with the process), so the thread waits until the run is over.
+class InkStart {
+public:
+    // As many measures at once as conversions, each beside its own figure's conversion; the
+    // drawing's box, measured before its conversion, holds a place of the conversions' too.
+    InkStart(const ConversionSettings& settings, int files, int atOnce, const std::function<bool()>& stop)
+        : thread_([this, settings, files, atOnce, stop] {
+              auto run = std::make_unique<preview::InkRun>(settings.program, settings.engine, files, atOnce, stop);
+              started_.set_value(run.get());
+              runEnded_.get_future().wait();
+          })
+    {
+    }
+    ~InkStart()
+    {
+        runEnded_.set_value();
+        thread_.join();
+    }
+    InkStart(const InkStart&) = delete;
+    InkStart& operator=(const InkStart&) = delete;
+
+    // Waits for the start.
+    const preview::InkRun& Run()
+    {
+        if (!run_)
+            run_ = start_.get();
+        return *run_;
+    }
+
+private:
+    std::promise<preview::InkRun*> started_;
+    std::promise<void> runEnded_;
+    std::future<preview::InkRun*> start_ = started_.get_future();
+    std::thread thread_;
+    const preview::InkRun* run_ = nullptr;
+};
 
 // Every figure's folder name has the same length, so that no name begins another.
 std::string FigureFolderName(size_t index)
@@ -72,10 +131,16 @@ void TCnvThread::Execute()
     if (folder.IsOpen() && platform::MakePrivateFolder(folder.Path() + platform::PathDelim + kInitFolderName))
         initFolder = folder.Path() + platform::PathDelim + kInitFolderName;
     const int atOnce = FiguresAtOnce(settings_);
+    // The Ghostscript that measures the figures' ink starts while the conversion's does.
+    const bool measures = settings_.checkBox || settings_.box == BoxChoice::Drawing;
+    std::optional<InkStart> inkStart;
+    if (measures)
+        inkStart.emplace(settings_, FileTotal, atOnce, cancelled);
     const FigureGhostscript ghostscript(settings_, FileTotal, atOnce, initFolder, cancelled);
     // What the initialisation left is no figure's to see.
     folder.RemoveEntry(kInitFolderName);
     Forked = ghostscript.Forked();
+    const RunBoxes boxes{settings_.box, inkStart ? &inkStart->Run() : nullptr};
 
     // No PDF of the run replaces any of its figures.
     pdfcommit::RunInputs inputs;
@@ -84,12 +149,12 @@ void TCnvThread::Execute()
     std::vector<std::unique_ptr<FigureJob>> jobs;
     for (size_t i = 0; i < Dialog->Files().size(); ++i)
         jobs.push_back(std::make_unique<FigureJob>(Dialog->Files()[i], Dialog->PdfPathFor(i), folder,
-                                                   FigureFolderName(i), hooks_, &inputs));
+                                                   FigureFolderName(i), hooks_, &inputs, boxes));
     const bool single = settings_.engine == ConversionEngine::Single;
-    const size_t ahead = single ? 1 : kAheadPerJob * static_cast<size_t>(atOnce);
     // More threads than Ghostscripts: a figure's reading and writing go on while the Ghostscripts
     // keep every core busy.
-    FigurePool pool(std::move(jobs), single ? 1 : kThreadsPerGhostscript * atOnce, ahead,
+    const int threads = single ? 1 : kThreadsPerGhostscript * atOnce;
+    FigurePool pool(std::move(jobs), threads, single ? 1 : FiguresAhead(threads, atOnce),
                     [&ghostscript, cancelled, preserve = settings_.preserveAttributes](FigurePool& pool, size_t index,
                                                                                        FigureJob& job) {
                         try {
@@ -103,34 +168,74 @@ void TCnvThread::Execute()
                         }
                     },
                     cancelled);
-    for (FileIndex = 1; FileIndex <= FileTotal && !Cancelled(); ++FileIndex)
-        TakeTurn(pool, static_cast<size_t>(FileIndex - 1), ghostscript);
+    for (FileIndex = 1; FileIndex <= FileTotal && !Cancelled();) {
+        const size_t index = static_cast<size_t>(FileIndex - 1);
+        if (pool.Has(index, FigureJob::Stage::Converted)) {
+            const size_t shown = ShowThrough(pool, index, ghostscript);
+            if (shown == 0)
+                break;   // cancelled
+            FileIndex += static_cast<int>(shown);
+        } else {
+            TakeTurn(pool, index, ghostscript);
+            ++FileIndex;
+        }
+    }
 }
 
-// One file's turn on the dialog, the one place a figure is committed and reported: a figure still
-// under way shows each step as it reaches it; one through its steps already shows them all with
-// its outcome, in one hand-over. What the figure had in its folder goes afterwards, whatever
+// The figures from first on that are through their steps already, one after the other, are
+// committed and then shown in one hand-over, each with all its steps and its outcome: the dialog
+// paints once for them all. A figure with a message ends the hand-over, so that a cancel at the
+// message stops the rest. How many were shown.
+size_t TCnvThread::ShowThrough(FigurePool& pool, size_t first, const FigureGhostscript& ghostscript)
+{
+    struct Shown {
+        FigureOutcome outcome;
+        bool rewritten;
+    };
+    std::vector<Shown> shown;
+    for (size_t index = first; index < static_cast<size_t>(FileTotal) && shown.size() < kMostShownTogether &&
+                               pool.Has(index, FigureJob::Stage::Converted) && !Cancelled();
+         ++index) {
+        FigureJob& job = pool.Job(index);
+        if (job.EpsChanged())
+            job.Redo(ghostscript, [this] { return Cancelled(); });
+        const bool rewritten = job.WasRewritten();
+        shown.push_back({job.Finish(settings_.preserveAttributes), rewritten});
+        job.Release();
+        pool.Through(index);
+        if (!shown.back().outcome.Converted())
+            break;
+    }
+    if (shown.empty())
+        return 0;
+    Synchronize([&] {
+        for (size_t i = 0; i < shown.size(); ++i) {
+            FileIndex = static_cast<int>(first + i) + 1;
+            ShowFileStart(shown[i].outcome.epsPath);
+            if (shown[i].rewritten) {
+                ShowRewriteDone();
+                ShowGsDone();
+            }
+            if (shown[i].outcome.Converted())
+                ++ConvertedCount;
+            ReportError(first + i, shown[i].outcome);
+            ShowFileDone();
+        }
+        FileIndex = static_cast<int>(first) + 1;
+    });
+    return shown.size();
+}
+
+// The turn of a file still under way on the dialog (ShowThrough shows those through their steps
+// already): it shows each step as the figure reaches it, then commits and reports it, the one
+// place a figure is committed. What the figure had in its folder goes afterwards, whatever
 // happened.
 void TCnvThread::TakeTurn(FigurePool& pool, size_t index, const FigureGhostscript& ghostscript)
 {
     FigureJob& job = pool.Job(index);
-    const bool underWay = !pool.Has(index, FigureJob::Stage::Converted);
-    bool through = true;   // not cut short by a cancel
-    if (underWay)
-        through = FollowSteps(pool, index, ghostscript);
-    else if (job.EpsChanged())
-        job.Redo(ghostscript, [this] { return Cancelled(); });
-    if (through) {
-        const bool rewritten = job.WasRewritten();
+    if (FollowSteps(pool, index, ghostscript)) {   // not cut short by a cancel
         const FigureOutcome outcome = job.Finish(settings_.preserveAttributes);
         Synchronize([&] {
-            if (!underWay) {
-                ShowFileStart(outcome.epsPath);
-                if (rewritten) {
-                    ShowRewriteDone();
-                    ShowGsDone();
-                }
-            }
             if (outcome.Converted())
                 ++ConvertedCount;
             ReportError(index, outcome);

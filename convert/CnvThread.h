@@ -38,6 +38,7 @@ protected:
 
 private:
     void TakeTurn(FigurePool& pool, size_t index, const FigureGhostscript& ghostscript);
+    size_t ShowThrough(FigurePool& pool, size_t first, const FigureGhostscript& ghostscript);
     bool FollowSteps(FigurePool& pool, size_t index, const FigureGhostscript& ghostscript);
 
     // The steps run on the user-interface thread.

@@ -34,18 +34,31 @@ private:
     const FigureGhostscript& owner_;
 };
 
+FigureGhostscript::MemoryShare FigureGhostscript::ShareMemory(uint64_t availableBytes, int atOnce)
+{
+    atOnce = std::max(atOnce, 1);
+    if (availableBytes == 0)
+        return {kMemoryLimitBytes, atOnce};
+    const uint64_t usable = availableBytes / 4 * 3;
+    const uint64_t fit = std::max<uint64_t>(usable / kLeastMemoryBytes, 1);
+    atOnce = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(atOnce), fit));
+    return {std::min(kMemoryLimitBytes, usable / static_cast<uint64_t>(atOnce)), atOnce};
+}
+
 FigureGhostscript::FigureGhostscript(const ConversionSettings& settings, int fileTotal, int atOnce,
-                                     const std::string& initFolder, const std::function<bool()>& stop)
-    : settings_(settings), free_(std::max(atOnce, 1))
+                                     const std::string& initFolder, const std::function<bool()>& stop,
+                                     const std::string& helperPath, uint64_t availableBytes)
+    : settings_(settings), memory_(ShareMemory(availableBytes, atOnce)), free_(memory_.atOnce)
 {
     if (settings.engine != ConversionEngine::Parallel || initFolder.empty())
         return;
     if (settings.server) {
-        server_ = std::make_unique<GsServer>(settings, kMemoryLimitBytes, std::min(atOnce, fileTotal), initFolder, stop);
+        server_ = std::make_unique<GsServer>(settings, helperPath, memory_.bytesEach, std::min(memory_.atOnce, fileTotal),
+                                             initFolder, stop);
         forked_ = server_->Reached();
     }
     if (!forked_ && fileTotal >= kFilesForForking)
-        forked_ = ForkedGhostscript::Start(settings, initFolder, kMemoryLimitBytes, stop);
+        forked_ = ForkedGhostscript::Start(settings, initFolder, memory_.bytesEach, stop, helperPath);
 }
 
 namespace {
@@ -80,6 +93,12 @@ std::string FigureGhostscript::FirstErrorLine(const std::string& output)
     return {};
 }
 
+void FigureGhostscript::WithPlace(const std::function<void()>& work) const
+{
+    const Place place(*this);
+    work();
+}
+
 GhostscriptEnd FigureGhostscript::Convert(const std::string& folder, const std::string& inputPath,
                                           const std::string& outputPath, const std::function<bool()>& stop) const
 {
@@ -107,9 +126,9 @@ GhostscriptEnd FigureGhostscript::ConvertFresh(const std::string& folder, const 
 {
     std::vector<std::string> words = gscommand::ConversionArguments(settings_, outputPath, inputPath);
     // Ghostscript's own cap as well as the system's.
-    words.insert(words.begin() + 1, GsOutput::MemoryCapWord(kMemoryLimitBytes));
+    words.insert(words.begin() + 1, GsOutput::MemoryCapWord(memory_.bytesEach));
     platform::LaunchOptions launch = gscommand::LaunchIn(folder, std::move(words));
-    launch.memoryLimitBytes = kMemoryLimitBytes;
+    launch.memoryLimitBytes = launch.fileSizeLimitBytes = memory_.bytesEach;
     launch.pipeOutput = true;
     platform::Process gs;
     GhostscriptEnd end;

@@ -7,6 +7,7 @@
 #include "ghostscript/ConversionSettings.h"
 #include "ghostscript/ForkedGhostscript.h"
 #include "ghostscript/GsServer.h"
+#include "platform/Process.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -26,22 +27,41 @@ struct GhostscriptEnd {
 
 class FigureGhostscript {
 public:
-    // The most memory one figure's Ghostscript may take; a figure that wants more fails.
+    // The most memory one figure's Ghostscript may take; a figure that wants more fails. With
+    // several at once each takes less (ShareMemory).
     static constexpr uint64_t kMemoryLimitBytes = uint64_t{2} << 30;
+    // Rather than each under this, fewer run at once.
+    static constexpr uint64_t kLeastMemoryBytes = uint64_t{512} << 20;
+
+    // What each of the Ghostscripts running at once may take, and how many run: together they
+    // stay within three quarters of the memory available (availableBytes; 0: not known, and each
+    // may take kMemoryLimitBytes), each takes at most kMemoryLimitBytes, and fewer run at once
+    // rather than each under kLeastMemoryBytes. The largest file each may write is as large.
+    struct MemoryShare {
+        uint64_t bytesEach;
+        int atOnce;
+    };
+    static MemoryShare ShareMemory(uint64_t availableBytes, int atOnce);
     // Runs of fewer files start fresh processes: an initialised Ghostscript costs a start.
     static constexpr int kFilesForForking = 2;
 
-    // For a run of fileTotal files, at most atOnce Ghostscripts at a time. Whether the way of
-    // forking is tried follows the settings' engine, and whether a server of the user's forks them
-    // the settings' server (then a run of one file forks too); initFolder is a folder the
-    // initialisation may write in.
+    // For a run of fileTotal files, at most atOnce Ghostscripts at a time, fewer when the memory
+    // available as the run starts is short (ShareMemory). Whether the way of forking is tried
+    // follows the settings' engine, and whether a server of the user's forks them the settings'
+    // server (then a run of one file forks too); initFolder is a folder the initialisation may
+    // write in; helperPath the fork helper and availableBytes the memory available: the program's
+    // own and the system's unless a test gives others.
     FigureGhostscript(const ConversionSettings& settings, int fileTotal, int atOnce, const std::string& initFolder,
-                      const std::function<bool()>& stop);
+                      const std::function<bool()>& stop,
+                      const std::string& helperPath = ForkedGhostscript::HelperPath(),
+                      uint64_t availableBytes = platform::AvailableMemoryBytes());
 
     // Whether figures are forked from an initialised Ghostscript (else each gets a fresh process).
     bool Forked() const { return forked_ != nullptr; }
     // The most seconds a figure's Ghostscript may run; 0: no limit.
     int TimeLimitSeconds() const { return settings_.timeoutSeconds; }
+    // What each figure's Ghostscript may take, and how many run at once.
+    const MemoryShare& Memory() const { return memory_; }
 
     // Converts inputPath to outputPath by a Ghostscript that may read and write folder only. Once
     // stop says yes, or once it has run for the settings' time limit, the figure's Ghostscript is
@@ -52,6 +72,9 @@ public:
     // printable ASCII only, at most kErrorLineLength characters; empty when there is none.
     static std::string FirstErrorLine(const std::string& output);
     static constexpr size_t kErrorLineLength = 200;
+    // Runs work while holding one of the Ghostscripts' places, as a figure's own Ghostscript
+    // does: for another Ghostscript a figure starts (its ink's measure).
+    void WithPlace(const std::function<void()>& work) const;
 
 private:
     GhostscriptEnd ConvertFresh(const std::string& folder, const std::string& inputPath, const std::string& outputPath,
@@ -61,6 +84,7 @@ private:
     class Place;
 
     const ConversionSettings settings_;
+    const MemoryShare memory_;
     std::unique_ptr<GsServer> server_;
     std::unique_ptr<ForkedGhostscript> forked_;
     mutable std::mutex mutex_;

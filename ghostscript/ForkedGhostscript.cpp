@@ -25,6 +25,24 @@ constexpr int kEarlyLooks = 40;
 constexpr int kEarlyLookUs = 100;
 constexpr int kLibraryPollMs = 1;
 
+// The helper's command line behind its name.
+std::vector<std::string> ArgumentsFor(const std::string& program, std::vector<std::string> gsWords,
+                                      uint64_t memoryLimitBytes, int timeLimitSeconds)
+{
+    std::vector<std::string> words = {std::to_string(memoryLimitBytes), std::to_string(timeLimitSeconds), program};
+    for (std::string& w : gsWords)
+        words.push_back(std::move(w));
+    return words;
+}
+
+// The words of a per-file Ghostscript for the settings, without the program and the files.
+std::vector<std::string> GsWordsOf(const ConversionSettings& settings)
+{
+    std::vector<std::string> words = gscommand::InitialArguments(settings);
+    words.erase(words.begin());   // the program
+    return words;
+}
+
 }  // namespace
 
 // The library the configured Ghostscript has loaded, seen in its running process as soon as it is
@@ -71,12 +89,31 @@ std::string ForkedGhostscript::HelperPath()
 
 std::unique_ptr<ForkedGhostscript> ForkedGhostscript::Start(const ConversionSettings& settings,
                                                             const std::string& initFolder, uint64_t memoryLimitBytes,
-                                                            const std::function<bool()>& stop)
+                                                            const std::function<bool()>& stop,
+                                                            const std::string& helperPath)
 {
-    const std::string helperPath = HelperPath();
-    if (helperPath.empty() || !gscommand::ForkableParameters(settings.parameters))
+    if (!gscommand::ForkableParameters(settings.parameters))
         return nullptr;
-    std::vector<std::string> words = HelperArguments(settings, memoryLimitBytes);
+    return StartWith(settings.program, GsWordsOf(settings), initFolder, memoryLimitBytes,
+                     std::max(settings.timeoutSeconds, 0), stop, helperPath);
+}
+
+std::vector<std::string> ForkedGhostscript::HelperArguments(const ConversionSettings& settings,
+                                                            uint64_t memoryLimitBytes)
+{
+    return ArgumentsFor(settings.program, GsWordsOf(settings), memoryLimitBytes, std::max(settings.timeoutSeconds, 0));
+}
+
+std::unique_ptr<ForkedGhostscript> ForkedGhostscript::StartWith(const std::string& program,
+                                                                std::vector<std::string> gsWords,
+                                                                const std::string& initFolder,
+                                                                uint64_t memoryLimitBytes, int timeLimitSeconds,
+                                                                const std::function<bool()>& stop,
+                                                                const std::string& helperPath)
+{
+    if (helperPath.empty())
+        return nullptr;
+    std::vector<std::string> words = ArgumentsFor(program, std::move(gsWords), memoryLimitBytes, timeLimitSeconds);
     words.insert(words.begin(), helperPath);
     platform::LaunchOptions launch = gscommand::LaunchIn(initFolder, std::move(words));
     launch.pipeInput = launch.pipeOutput = true;
@@ -84,36 +121,30 @@ std::unique_ptr<ForkedGhostscript> ForkedGhostscript::Start(const ConversionSett
     if (!helper->Start(launch))
         return nullptr;
     // The configured Ghostscript is looked at while the helper initialises.
-    const platform::FileIdentity configured = ConfiguredLibrary(settings.program, initFolder, stop);
-    return WhenReady(std::move(helper), configured, stop, kStartLimitMs);
-}
-
-std::vector<std::string> ForkedGhostscript::HelperArguments(const ConversionSettings& settings,
-                                                            uint64_t memoryLimitBytes)
-{
-    std::vector<std::string> words = {std::to_string(memoryLimitBytes), std::to_string(std::max(settings.timeoutSeconds, 0))};
-    for (std::string& w : gscommand::InitialArguments(settings))
-        words.push_back(std::move(w));
-    return words;
+    const platform::FileIdentity configured = ConfiguredLibrary(program, initFolder, stop);
+    return WhenReady(std::move(helper), configured, timeLimitSeconds, stop, kStartLimitMs);
 }
 
 // One library file is one build: its revision is the helper's.
 std::unique_ptr<ForkedGhostscript> ForkedGhostscript::WhenReady(std::unique_ptr<platform::LineChannel> helper,
                                                                 const platform::FileIdentity& configured,
+                                                                int timeLimitSeconds,
                                                                 const std::function<bool()>& stop, int limitMs)
 {
     std::string line;
-    if (!configured.valid || GsOutput(*helper, stop).Next(line, limitMs) != GsOutput::Status::Line)
+    GsOutput output(*helper, stop);
+    if (!configured.valid || output.Next(line, limitMs) != GsOutput::Status::Line || !output.LastWhole())
         return nullptr;
     const gsfork::Ready ready = gsfork::ParseReady(line);
     const platform::FileIdentity linked{ready.device, ready.inode, ready.libraryKnown};
     if (ready.revision < 0 || !(linked == configured))
         return nullptr;
-    return std::unique_ptr<ForkedGhostscript>(new ForkedGhostscript(std::move(helper)));
+    const int answerLimitMs = timeLimitSeconds > 0 ? timeLimitSeconds * 1000 + kAnswerMarginMs : kAnswerLimitMs;
+    return std::unique_ptr<ForkedGhostscript>(new ForkedGhostscript(std::move(helper), answerLimitMs));
 }
 
-ForkedGhostscript::ForkedGhostscript(std::unique_ptr<platform::LineChannel> helper)
-    : helper_(std::move(helper))
+ForkedGhostscript::ForkedGhostscript(std::unique_ptr<platform::LineChannel> helper, int answerLimitMs)
+    : helper_(std::move(helper)), answerLimitMs_(answerLimitMs)
 {
     reader_ = std::thread([this] { ReadAnswers(); });
 }
@@ -133,31 +164,46 @@ void ForkedGhostscript::End()
     answered_.notify_all();
 }
 
-// Only the helper writes these lines: a figure's own output never reaches them.
+// Only the helper writes these lines: a figure's own output never reaches them. Anything but a
+// whole answer to a figure asked for and not answered yet (a line cut short, a piece of a longer
+// one, words that are none, an answer twice) is a helper that cannot be believed: it is ended,
+// as if it had died, and the figures go to fresh processes.
 void ForkedGhostscript::ReadAnswers()
 {
     GsOutput output(*helper_);
     for (std::string line; output.Next(line) == GsOutput::Status::Line;) {
         long id = -1;
         int code = -1;
-        if (!gsfork::ParseAnswer(line, id, code))
-            continue;
         std::lock_guard<std::mutex> lock(mutex_);
+        if (!output.LastWhole() || !gsfork::ParseAnswer(line, id, code) || asked_.erase(id) == 0)
+            break;
         answers_[id] = code;
         answered_.notify_all();
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    gone_ = true;
-    answered_.notify_all();
+    End();
 }
 
 std::optional<int> ForkedGhostscript::Convert(const std::string& folder, const std::string& inputPath,
                                               const std::string& outputPath, const std::function<bool()>& stop)
 {
+    return Ask({"", folder, inputPath, outputPath}, stop);
+}
+
+std::optional<int> ForkedGhostscript::MeasureInk(const std::string& folder, const std::string& inputPath,
+                                                 const std::string& mark, const std::function<bool()>& stop)
+{
+    return Ask({"", folder, inputPath, mark, gsfork::Figure::Kind::Ink}, stop);
+}
+
+std::optional<int> ForkedGhostscript::Ask(gsfork::Figure figure, const std::function<bool()>& stop)
+{
     std::unique_lock<std::mutex> lock(mutex_);
     const long id = nextId_++;
-    if (gone_ || !helper_->WriteInput(gsfork::RequestLine({std::to_string(id), folder, inputPath, outputPath})))
+    figure.id = std::to_string(id);
+    if (gone_ || !helper_->WriteInput(gsfork::RequestLine(figure)))
         return std::nullopt;
+    asked_.insert(id);
+    const auto late = std::chrono::steady_clock::now() + std::chrono::milliseconds(answerLimitMs_);
     for (;;) {
         const auto answer = answers_.find(id);
         if (answer != answers_.end()) {
@@ -167,7 +213,7 @@ std::optional<int> ForkedGhostscript::Convert(const std::string& folder, const s
         }
         if (gone_)
             return std::nullopt;
-        if (stop && stop()) {
+        if ((stop && stop()) || std::chrono::steady_clock::now() >= late) {
             lock.unlock();
             End();
             return std::nullopt;

@@ -20,6 +20,7 @@ constexpr size_t kShownLines = 3;
 // which the preview shows. A preview's pictures need a few megabytes. The system's cap on the
 // whole process, the conversion's, holds whatever Ghostscript's own does not count.
 constexpr uint64_t kOwnCapBytes = uint64_t{512} << 20;
+constexpr int kJobsAtOnce = 2;
 
 int MillisecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -46,7 +47,10 @@ GsJobResult RunGsJob(const std::string& folder, std::vector<std::string> words, 
     GsJobResult result;
     platform::LaunchOptions launch = gscommand::LaunchIn(folder, std::move(words));
     launch.pipeOutput = true;
-    launch.memoryLimitBytes = FigureGhostscript::kMemoryLimitBytes;
+    // A preview draws its two sides at once; both stay within the memory available, as a run's
+    // figures do.
+    launch.memoryLimitBytes = launch.fileSizeLimitBytes =
+        FigureGhostscript::ShareMemory(platform::AvailableMemoryBytes(), kJobsAtOnce).bytesEach;
     platform::Process process;
     if (!process.Start(launch))
         return result;

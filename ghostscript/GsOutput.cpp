@@ -47,7 +47,7 @@ GsOutput::Status GsOutput::Read(std::string& line, int timeLimitMs)
                 return Status::TimedOut;
             wait = std::min(left, pollMs_);
         }
-        switch (process_.ReadLine(line, wait)) {
+        switch (process_.ReadLine(line, wait, &lastWhole_)) {
         case platform::Process::ReadStatus::Line:
             return Status::Line;
         case platform::Process::ReadStatus::Closed:

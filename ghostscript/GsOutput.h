@@ -28,6 +28,9 @@ public:
     // with a VMerror wherever the system's cap on the process is not kept: -K in KiB. Ghostscript
     // counts it in bytes in a long, which has 32 bits on Windows.
     static std::string MemoryCapWord(uint64_t bytes);
+    // Whether the last line came with its line break: not a piece of a longer one, nor a last
+    // line cut short.
+    bool LastWhole() const { return lastWhole_; }
 
     static constexpr int kPollMs = 20;
 
@@ -37,4 +40,5 @@ private:
     platform::LineChannel& process_;
     const std::function<bool()> stop_;
     const int pollMs_;
+    bool lastWhole_ = false;
 };

@@ -7,6 +7,7 @@
 #include "platform/Names.h"
 #include "platform/UserServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -17,7 +18,7 @@ namespace {
 
 // How long a run waits for a server's ready line before it goes on without it; for a server on
 // its way, and how often it looks; and for the helper it started to hand the server over.
-constexpr int kAnswerLimitMs = 2000;
+constexpr int kReadyLimitMs = 2000;
 constexpr int kStartLimitMs = 10000;
 constexpr int kLookAgainMs = 1;
 constexpr int kHandOverLimitMs = 10000;
@@ -52,10 +53,9 @@ std::string SocketName(const std::string& helper, const std::vector<std::string>
 
 }  // namespace
 
-GsServer::GsServer(const ConversionSettings& settings, uint64_t memoryLimitBytes, int atOnce,
-                   const std::string& initFolder, const std::function<bool()>& stop)
+GsServer::GsServer(const ConversionSettings& settings, const std::string& helper, uint64_t memoryLimitBytes,
+                   int atOnce, const std::string& initFolder, const std::function<bool()>& stop)
 {
-    const std::string helper = ForkedGhostscript::HelperPath();
     if (helper.empty() || !gscommand::ForkableParameters(settings.parameters))
         return;
     const std::vector<std::string> arguments = ForkedGhostscript::HelperArguments(settings, memoryLimitBytes);
@@ -71,7 +71,8 @@ GsServer::GsServer(const ConversionSettings& settings, uint64_t memoryLimitBytes
     const platform::FileIdentity configured = library.get();
     if (connection && configured.valid &&
         connection->WriteInput(gsfork::HelloLine({atOnce, arguments, surroundings})))
-        reached_ = ForkedGhostscript::WhenReady(std::move(connection), configured, stop, kAnswerLimitMs);
+        reached_ = ForkedGhostscript::WhenReady(std::move(connection), configured, std::max(settings.timeoutSeconds, 0),
+                                                stop, kReadyLimitMs);
     if (lock_.IsOpen() && configured.valid)
         Start(helper, arguments);
     lock_.Close();

@@ -19,12 +19,12 @@
 
 class GsServer {
 public:
-    // Reaches the server for the settings when one serves them, for a run of atOnce figures at once
-    // whose figures may each take memoryLimitBytes, once it is ready when one is on its way; where
-    // none is, starts one for later runs. initFolder: a folder of the run's, where the configured
-    // Ghostscript is looked at. stop is asked while it waits.
-    GsServer(const ConversionSettings& settings, uint64_t memoryLimitBytes, int atOnce, const std::string& initFolder,
-             const std::function<bool()>& stop);
+    // Reaches the server of the fork helper at helperPath for the settings when one serves them,
+    // for a run of atOnce figures at once whose figures may each take memoryLimitBytes, once it is
+    // ready when one is on its way; where none is, starts one for later runs. initFolder: a folder
+    // of the run's, where the configured Ghostscript is looked at. stop is asked while it waits.
+    GsServer(const ConversionSettings& settings, const std::string& helperPath, uint64_t memoryLimitBytes, int atOnce,
+             const std::string& initFolder, const std::function<bool()>& stop);
     ~GsServer();   // sees the server it started on its way
     GsServer(const GsServer&) = delete;
     GsServer& operator=(const GsServer&) = delete;

@@ -2,6 +2,7 @@
 #include "gsfork/FigureProgram.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace gsfork {
 
@@ -60,6 +61,30 @@ std::string RunFigure(const Figure& figure, const std::string& spare)
            " run } stopped { //$error /newerror get } { false } ifelse\n"
            "{ //handleerror exec null length } {\n" +
            CloseDevice(figure.output, spare) + "} ifelse } bind executeonly exec\n";
+}
+
+namespace {
+
+// The standard fonts by how often figures use them: the first few are the quick warm-up's.
+const char* const kStandardFonts[] = {
+    "Helvetica", "Times-Roman", "Symbol", "Courier",
+    "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique", "Times-Bold", "Times-Italic",
+    "Times-BoldItalic", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique", "ZapfDingbats",
+};
+constexpr size_t kQuickFonts = 4;
+
+}  // namespace
+
+std::string WarmUpProgram(WarmUp how)
+{
+    std::string program = "gsave 0 0 0 0 rectclip 0.5 setgray 0 0 1 1 rectfill 1 0 0 setrgbcolor 0 0 1 1 rectfill\n";
+    if (how == WarmUp::Full)
+        program += "0 1 0 0 setcmykcolor 0 0 1 1 rectfill\n";
+    program += "grestore\n";
+    const size_t fonts = how == WarmUp::Full ? std::size(kStandardFonts) : kQuickFonts;
+    for (size_t i = 0; i < fonts; ++i)
+        program += std::string("{ /") + kStandardFonts[i] + " findfont pop } stopped pop\n";
+    return program;
 }
 
 }  // namespace gsfork

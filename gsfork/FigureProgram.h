@@ -16,4 +16,13 @@ std::string PsString(const std::string& text);
 // device writes spare.
 std::string RunFigure(const Figure& figure, const std::string& spare);
 
+// What every figure's child would otherwise do for itself, done once in the interpreter it is
+// forked from: a fill in each colour model, which builds the colour link each one needs (CMYK's
+// is the costliest by far), and the standard fonts found (with them the encodings and the font
+// map, which the first findfont searches the library's folders for). The fills are clipped to
+// nothing, so that the device's page stays as it was. Quick: gray, RGB and the families most
+// figures use; Full: CMYK and the other standard fonts as well.
+enum class WarmUp { Quick, Full };
+std::string WarmUpProgram(WarmUp how);
+
 }  // namespace gsfork

@@ -4,6 +4,7 @@
 // and its system files (posix/) ask of one another.
 #pragma once
 
+#include "gsfork/FigureProgram.h"
 #include "gsfork/GsForkProtocol.h"
 
 #include <cstddef>
@@ -23,6 +24,12 @@ struct CapturedOutput {
     size_t written = 0;
 };
 
+// Makes the initialised interpreter ready to be forked from, whichever way the helper serves: what
+// every figure's child would otherwise redo, done once (Interpreter::WarmUp), and the files each
+// child copies for itself listed (Interpreter::HeldFiles). Called again after a fuller warm-up.
+// False when Ghostscript failed at it.
+bool PrepareForForks(Interpreter& gs, WarmUp how);
+
 // ---- The system's side (posix/) --------------------------------------------------------------
 // The helper ends with the program that started it, and a closed answer pipe fails a write
 // instead of ending it.
@@ -31,6 +38,8 @@ void PrepareProcess();
 std::string InitialFolder();
 // The file system and number of the library file that holds address; false when not known.
 bool LibraryFile(const void* address, uint64_t& device, uint64_t& inode);
+// The regular files this process holds open (descriptors 3 and up).
+std::vector<int> OpenRegularFiles();
 // Writes all of text to the answer pipe (standard output), however the system splits it.
 bool WriteAnswer(const std::string& text);
 // Writes what Ghostscript printed into the figure's file, up to its cap; always takes all of it.

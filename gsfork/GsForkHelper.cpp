@@ -21,6 +21,14 @@ const char* const kInitialOutputName = "vellora.init.pdf";
 
 namespace gsfork {
 
+bool PrepareForForks(Interpreter& gs, WarmUp how)
+{
+    if (!gs.WarmUp(how))
+        return false;
+    gs.HeldFiles() = OpenRegularFiles();
+    return true;
+}
+
 Limits LimitsOf(const std::vector<std::string>& arguments)
 {
     return {std::strtoull(arguments.at(kMemoryLimitArgument - 1).c_str(), nullptr, 10),
@@ -53,7 +61,7 @@ int main(int argc, char** argv)
     std::vector<std::string> words = gsfork::InterpreterWords(arguments);
     words.push_back("-sOutputFile=" + folder + "/" + kInitialOutputName);
     gsfork::Interpreter gs;
-    if (!gs.Start(std::move(words)))
+    if (!gs.Start(std::move(words)) || !gsfork::PrepareForForks(gs, gsfork::WarmUp::Quick))
         return 1;
     const long revision = gsfork::Interpreter::Revision();
     uint64_t device = 0, inode = 0;

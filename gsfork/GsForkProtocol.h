@@ -24,7 +24,7 @@
 namespace gsfork {
 
 // The helper's command line: the most memory a figure's process may take (in bytes, as a decimal
-// number), the most seconds it may run (a decimal number, 0 for no limit), then the words of a
+// number; no file it writes may be larger either), the most seconds it may run (a decimal number, 0 for no limit), then the words of a
 // per-file Ghostscript.
 constexpr int kMemoryLimitArgument = 1;
 constexpr int kTimeLimitArgument = 2;
@@ -42,15 +42,42 @@ constexpr size_t kRequestLimit = 65536;
 // program compares with the library the configured Ghostscript loads.
 constexpr const char* kLibraryName = "libgs.so";
 
-// One figure to convert: "ID<TAB>FOLDER<TAB>INPUT<TAB>OUTPUT". The figure's Ghostscript may read
-// and write FOLDER only, an absolute path.
+namespace detail {
+
+// A whole decimal number of digits alone, or -1.
+inline long Number(const std::string& text)
+{
+    constexpr size_t kMostDigits = 18;   // within a long
+    if (text.empty() || text.size() > kMostDigits)
+        return -1;
+    long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+}  // namespace detail
+
+// One figure to convert: "ID<TAB>FOLDER<TAB>INPUT<TAB>OUTPUT"; or one figure whose ink is to be
+// measured (InkProgram.h), to a helper started with the ink's words: "ID<TAB>FOLDER<TAB>INPUT<TAB>
+// MARK<TAB>ink", its answer in its output file marked with MARK. The figure's Ghostscript may
+// read and write FOLDER only, an absolute path, and read INPUT.
 struct Figure {
-    std::string id, folder, input, output;
+    enum class Kind { Convert, Ink };
+    std::string id, folder, input, output;   // Ink: output is the mark
+    Kind kind = Kind::Convert;
 };
+
+// The last field of a request for a figure's ink.
+constexpr const char* kInkRequest = "ink";
 
 inline std::string RequestLine(const Figure& figure)
 {
-    return figure.id + "\t" + figure.folder + "\t" + figure.input + "\t" + figure.output + "\n";
+    const std::string kind = figure.kind == Figure::Kind::Ink ? std::string("\t") + kInkRequest : std::string();
+    return figure.id + "\t" + figure.folder + "\t" + figure.input + "\t" + figure.output + kind + "\n";
 }
 
 // A request line, without its line break; false when it is none.
@@ -65,9 +92,10 @@ inline bool ParseRequest(const std::string& line, Figure& figure)
             break;
         start = tab + 1;
     }
-    if (fields.size() != 4)
+    const bool ink = fields.size() == 5 && fields[4] == kInkRequest;
+    if (fields.size() != 4 && !ink)
         return false;
-    figure = {fields[0], fields[1], fields[2], fields[3]};
+    figure = {fields[0], fields[1], fields[2], fields[3], ink ? Figure::Kind::Ink : Figure::Kind::Convert};
     return !figure.id.empty() && figure.folder.size() > 1 && figure.folder[0] == '/';
 }
 
@@ -77,12 +105,19 @@ inline std::string AnswerLine(const std::string& id, int exitCode)
     return id + " " + std::to_string(exitCode) + "\n";
 }
 
+// The answer as the program reads it: the id and an exit code a process can end with, one blank
+// between them and nothing else; false for anything else.
 inline bool ParseAnswer(const std::string& line, long& id, int& exitCode)
 {
-    std::istringstream words(line);
-    long code = -1;
-    if (!(words >> id >> code))
+    constexpr long kMostExitCode = 255;
+    const size_t blank = line.find(' ');
+    if (blank == std::string::npos)
         return false;
+    const long parsedId = detail::Number(line.substr(0, blank));
+    const long code = detail::Number(line.substr(blank + 1));
+    if (parsedId < 0 || code < 0 || code > kMostExitCode)
+        return false;
+    id = parsedId;
     exitCode = static_cast<int>(code);
     return true;
 }
@@ -101,21 +136,6 @@ inline std::string ReadyLine(long revision, uint64_t device, uint64_t inode)
     return "ready " + std::to_string(revision) + " " + std::to_string(device) + " " + std::to_string(inode) + "\n";
 }
 
-namespace detail {
-
-// A whole decimal number, or -1.
-inline long Number(const std::string& text)
-{
-    try {
-        size_t used = 0;
-        const long value = std::stol(text, &used);
-        return used == text.size() ? value : -1;
-    } catch (...) {
-        return -1;
-    }
-}
-
-}  // namespace detail
 
 // The ready line as the program reads it: revision -1 when it is none.
 inline Ready ParseReady(const std::string& line)

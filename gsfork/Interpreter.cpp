@@ -58,12 +58,23 @@ const void* Interpreter::LibraryAddress()
     return reinterpret_cast<const void*>(&gsapi_revision);
 }
 
+bool Interpreter::WarmUp(gsfork::WarmUp how)
+{
+    int exitCode = 0;
+    return gsapi_run_string(instance_, WarmUpProgram(how).c_str(), 0, &exitCode) >= 0;
+}
+
 void Interpreter::PermitOnly(const std::string& folder, const std::string& spare)
 {
     const std::string own = folder + "/";
     for (int type : {GS_PERMIT_FILE_READING, GS_PERMIT_FILE_WRITING, GS_PERMIT_FILE_CONTROL})
         gsapi_add_control_path(instance_, type, own.c_str());
     gsapi_add_control_path(instance_, GS_PERMIT_FILE_WRITING, spare.c_str());
+}
+
+void Interpreter::PermitReading(const std::string& path)
+{
+    gsapi_add_control_path(instance_, GS_PERMIT_FILE_READING, path.c_str());
 }
 
 int Interpreter::Convert(const Figure& figure, const std::string& spare,
@@ -79,6 +90,12 @@ int Interpreter::Convert(const Figure& figure, const std::string& spare,
         return 0;
     const int endCode = gsapi_exit(instance_);
     return ExitCodeFor(runCode, exitCode, endCode);
+}
+
+int Interpreter::RunToEnd(const std::string& program)
+{
+    int exitCode = 0;
+    return gsapi_run_string(instance_, program.c_str(), 0, &exitCode) == 0 ? 0 : 1;
 }
 
 }  // namespace gsfork

@@ -4,6 +4,7 @@
 // of the helper that knows Ghostscript's API and its error codes.
 #pragma once
 
+#include "gsfork/FigureProgram.h"
 #include "gsfork/GsFork.h"
 
 #include <functional>
@@ -28,17 +29,30 @@ public:
     // An address within Ghostscript's library, by which the system tells the file it came from.
     static const void* LibraryAddress();
 
+    // Does what every figure's child would otherwise do for itself (WarmUpProgram); false when
+    // Ghostscript failed at it.
+    bool WarmUp(gsfork::WarmUp how);
+    // The files the interpreter holds open (its device's output and working files), which each
+    // child copies for itself; listed once, before the first fork.
+    std::vector<int>& HeldFiles() { return heldFiles_; }
+
     // From now on the figure may read and write its own folder only, and write spare.
     void PermitOnly(const std::string& folder, const std::string& spare);
+    // The figure may read the file at path too.
+    void PermitReading(const std::string& path);
     // Runs the figure (FigureProgram.h), its device closed into spare once its PDF is out, and
     // ends as a per-file Ghostscript ends: its exit code. endsAsPdf says whether a PDF is whole;
     // a figure that ran to its end with its PDF whole is done without the interpreter's end.
     int Convert(const Figure& figure, const std::string& spare,
                 const std::function<bool(const std::string&)>& endsAsPdf);
+    // Runs program to its end: 0 when it ended cleanly, else 1. What the interpreter would do at
+    // its end is left to the end of the process.
+    int RunToEnd(const std::string& program);
 
 private:
     void* instance_ = nullptr;   // must be null: any other value is taken for an instance
     CapturedOutput output_;
+    std::vector<int> heldFiles_;
 };
 
 }  // namespace gsfork

@@ -21,5 +21,11 @@ bool IsPassableArgument(const std::string& text);
 // system hands them over so, the system's own command line where main's would be in a narrower
 // code page.
 std::vector<std::string> CommandLineWords(int argc, char** argv);
+// The paths a file or folder given on this program's command line stands for. Where the shell
+// expands wildcards before the program starts (POSIX), the word itself. On Windows, where each
+// program expands its own, a * or ? in the word's last part makes it the entries that match it
+// there (files and folders, not hidden or system ones), in name order, each with the word's folder
+// part as typed; a word that matches nothing stays as it is.
+std::vector<std::string> ExpandFileArgument(const std::string& word);
 
 }  // namespace platform

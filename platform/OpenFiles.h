@@ -78,6 +78,10 @@ bool LinkNewFile(File& file, const std::string& path);
 bool CopyFileContents(File& from, File& to);
 // Deletes path only when it is this very file; never follows a link.
 bool DeleteFileIfSame(const std::string& path, const FileIdentity& identity);
+// How many files this program may hold open at once, the limit raised first as far as the system
+// lets it (on POSIX its soft limit up to its hard one), at most kMostOpenFiles.
+size_t RaiseOpenFileLimit();
+constexpr size_t kMostOpenFiles = 65536;
 // The system's text for the last failed call of this thread's ("No space left on device"), read
 // right after the call that failed.
 std::string LastErrorText();

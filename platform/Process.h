@@ -26,17 +26,24 @@ struct LaunchOptions {
     // null device, as standard error always is.
     bool pipeInput = false;
     bool pipeOutput = false;
+    // The most memory the child may take, in bytes (its address space on POSIX, its committed
+    // memory on Windows); a child that asks for more gets none. 0: no limit.
+    uint64_t memoryLimitBytes = 0;
+    // The largest file the child may write, in bytes: a write past it fails. 0: no limit. Only
+    // where the system has such a limit for a process (POSIX).
+    uint64_t fileSizeLimitBytes = 0;
     // Without the input pipe, an open file of this program's (its File::Handle) that the child
     // gets as its standard input instead of the null device: the same open file, a lock held on it
     // included.
     intptr_t inputFile = File::kNoHandle;
-    // The most memory the child may take, in bytes (its address space on POSIX, its committed
-    // memory on Windows); a child that asks for more gets none. 0: no limit.
-    uint64_t memoryLimitBytes = 0;
 };
 
 // How many processors this program may run on at once (at least 1).
 int ProcessorCount();
+// How much memory programs could take now without the system swapping or ending any, in bytes
+// (on Linux also within the memory limit of this program's control group); 0 when the system
+// does not tell.
+uint64_t AvailableMemoryBytes();
 // The value the variable name has in the environment of a program started with options: the
 // options' own, else this program's; none when it is not set there.
 std::optional<std::string> VariableAsLaunched(const LaunchOptions& options, const std::string& name);
@@ -50,8 +57,9 @@ public:
     enum class ReadStatus { Line, TimedOut, Closed };
     // The next line from the other program, without its line break; waits at most timeoutMs
     // (-1: no limit). A longer line than kMaxLineLength comes in pieces of that length, so that a
-    // program writing without a line break cannot fill this program's memory.
-    virtual ReadStatus ReadLine(std::string& line, int timeoutMs) = 0;
+    // program writing without a line break cannot fill this program's memory. whole, if given,
+    // says whether the line came with its line break (not a piece, nor a last line cut short).
+    virtual ReadStatus ReadLine(std::string& line, int timeoutMs, bool* whole = nullptr) = 0;
     // Ends the exchange; a started program is ended too, killed when it is still running after
     // graceMs.
     virtual void End(int graceMs) = 0;
@@ -89,7 +97,7 @@ public:
     // The pipes, when asked for at the start: the child's input, and its output line by line.
     bool WriteInput(const std::string& bytes) override;
     void CloseInput();
-    ReadStatus ReadLine(std::string& line, int timeoutMs) override;
+    ReadStatus ReadLine(std::string& line, int timeoutMs, bool* whole = nullptr) override;
     // The identity of the first file the running child has loaded whose name begins with
     // namePrefix (a library, say); invalid when there is none or the system cannot tell.
     FileIdentity LoadedFile(const std::string& namePrefix);

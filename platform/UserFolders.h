@@ -10,6 +10,10 @@ namespace platform {
 // without a trailing delimiter (a root keeps it); empty where the system has none and a program
 // keeps its configuration beside itself.
 std::string UserConfigFolder();
+// True when dir lies in a folder the system keeps for installed programs, shared by every user,
+// where no user's configuration belongs (Program Files on Windows). POSIX systems have no such
+// folder of their own: there an install's folders are those it was built for.
+bool IsInSystemProgramsFolder(const std::string& dir);
 // True when this user may add and replace files in the folder dir. A read-only file system says
 // no to every user.
 bool CanWriteInFolder(const std::string& dir);

@@ -14,13 +14,27 @@ for p in xvfb xauth xdotool imagemagick; do
 done
 # shellcheck source=scripts/windows-program.sh
 source "$here/scripts/windows-program.sh"
-# A Wine session of this prefix still running would show the windows on its own display.
-wineserver -k 2>/dev/null || true
+# A Wine of its own, in a copy of the toolchain's prefix: a Wine session of that prefix still
+# running would show the windows on its own display, and ending it would end other people's
+# programs there.
+toolchain_prefix="$WINEPREFIX"
+WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/vellora-pictures.XXXXXX")"
+export WINEPREFIX
+trap 'rm -rf "$WINEPREFIX"' EXIT
+cp -a "$toolchain_prefix/." "$WINEPREFIX/"
+
+# Ghostscript where its 32-bit installer puts it, that folder on the search path in place of the
+# toolchain's, as the first start then shows it.
+# (No Wine program may run here before the display is there: it would start the prefix's session
+# without one.)
+gs_bin='C:\Program Files (x86)\gs\gs10.00.0\bin'
+mkdir -p "$WINEPREFIX/drive_c/Program Files (x86)/gs/gs10.00.0/bin"
+cp "$VELLORA_WIN_GS" "$WINEPREFIX/drive_c/Program Files (x86)/gs/gs10.00.0/bin/"
+toolchain_gs="Z:$(dirname "$VELLORA_WIN_GS" | tr / '\\')"
+WINEPATH="${WINEPATH/"$toolchain_gs"/"$gs_bin"}"
 
 # A folder of the prefix's drive C: for the program and its figures, as a Windows user has them.
 work="$WINEPREFIX/drive_c/vellora-pictures"
-trap 'rm -rf "$work"' EXIT
-rm -rf "$work"
 mkdir -p "$work/app" "$work/figures"
 cp "$build/app/vellora.exe" "$work/app/"   # a program folder without a configuration yet
 # Figures that keep Ghostscript busy for a moment each, so the progress dialog can be seen.

@@ -53,6 +53,10 @@ end_wine() {
     wineserver -w 2>/dev/null || true
   fi
   if [ -n "$own_copy" ]; then
+    # A test ended by its time limit leaves the small file systems it mounted there.
+    awk -v copy="$own_copy/" 'index($2, copy) == 1 { print $2 }' /proc/mounts | sort -r | while IFS= read -r m; do
+      umount -l "$m" 2>/dev/null || true
+    done
     rm -rf "$own_copy"
   fi
 }

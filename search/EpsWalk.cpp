@@ -15,13 +15,18 @@ const char* const kPostScriptMask = "*.ps";
 
 }  // namespace
 
-bool EpsWalk::IsWantedFile(const platform::FindEntry& entry) const
+bool IsEpsFileName(const std::string& name)
 {
     for (const char* mask : kEpsMasks) {
-        if (platform::MatchesMask(entry.Name(), mask))
+        if (platform::MatchesMask(name, mask))
             return true;
     }
     return false;
+}
+
+bool EpsWalk::IsWantedFile(const platform::FindEntry& entry) const
+{
+    return IsEpsFileName(entry.Name());
 }
 
 void EpsWalk::FilePassedOver(const platform::FindEntry& entry)

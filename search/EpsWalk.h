@@ -26,6 +26,9 @@ private:
     int postScript_ = 0;
 };
 
+// Whether a file name is one the EPS search takes (*.eps, *.epsi, *.epsf in any letter case).
+bool IsEpsFileName(const std::string& name);
+
 // What a search says of the count (at least 1) PostScript files it passed over, with how to
 // convert them: "3 .ps files not taken; name them to convert them" for the verb "name" (and a
 // place after the files, such as " on the list", when given).

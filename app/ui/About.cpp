@@ -80,13 +80,24 @@ TAboutBox::TAboutBox(QWidget* parent, std::string contactAddress, std::string ho
     Comments->setWordWrap(true);
     Comments->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // The designed height holds three lines; a wider font needs more, and the panel has room.
-    Comments->setGeometry(16, 166, 241, std::max(39, Comments->heightForWidth(241)));
+    // Links that are not shown leave no empty band: what is below them moves up.
+    const int band = LinkBandOmitted();
+    Comments->setGeometry(16, 166 - band, 241, std::max(39, Comments->heightForWidth(241)));
+    Panel1->resize(Panel1->width(), Panel1->height() - band);
 
     OKButton = new QPushButton("OK", this);
-    OKButton->setGeometry(110, 248, 74, 25);
+    OKButton->setGeometry(110, 248 - band, 74, 25);
     SetDefaultButton(OKButton);
     SetCancelButton(OKButton);
     connect(OKButton, &QPushButton::clicked, this, [this] { CloseWithResult(QDialog::Accepted); });
+}
+
+int TAboutBox::LinkBandOmitted() const
+{
+    // The comment stands as far below the last line shown above it as the design has it below
+    // the home page's link.
+    const QLabel* lastShown = !homePage_.empty() ? Label4 : !contactAddress_.empty() ? Label3 : Copyright;
+    return Label4->geometry().bottom() - lastShown->geometry().bottom();
 }
 
 void TAboutBox::FormShow()

@@ -40,6 +40,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // How far the controls below the links move up when links are not shown.
+    int LinkBandOmitted() const;
+
     std::string contactAddress_;
     std::string homePage_;
 };

@@ -145,7 +145,31 @@ std::string Image(int index, int width, int height)
     return ps + "grestore\nshowpage\n%%EOF\n";
 }
 
+// A bar chart with a legend, each bar in its own CMYK colour, as a drawing program exports one.
+std::string CmykBars(int index)
+{
+    Random r(static_cast<uint32_t>(index) + 4000);
+    std::string ps = Header("Adobe Illustrator(R) 24.0", 0, 0, 320, 220, index) +
+                     "%%BeginProlog\n/AI 16 dict def AI begin\n/k { setcmykcolor } bind def\n"
+                     "/re { 4 2 roll moveto 1 index 0 rlineto 0 exch rlineto neg 0 rlineto closepath } bind def\n"
+                     "end\n%%EndProlog\nAI begin\n0 0 0 1 k 0.5 setlinewidth newpath 30 20 moveto 300 20 lineto stroke\n"
+                     "/Helvetica findfont 9 scalefont setfont\n";
+    const char* inks[] = {"0.85 0.1 0 0", "0 0.6 1 0", "0.3 0 0.9 0.1", "0 0 0 0.45"};
+    for (int bar = 0; bar < 8; ++bar) {
+        const double height = 20 + r.Next() * 150;
+        ps += std::string(inks[bar % 4]) + " k newpath " + std::to_string(40 + bar * 32) + " 20 24 " + Number(height) +
+              " re fill\n0 0 0 1 k " + std::to_string(44 + bar * 32) + " 8 moveto (Q" + std::to_string(bar + 1) +
+              ") show\n";
+    }
+    return ps + "0 0 0 1 k 40 200 moveto (Sales by quarter) show\nend\nshowpage\n%%EOF\n";
+}
+
 }  // namespace
+
+std::string SmallCmyk(int index)
+{
+    return CmykBars(index);
+}
 
 std::string Small(int index)
 {

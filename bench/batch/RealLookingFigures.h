@@ -11,6 +11,9 @@ namespace figures {
 
 // The index-th small figure of a run; the kinds take turns and the data changes with index.
 std::string Small(int index);
+// The same in print colours, as a drawing program writes a figure for a printer: its fills and
+// text in CMYK.
+std::string SmallCmyk(int index);
 // A figure of about the given size in bytes: a raster image or a dense scatter plot by turns.
 std::string Large(int index, size_t bytes);
 

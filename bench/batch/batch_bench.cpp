@@ -3,8 +3,10 @@
 // dialog offscreen and its worker: rewrite, Ghostscript, check, commit beside each EPS), against
 // one fresh Ghostscript per file in order (engine=single) and against `gs -dEPSCrop` per file on
 // every core through xargs, on the same inputs, interleaved: 100 small real-looking figures (also
-// on two cores), 10 large ones, a run of 1,000 with the memory of the program and all its
-// Ghostscripts together, and whether the PDFs are those of engine=single.
+// on two cores), 10 large ones, a mixed set of 50 with three large ones far apart (on every core,
+// on six and on two), a run of 1,000 with the memory of the program and all its Ghostscripts
+// together, and whether the PDFs are those of engine=single. And the processor time one forked
+// figure costs the helper and its processes, one figure at a time.
 #include "config/Settings.h"
 #include "bench/batch/RealLookingFigures.h"
 #include "convert/ui/Convert.h"
@@ -20,6 +22,7 @@
 
 #include <QApplication>
 
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,14 +64,20 @@ std::string MakeTempFolder(const char* what)
     return pattern;
 }
 
+std::vector<std::string> FigureNames(const std::string& folder, int count)
+{
+    std::vector<std::string> files;
+    for (int i = 0; i < count; ++i)
+        files.push_back(folder + "/figure " + std::to_string(i) + ".eps");
+    return files;
+}
+
 std::vector<std::string> WriteFigures(const std::string& folder, int count, std::string (*make)(int))
 {
     fs::create_directories(folder);
-    std::vector<std::string> files;
-    for (int i = 0; i < count; ++i) {
-        files.push_back(folder + "/figure " + std::to_string(i) + ".eps");
-        std::ofstream(files.back(), std::ios::binary) << make(i);
-    }
+    const std::vector<std::string> files = FigureNames(folder, count);
+    for (int i = 0; i < count; ++i)
+        std::ofstream(files[i], std::ios::binary) << make(i);
     return files;
 }
 
@@ -211,6 +220,121 @@ std::string LargeFigure(int index)
     return figures::Large(index, 2 * megabyte + static_cast<size_t>(index) * 10 * megabyte / 9);
 }
 
+// The mixed set: 50 small figures but for three large ones far apart in the list, dense scatter
+// plots, the largest last; each takes Ghostscript more than thirty times a small figure's own
+// time (what Ghostscript spends on it beyond its start).
+constexpr int kMixedCount = 50;
+constexpr int kMixedLarge[] = {3, 25, 48};
+std::string MixedFigure(int index)
+{
+    const size_t kib = 1 << 10;
+    switch (index) {
+    case 3: return figures::Large(1, 640 * kib);
+    case 25: return figures::Large(3, 760 * kib);
+    case 48: return figures::Large(5, 880 * kib);
+    default: return figures::Small(index);
+    }
+}
+
+// Seconds of one `gs -dEPSCrop` of eps, the best of three.
+double GsSeconds(const std::string& eps)
+{
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = Clock::now();
+        std::system(("gs -q -dSAFER -dNOPAUSE -dBATCH -dEPSCrop -sDEVICE=pdfwrite -o /dev/null " +
+                     platform::QuoteArgument(eps)).c_str());
+        best = std::min(best, Seconds(Clock::now() - start));
+    }
+    return best;
+}
+
+// How much longer the large figures take than the small ones: by a per-file Ghostscript's time,
+// and by their own time, what Ghostscript spends on a figure beyond its start (that of a figure
+// that draws nothing).
+void MixedSizes(const std::vector<std::string>& files)
+{
+    const std::string empty = files.front() + ".empty.eps";
+    std::ofstream(empty) << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nshowpage\n";
+    const double start = GsSeconds(empty);
+    double small = 0, large = 1e9;
+    for (int i = 4; i < 12; ++i)   // small ones of every kind
+        small = std::max(small, GsSeconds(files[static_cast<size_t>(i)]));
+    for (const int i : kMixedLarge)
+        large = std::min(large, GsSeconds(files[static_cast<size_t>(i)]));
+    platform::DeleteFile(empty);
+    std::fprintf(stderr, "mixed set: gs start %.3f s, slowest small %.3f s, quickest large %.3f s\n", start, small,
+                 large);
+    Figure("mixed_large_vs_small_gs_time_ratio", large / small);
+    Figure("mixed_large_vs_small_own_time_ratio", (large - start) / std::max(small - start, 1e-3));
+}
+
+// Each way side by side on the mixed set, on the cores this process may use (suffix names them
+// when pinned); the PDFs against engine=single's.
+void BenchMixed(const std::string& suffix)
+{
+    const std::string folder = MakeTempFolder("pool-mixed");
+    WorkerRun(WriteFigures(folder + "/warm", 4, figures::Small), ConversionEngine::Single);
+    Comparison m = Compare(folder, kMixedCount, MixedFigure, 3, true, false);
+    Figure(("pool_mixed_vs_parallel_gs_ratio" + suffix).c_str(), m.pool / m.parallelGs);
+    Figure(("pool_mixed_cores" + suffix).c_str(), platform::ProcessorCount());
+    if (suffix.empty()) {   // the PDFs of the pool's last run against one engine=single run
+        MixedSizes(FigureNames(folder + "/gs", kMixedCount));
+        const std::vector<std::string> single = WriteFigures(folder + "/single", kMixedCount, MixedFigure);
+        WorkerRun(single, ConversionEngine::Single);
+        Figure("pool_pdf_mismatches_mixed", Mismatches(single, FigureNames(folder + "/pool", kMixedCount)));
+    }
+    fs::remove_all(folder);
+}
+
+// The CPU time (user and system) of the processes this one started that have ended, in seconds.
+double ChildrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Waits for whatever is left of a run: the helper's servers and figures end with it and come to
+// this process, a subreaper, so that their time counts too.
+void ReapLeftovers()
+{
+    while (waitpid(-1, nullptr, 0) > 0) {
+    }
+}
+
+// The CPU time of the fork helper and its processes per figure, one figure at a time (--jobs 1),
+// its start included: the best of three runs of count figures.
+double ForkedCpuMsPerFigure(const std::string& folder, int count, std::string (*make)(int))
+{
+    const std::vector<std::string> files = WriteFigures(folder, count, make);
+    Settings.Jobs = 1;
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        ReapLeftovers();
+        const double before = ChildrenCpuSeconds();
+        WorkerRun(files, ConversionEngine::Parallel);
+        ReapLeftovers();
+        best = std::min(best, (ChildrenCpuSeconds() - before) / count * 1000);
+    }
+    Settings.Jobs = 0;
+    return best;
+}
+
+// The CPU figures, and whether the CMYK figures' PDFs are those of engine=single.
+void BenchForkedCpu()
+{
+    const std::string folder = MakeTempFolder("pool-cpu");
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    Figure("forked_figure_cpu_ms", ForkedCpuMsPerFigure(folder + "/small", 100, figures::Small), "ms");
+    Figure("forked_cmyk_figure_cpu_ms", ForkedCpuMsPerFigure(folder + "/cmyk", 100, figures::SmallCmyk), "ms");
+    const std::vector<std::string> single = WriteFigures(folder + "/cmyk-single", 100, figures::SmallCmyk);
+    WorkerRun(single, ConversionEngine::Single);
+    Figure("pool_pdf_mismatches_100_cmyk", Mismatches(single, FigureNames(folder + "/cmyk", 100)));
+    fs::remove_all(folder);
+}
+
 // Reads a number of kibibytes after key in a /proc status file.
 long StatusKib(const std::string& status, const char* key)
 {
@@ -274,6 +398,15 @@ private:
     std::thread thread_;
 };
 
+// Runs this program again with mode, its cores pinned to cpus.
+void RunPinned(const char* argv0, const char* cpus, const char* mode)
+{
+    const int rc = std::system(
+        ("taskset -c " + std::string(cpus) + " " + platform::QuoteArgument(argv0) + " " + mode).c_str());
+    if (rc != 0)
+        std::fprintf(stderr, "the run on cores %s ended with %d\n", cpus, rc);
+}
+
 void BenchSmallAndLarge(const char* argv0)
 {
     const std::string folder = MakeTempFolder("pool");
@@ -285,15 +418,18 @@ void BenchSmallAndLarge(const char* argv0)
     Figure("pool_ms_per_small_file", s.pool / 100 * 1000, "ms");
     Figure("parallel_gs_ms_per_small_file", s.parallelGs / 100 * 1000, "ms");
     Figure("single_ms_per_small_file", s.single / 100 * 1000, "ms");
-    const int pinned = std::system(("taskset -c 0,1 " + platform::QuoteArgument(argv0) + " --pinned").c_str());
-    if (pinned != 0)
-        std::fprintf(stderr, "the run on two cores ended with %d\n", pinned);
+    RunPinned(argv0, "0,1", "--pinned");
 
     const Comparison l = Compare(folder + "/large", 10, LargeFigure, 3, true, true);
     Figure("pool_10_large_vs_parallel_gs_ratio", l.pool / l.parallelGs);
     Figure("pool_10_large_vs_single_ratio", l.pool / l.single);
     Figure("pool_pdf_mismatches_100_small_10_large", s.mismatches + l.mismatches);
     fs::remove_all(folder);
+
+    BenchMixed("");
+    RunPinned(argv0, "0-5", "--mixed-pinned");
+    RunPinned(argv0, "0,1", "--mixed-pinned");
+    BenchForkedCpu();
 }
 
 // The same 100 small figures on the two cores this process is pinned to.
@@ -355,8 +491,9 @@ int main(int argc, char** argv)
     const bool pinned = argc == 2 && std::strcmp(argv[1], "--pinned") == 0;
     const bool smallOnly = argc == 2 && std::strcmp(argv[1], "--small") == 0;
     const bool largeOnly = argc == 2 && std::strcmp(argv[1], "--large") == 0;
+    const std::string mode = argc == 2 ? argv[1] : "";
     pid_t child = -1;
-    if (!thousand && !pinned && !smallOnly && !largeOnly) {
+    if (mode.empty()) {
         // The run of 1,000 first, while this process is small: a child starts with its parent's
         // peak memory.
         child = fork();
@@ -385,6 +522,12 @@ int main(int argc, char** argv)
         BenchSmallOnly();
     else if (largeOnly)
         BenchLargeOnly();
+    else if (mode == "--mixed")   // the mixed set on every core only
+        BenchMixed("");
+    else if (mode == "--mixed-pinned")
+        BenchMixed("_" + std::to_string(platform::ProcessorCount()) + "_cores");
+    else if (mode == "--cpu")   // the forked figures' processor time only
+        BenchForkedCpu();
     else
         BenchSmallAndLarge(argv[0]);
     toolkit::SetDialogProvider(nullptr);

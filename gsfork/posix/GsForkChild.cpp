@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace gsfork {
 
@@ -82,10 +83,18 @@ int UnnamedFile(const std::string& folder, int number)
 // The files the initialised interpreter holds open (its device's output and working files) are
 // the same open files in every child. Each child gets a copy of its own under the same numbers,
 // as they are now, so that when its device lets go of them nothing another child sees changes;
-// a copy has no name, and goes with the child. Every other inherited descriptor is closed.
-bool CopyInheritedFiles(const std::string& folder)
+// a copy has no name, and goes with the child. Every other inherited descriptor is closed: the
+// files were listed once in the parent (Interpreter::HeldFiles), and what lies between them is
+// closed a range at a time.
+bool CopyInheritedFiles(const std::vector<int>& held, const std::string& folder)
 {
-    for (int fd = 3; fd < kMostInheritedFiles; ++fd) {
+    unsigned next = 3;
+    for (const int fd : held) {
+        if (fd < static_cast<int>(next))
+            continue;
+        if (static_cast<unsigned>(fd) > next)
+            close_range(next, static_cast<unsigned>(fd) - 1, 0);
+        next = static_cast<unsigned>(fd) + 1;
         struct stat st {};
         if (fstat(fd, &st) != 0)
             continue;
@@ -107,7 +116,7 @@ bool CopyInheritedFiles(const std::string& folder)
             return false;
         close(copy);
     }
-    close_range(kMostInheritedFiles, ~0U, 0);
+    close_range(next, ~0U, 0);
     return true;
 }
 
@@ -130,6 +139,17 @@ rlim_t SanitizerReserve()
 
 }  // namespace
 
+std::vector<int> OpenRegularFiles()
+{
+    std::vector<int> files;
+    for (int fd = 3; fd < kMostInheritedFiles; ++fd) {
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+            files.push_back(fd);
+    }
+    return files;
+}
+
 // Nothing of the parent's reaches the figure but the interpreter itself; it may read and write its
 // own folder only, and is ended when its parent goes, it grows past its memory limit or it runs
 // past its time limit.
@@ -145,13 +165,18 @@ rlim_t SanitizerReserve()
     dup2(null, 2);
     if (null > 2)
         close(null);
-    if (!CopyInheritedFiles(figure.folder))
+    if (!CopyInheritedFiles(gs.HeldFiles(), figure.folder))
         _exit(kCannotStart);
     gs.Output().path = figure.folder + "/" + kOutputName;
     if (limits.memory > 0) {
         const rlim_t cap = static_cast<rlim_t>(limits.memory) + SanitizerReserve();
         const rlimit rl{cap, cap};
         setrlimit(RLIMIT_AS, &rl);
+        // No file it writes grows past its memory cap either: such a write fails, and the figure
+        // with it.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit files{static_cast<rlim_t>(limits.memory), static_cast<rlim_t>(limits.memory)};
+        setrlimit(RLIMIT_FSIZE, &files);
     }
     for (const char* name : {"TMPDIR", "TEMP", "TMP"})
         setenv(name, figure.folder.c_str(), 1);
@@ -159,7 +184,7 @@ rlim_t SanitizerReserve()
     // The alarm's signal ends the process as it stands: the server answers that as the time limit.
     signal(SIGALRM, SIG_DFL);
     alarm(limits.seconds);
-    _exit(gs.Convert(figure, kNowhere, EndsAsPdf));
+    _exit(figure.kind == Figure::Kind::Ink ? MeasureInk(gs, figure) : gs.Convert(figure, kNowhere, EndsAsPdf));
 }
 
 }  // namespace gsfork

@@ -108,4 +108,10 @@ std::vector<std::string> CommandLineWords(int argc, char** argv)
     return std::vector<std::string>(argv, argv + argc);
 }
 
+std::vector<std::string> ExpandFileArgument(const std::string& word)
+{
+    // The shell has expanded what was meant to be expanded; a * left is part of a name.
+    return {word};
+}
+
 }  // namespace platform

@@ -7,9 +7,11 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
@@ -212,6 +214,21 @@ std::string LastErrorText()
 std::string AccessDeniedText()
 {
     return std::strerror(EACCES);
+}
+
+size_t RaiseOpenFileLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    const rlim_t wanted =
+        limit.rlim_max == RLIM_INFINITY ? kMostOpenFiles : std::min<rlim_t>(limit.rlim_max, kMostOpenFiles);
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+        rlimit raised{wanted, limit.rlim_max};
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit.rlim_cur = wanted;
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? kMostOpenFiles : std::min<size_t>(limit.rlim_cur, kMostOpenFiles);
 }
 
 }  // namespace platform

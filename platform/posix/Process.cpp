@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <thread>
 
 extern char** environ;
@@ -123,6 +124,7 @@ struct ChildSetup {
     int input, output, null, report;
     pid_t parent;
     rlim_t memoryLimit;
+    rlim_t fileSizeLimit;
     const char* program;
     char* const* argv;
     char* const* envp;
@@ -150,6 +152,12 @@ constexpr bool kCapsAddressSpace = true;
     if (kCapsAddressSpace && s.memoryLimit > 0) {
         const rlimit cap{s.memoryLimit, s.memoryLimit};
         setrlimit(RLIMIT_AS, &cap);
+    }
+    if (s.fileSizeLimit > 0) {
+        // A write past the limit fails (instead of ending the child), so that it can say so.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit cap{s.fileSizeLimit, s.fileSizeLimit};
+        setrlimit(RLIMIT_FSIZE, &cap);
     }
     dup2(s.input, 0);
     dup2(s.output, 1);
@@ -248,7 +256,8 @@ bool Process::Start(const LaunchOptions& options)
     }
     const int file = options.inputFile != File::kNoHandle ? static_cast<int>(options.inputFile) : null;
     const ChildSetup setup{options.pipeInput ? in[0] : file, options.pipeOutput ? out[1] : null, null, report[1],
-                           getpid(), static_cast<rlim_t>(options.memoryLimitBytes), program.c_str(),
+                           getpid(), static_cast<rlim_t>(options.memoryLimitBytes),
+                           static_cast<rlim_t>(options.fileSizeLimitBytes), program.c_str(),
                            argv.data(), envp.data()};
     // vfork: the child borrows this process's memory until exec instead of copying its page
     // tables, which in a large windowed process is most of what starting a program costs.
@@ -348,6 +357,51 @@ int ProcessorCount()
     return online > 0 ? static_cast<int>(online) : 1;
 }
 
+namespace {
+
+// A number of bytes in a file that holds one, as the cgroup files hold theirs; 0 when there is
+// none (the file is missing or says "max").
+uint64_t BytesIn(const std::string& path)
+{
+    std::ifstream in(path);
+    unsigned long long value = 0;
+    return in >> value ? value : 0;
+}
+
+// This process's control group's own limit on memory, less what the group uses now; 0 when it
+// has none (cgroup v2).
+uint64_t ControlGroupRoom()
+{
+    std::ifstream self("/proc/self/cgroup");
+    std::string line, group;
+    while (std::getline(self, line)) {
+        if (line.rfind("0::", 0) == 0)
+            group = "/sys/fs/cgroup" + line.substr(3);
+    }
+    if (group.empty())
+        return 0;
+    const uint64_t most = BytesIn(group + "/memory.max"), used = BytesIn(group + "/memory.current");
+    return most > used ? most - used : 0;
+}
+
+}  // namespace
+
+uint64_t AvailableMemoryBytes()
+{
+    std::ifstream meminfo("/proc/meminfo");
+    uint64_t available = 0;
+    for (std::string key; meminfo >> key;) {
+        unsigned long long kib = 0;
+        if (key == "MemAvailable:" && meminfo >> kib) {
+            available = static_cast<uint64_t>(kib) * 1024;
+            break;
+        }
+        meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    const uint64_t group = ControlGroupRoom();
+    return group > 0 && (available == 0 || group < available) ? group : available;
+}
+
 std::optional<std::string> VariableAsLaunched(const LaunchOptions& options, const std::string& name)
 {
     for (const auto& [n, v] : options.setEnvironment) {
@@ -396,8 +450,11 @@ void Process::CloseInput()
     CloseQuietly(impl_->input);
 }
 
-Process::ReadStatus Process::ReadLine(std::string& line, int timeoutMs)
+Process::ReadStatus Process::ReadLine(std::string& line, int timeoutMs, bool* whole)
 {
+    bool ignored = false;
+    bool& wholeLine = whole ? *whole : ignored;
+    wholeLine = false;
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         // A line break beyond the longest line leaves the piece before it to the rule below.
@@ -405,6 +462,7 @@ Process::ReadStatus Process::ReadLine(std::string& line, int timeoutMs)
         if (end != std::string::npos && end <= kMaxLineLength) {
             line = impl_->pending.substr(0, end);
             impl_->pending.erase(0, end + 1);
+            wholeLine = true;
             return ReadStatus::Line;
         }
         if (impl_->pending.size() >= kMaxLineLength) {

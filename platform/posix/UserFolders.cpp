@@ -41,6 +41,11 @@ std::string UserConfigFolder()
     return home.empty() ? std::string() : IncludeTrailingPathDelimiter(home) + ".config";
 }
 
+bool IsInSystemProgramsFolder(const std::string&)
+{
+    return false;
+}
+
 bool CanWriteInFolder(const std::string& dir)
 {
     // access() also answers for root, who passes every permission bit but not a read-only mount.

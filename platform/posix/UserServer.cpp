@@ -83,7 +83,7 @@ public:
     }
 
     // A last piece without its line break, which the server's end cut short, is no line.
-    ReadStatus ReadLine(std::string& line, int timeoutMs) override
+    ReadStatus ReadLine(std::string& line, int timeoutMs, bool* whole = nullptr) override
     {
         const auto start = std::chrono::steady_clock::now();
         for (;;) {
@@ -91,11 +91,15 @@ public:
             if (end != std::string::npos && end <= kMaxLineLength) {
                 line = pending_.substr(0, end);
                 pending_.erase(0, end + 1);
+                if (whole)
+                    *whole = true;
                 return ReadStatus::Line;
             }
             if (pending_.size() >= kMaxLineLength) {
                 line = pending_.substr(0, kMaxLineLength);
                 pending_.erase(0, kMaxLineLength);
+                if (whole)
+                    *whole = false;
                 return ReadStatus::Line;
             }
             if (closed_)

@@ -2,10 +2,15 @@
 // Command lines on Windows follow the C runtime's rules, by which every program started here
 // splits its own: blanks and tabs part words, double quotes group them, and backslashes are
 // plain except right before a double quote, where each pair gives one and an odd one escapes it.
+#include "platform/Attributes.h"
 #include "platform/CommandLine.h"
+#include "platform/Find.h"
+#include "platform/Names.h"
 #include "platform/win32/WinApi.h"
 
 #include <shellapi.h>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -99,6 +104,27 @@ std::vector<std::string> CommandLineWords(int argc, char** argv)
         result.push_back(win::Utf8(words[i]));
     LocalFree(words);
     return result;
+}
+
+std::vector<std::string> ExpandFileArgument(const std::string& word)
+{
+    // cmd.exe and the other shells here hand wildcards over as they are; no name can hold one.
+    size_t nameStart = word.size();
+    while (nameStart > 0 && !IsPathDelimiter(word[nameStart - 1]))
+        --nameStart;
+    if (word.find_first_of("*?", nameStart) == std::string::npos)
+        return {word};
+    std::vector<std::string> names;
+    FileFind find(word, faDirectory);
+    while (const FindEntry* entry = find.Next())
+        names.push_back(entry->Name());
+    if (names.empty())
+        return {word};
+    std::sort(names.begin(), names.end(), NameOrderLess);
+    const std::string folder = word.substr(0, nameStart);
+    for (std::string& name : names)
+        name.insert(0, folder);
+    return names;
 }
 
 }  // namespace platform

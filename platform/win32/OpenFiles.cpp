@@ -197,4 +197,10 @@ bool FillRandomBytes(unsigned char* bytes, size_t count)
     return BCryptGenRandom(nullptr, bytes, static_cast<ULONG>(count), BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0;
 }
 
+// A process's handles have no limit of their own short of millions.
+size_t RaiseOpenFileLimit()
+{
+    return kMostOpenFiles;
+}
+
 }  // namespace platform

@@ -439,8 +439,11 @@ void Process::CloseInput()
     impl_->input.Reset();
 }
 
-Process::ReadStatus Process::ReadLine(std::string& line, int timeoutMs)
+Process::ReadStatus Process::ReadLine(std::string& line, int timeoutMs, bool* whole)
 {
+    bool ignored = false;
+    bool& wholeLine = whole ? *whole : ignored;
+    wholeLine = false;
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         // A line break beyond the longest line leaves the piece before it to the rule below.
@@ -449,6 +452,7 @@ Process::ReadStatus Process::ReadLine(std::string& line, int timeoutMs)
             // A console program's text output ends its lines with CR LF.
             line = impl_->pending.substr(0, end > 0 && impl_->pending[end - 1] == '\r' ? end - 1 : end);
             impl_->pending.erase(0, end + 1);
+            wholeLine = true;
             return ReadStatus::Line;
         }
         if (impl_->pending.size() >= kMaxLineLength) {   // a line too long comes in pieces
@@ -487,8 +491,29 @@ FileIdentity Process::LoadedFile(const std::string& /*namePrefix: only forked Gh
 
 int ProcessorCount()
 {
+    // The processors this process may run on: its affinity mask (start /affinity, a job's or a
+    // parent's limit), as long as it keeps to one processor group. A process that spans several
+    // groups may use every processor of the machine.
+    const HANDLE self = GetCurrentProcess();
+    USHORT groups = 0;
+    if (!GetProcessGroupAffinity(self, &groups, nullptr) && GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        groups = 0;
+    DWORD_PTR mask = 0, system = 0;
+    if (groups <= 1 && GetProcessAffinityMask(self, &mask, &system) && mask != 0) {
+        int count = 0;
+        for (; mask != 0; mask &= mask - 1)
+            ++count;
+        return count;
+    }
     const DWORD count = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
     return count > 0 ? static_cast<int>(count) : 1;
+}
+
+uint64_t AvailableMemoryBytes()
+{
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    return GlobalMemoryStatusEx(&status) ? static_cast<uint64_t>(status.ullAvailPhys) : 0;
 }
 
 }  // namespace platform

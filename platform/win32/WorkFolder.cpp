@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Private working folders on Windows: under the user's temporary folder, with an access list
-// that lets in this user alone, held by a lock file that is open without sharing, so that a
-// later start tells a killed program's folder (its lock opens) from a running one's (it does not).
-// The programs started there get a folder within it, out of reach of the lock; the user's own
-// folders for configurations are private the same way.
+// that lets in this user alone, held by a lock file beside the folder that is open without
+// sharing for as long as the folder is in use. The lock is made before the folder and removed
+// after it, and a killed program leaves it behind held by nobody, so that a later start tells a
+// killed program's folder (its lock opens, or it has none) from a running one's (its lock is held).
+// The programs started there get a folder within it; the lock is out of their reach. The user's
+// own folders for configurations are private the same way.
 #include "platform/Files.h"
 #include "platform/Names.h"
 #include "platform/OpenFiles.h"
@@ -13,12 +15,14 @@
 
 #include <sddl.h>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
 
 constexpr size_t kRandomLength = 12;
-const char* const kLockName = "\\lock";
+const char* const kLockSuffix = ".lock";
 const char* const kInnerName = "\\work";
 
 // A path Ghostscript can take as it is: it opens files through the ANSI C runtime, where only
@@ -117,22 +121,46 @@ private:
     SECURITY_ATTRIBUTES attributes_{};
 };
 
-// The lock of a work folder: open without sharing, removed when closed. Fails while another
-// program holds it.
-File OpenLock(const std::string& folder, DWORD disposition)
+// The lock of the work folder at folder: a file beside it, open without sharing, so that no
+// other program opens or deletes it while it is held. Made with CREATE_NEW by the folder's own
+// program, it stays when that program is killed; opened with OPEN_EXISTING by a clean-up, it
+// goes when the clean-up closes it. Fails while another program holds it.
+File OpenLock(const std::string& folder, DWORD disposition, SECURITY_ATTRIBUTES* access = nullptr)
 {
-    const HANDLE h = CreateFileW(win::WidePath(folder + kLockName).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                                 disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+    const DWORD removal = disposition == OPEN_EXISTING ? FILE_FLAG_DELETE_ON_CLOSE : 0;
+    const HANDLE h = CreateFileW(win::WidePath(folder + kLockSuffix).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                                 access, disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | removal,
                                  nullptr);
     return h == INVALID_HANDLE_VALUE ? File() : File(reinterpret_cast<intptr_t>(h));
 }
 
-// Everything in folder but its lock goes, then the lock (closing removes it), then the folder.
-void RemoveLockedFolder(const std::string& folder, File& lock)
+// Closes a lock the program holds and removes it with the same step.
+void ReleaseLock(File& lock)
 {
-    RemoveTree(folder);
+    if (!lock.IsOpen())
+        return;
+    FILE_DISPOSITION_INFO removal{TRUE};
+    SetFileInformationByHandle(reinterpret_cast<HANDLE>(lock.Handle()), FileDispositionInfo, &removal, sizeof removal);
     lock.Close();
-    RemoveTree(folder);
+}
+
+// Whether the lock of folder is held by a running program: only then can it be neither opened
+// nor found missing. A lock that opens is held by this clean-up from then on, and goes with it.
+bool HeldByARunningProgram(const std::string& folder, File& lock)
+{
+    File opened = OpenLock(folder, OPEN_EXISTING);
+    const DWORD error = GetLastError();
+    if (opened.IsOpen()) {
+        lock = std::move(opened);
+        return false;
+    }
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+// Whether the entry at path is this user's, by its owner.
+bool OwnedBy(const std::string& path, const std::wstring& me)
+{
+    return !me.empty() && win::OwnerSidOf(path) == me;
 }
 
 std::string TemporaryFolderCandidate()
@@ -170,17 +198,24 @@ WorkFolder::WorkFolder(const std::string& prefix)
     PrivateAccess access;
     for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
         const std::string name = base + RandomName(kRandomLength);
-        if (!CreateDirectoryW(win::WidePath(name).c_str(), access.Attributes())) {
-            if (GetLastError() == ERROR_ALREADY_EXISTS)
+        // The lock first: a clean-up that finds the folder finds it held.
+        File lock = OpenLock(name, CREATE_NEW, access.Attributes());
+        if (!lock.IsOpen()) {
+            if (GetLastError() == ERROR_FILE_EXISTS)
                 continue;
             return;
         }
-        // Made and locked in one step: a clean-up that looks in before the lock exists finds no
-        // lock and leaves the folder alone. The inner folder takes the outer one's access.
-        File lock = OpenLock(name, CREATE_NEW);
-        if (!lock.IsOpen() || !CreateDirectoryW(win::WidePath(name + kInnerName).c_str(), nullptr)) {
-            lock.Close();
+        if (!CreateDirectoryW(win::WidePath(name).c_str(), access.Attributes())) {
+            const bool taken = GetLastError() == ERROR_ALREADY_EXISTS;
+            ReleaseLock(lock);
+            if (taken)
+                continue;
+            return;
+        }
+        // The inner folder takes the outer one's access.
+        if (!CreateDirectoryW(win::WidePath(name + kInnerName).c_str(), nullptr)) {
             RemoveTree(name);
+            ReleaseLock(lock);
             continue;
         }
         lock_ = std::move(lock);
@@ -191,9 +226,10 @@ WorkFolder::WorkFolder(const std::string& prefix)
 
 WorkFolder::~WorkFolder()
 {
+    // The folder first, then its lock: a clean-up never meets the folder without its lock held.
     if (!outer_.empty())
-        RemoveLockedFolder(outer_, lock_);
-    lock_.Close();
+        RemoveTree(outer_);
+    ReleaseLock(lock_);
 }
 
 void WorkFolder::RemoveAllBut(const std::vector<std::string>& keep) const
@@ -233,23 +269,26 @@ void RemoveAbandonedWorkFolders(const std::string& prefix)
 {
     const std::string temp = TempDirectory();
     const std::wstring me = win::CurrentUserSid();
-    WIN32_FIND_DATAW data;
-    const HANDLE find = FindFirstFileExW(win::WidePath(temp + "\\*").c_str(), FindExInfoBasic, &data,
-                                         FindExSearchLimitToDirectories, nullptr, 0);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::string name = win::Utf8(data.cFileName);
+    const size_t lockLength = std::string(kLockSuffix).size();
+    ForEachEntry(temp, [&](const std::string& name, DWORD attributes) {
         const std::string path = temp + "\\" + name;
-        if (!IsWorkFolderName(name, prefix) || !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-            (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || me.empty() || win::OwnerSidOf(path) != me)
-            continue;
-        // A running program holds its lock; only a folder whose holder is gone opens it.
-        File lock = OpenLock(path, OPEN_EXISTING);
-        if (lock.IsOpen())
-            RemoveLockedFolder(path, lock);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            return;
+        File lock;
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+            // A folder whose lock opens, or that has none, is no running program's: a program makes
+            // its lock before its folder and removes it after it.
+            if (IsWorkFolderName(name, prefix) && OwnedBy(path, me) && !HeldByARunningProgram(path, lock))
+                RemoveTree(path);
+            return;
+        }
+        // A lock without its folder: its program was killed before it made the folder, or after
+        // it removed it.
+        const std::string folder = path.substr(0, path.size() - std::min(path.size(), lockLength));
+        if (name.size() > lockLength && LowerAscii(name.substr(name.size() - lockLength)) == kLockSuffix &&
+            IsWorkFolderName(name.substr(0, name.size() - lockLength), prefix) && !PathExists(folder) && OwnedBy(path, me))
+            HeldByARunningProgram(folder, lock);   // opened, it goes as the lock closes
+    });
 }
 
 }  // namespace platform

@@ -14,14 +14,22 @@
 
 namespace {
 
-TEST(AboutBox, ShowsItsTextsWithoutClippingAndSizesItselfWhenShown)
+// The box's size when shown: 8 pixels beyond the panel's right edge and the OK button's bottom.
+QSize SizeWhenShown(TAboutBox& box)
 {
-    TAboutBox box;
+    QSize shown;
     QTimer::singleShot(0, &box, [&] {
-        EXPECT_EQ(box.size(), QSize(8 + 281 + 8, 248 + 25 + 8));
+        shown = box.size();
         box.close();
     });
     box.ShowModal();
+    return shown;
+}
+
+TEST(AboutBox, ShowsItsTextsWithoutClippingAndSizesItselfWhenShown)
+{
+    TAboutBox box;
+    EXPECT_EQ(SizeWhenShown(box), QSize(box.Panel1->geometry().right() + 1 + 8, box.OKButton->geometry().bottom() + 1 + 8));
     EXPECT_EQ(box.windowTitle(), "About");
     EXPECT_EQ(box.ProductName->text(), "VELLORA");
     EXPECT_EQ(box.Version->text(), "Version: 3.0");
@@ -36,6 +44,36 @@ TEST(AboutBox, ShowsItsTextsWithoutClippingAndSizesItselfWhenShown)
         } else if (label->pixmap().isNull()) {
             EXPECT_GE(label->width(), label->sizeHint().width()) << toolkit::FromQt(label->text());
         }
+    }
+}
+
+// Links that are not shown leave no empty band: the comment follows the last line shown as closely
+// as the design has it follow the home page's link, and the panel and the button move up with it.
+TEST(AboutBox, LinksNotShownLeaveNoEmptyBand)
+{
+    TAboutBox designed(nullptr, "makers@vellora.test", "vellora.test/home");
+    const QSize designedSize = SizeWhenShown(designed);
+    EXPECT_EQ(QSize(8 + 281 + 8, 248 + 25 + 8), designedSize);
+    EXPECT_EQ(166, designed.Comments->y());
+    const int designedGap = designed.Comments->y() - designed.Label4->geometry().bottom();
+    const int panelBelowComments = designed.Panel1->height() - designed.Comments->geometry().bottom();
+    const int buttonBelowPanel = designed.OKButton->y() - designed.Panel1->geometry().bottom();
+
+    struct Case {
+        const char* what;
+        std::string contact, homePage;
+    } cases[] = {{"no link", "", ""}, {"the mail link alone", "makers@vellora.test", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TAboutBox box(nullptr, c.contact, c.homePage);
+        const QSize size = SizeWhenShown(box);
+        QLabel* lastShown = c.contact.empty() ? box.Copyright : box.Label3;
+        EXPECT_LE(box.Comments->y() - lastShown->geometry().bottom(), designedGap);
+        EXPECT_GT(box.Comments->y(), lastShown->geometry().bottom());
+        EXPECT_EQ(panelBelowComments, box.Panel1->height() - box.Comments->geometry().bottom());
+        EXPECT_EQ(buttonBelowPanel, box.OKButton->y() - box.Panel1->geometry().bottom());
+        EXPECT_EQ(designedSize.width(), size.width());
+        EXPECT_LT(size.height(), designedSize.height());
     }
 }
 

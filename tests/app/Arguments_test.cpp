@@ -24,12 +24,8 @@ std::string Program()
                                  : clean + testutil::ShellPath(VELLORA_PROGRAM);
 }
 
-// The program names itself by its file's name.
-#ifndef _WIN32
+// The program names itself "vellora" on every system, as its messages about files do.
 const std::string kName = "vellora";
-#else
-const std::string kName = "vellora.exe";
-#endif
 
 // text with NAME replaced by the program's name.
 std::string Named(const std::string& text)
@@ -175,6 +171,32 @@ TEST(Arguments, TheProgramConvertsWithoutADisplay)
             EXPECT_EQ(0u, testutil::ReadFile(temp / c.pdf).rfind("%PDF-", 0)) << c.pdf;
         }
     }
+}
+
+// A wildcard given to the program: on Windows, where cmd.exe leaves it to the program, every figure
+// it matches is converted; on POSIX the shell has had its turn, and the word names a file.
+TEST(Arguments, TheProgramExpandsWildcardsWhereTheSystemLeavesItToIt)
+{
+    testutil::TempDir temp;
+    const std::string config = temp.Write("gs.config", "[vellora]\r\nghostscript=" + testutil::RealGs() + "\r\n");
+    const std::string figure = testutil::ReadFile(std::string(VELLORA_TEST_DATA) + "/convert/halfred.eps");
+    temp.Write("w1.eps", figure);
+    temp.Write("w2.EPS", figure);
+    const std::string pattern = temp / "w*.eps";
+    int status = -1;
+    const std::string errPath = temp / "stderr";
+    testutil::Shell(Program() + " --convert --config=" + testutil::ShellWord(config) + " " + testutil::ShellWord(pattern) +
+                        " 2>" + testutil::ShellPath(errPath),
+                    &status);
+#ifdef _WIN32
+    EXPECT_EQ(0, status) << testutil::ReadFile(errPath);
+    EXPECT_EQ("", WithLf(testutil::ReadFile(errPath)));
+    EXPECT_EQ("gs.config\nstderr\nw1.eps\nw1.pdf\nw2.EPS\nw2.pdf\n", testutil::ListNames(temp.Path()));
+#else
+    EXPECT_EQ(1, status);
+    EXPECT_EQ("vellora: " + pattern + ": no such file or folder\n", testutil::ReadFile(errPath));
+    EXPECT_EQ("gs.config\nstderr\nw1.eps\nw2.EPS\n", testutil::ListNames(temp.Path()));
+#endif
 }
 
 #ifndef _WIN32

@@ -1180,7 +1180,9 @@ TEST_F(ConvertCommandTest, AFigureThatNeverEndsIsStoppedByCancelAndByClosing)
         form->show();
         auto* timer = new QTimer(CnvForm);
         QObject::connect(timer, &QTimer::timeout, [this, timer, pidFile, byClosing] {
-            if (!platform::PathExists(pidFile))
+            // The stand-in makes the file before it writes its number and line break into it.
+            const std::string noted = platform::PathExists(pidFile) ? testutil::ReadFile(pidFile) : "";
+            if (noted.empty() || noted.back() != '\n')
                 return;
             timer->deleteLater();
             timer->stop();

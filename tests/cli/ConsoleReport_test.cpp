@@ -57,3 +57,32 @@ TEST(ConsoleReport, ALongPathLosesItsBeginningToFitTheTerminal)
     const unsigned char afterDots = static_cast<unsigned char>(line[std::string("vellora: 5/10 (50%) ...").size()]);
     EXPECT_NE(0x80, afterDots & 0xC0) << "never half a character";
 }
+
+// A conversion of a watch: a line for each figure converted, on a terminal or not, none with
+// --quiet; no summary, the progress line cleared instead; a note for people only.
+TEST(ConsoleReport, EachFigureOfAWatchGetsALineAndNoSummaryEndsIt)
+{
+    const std::string progress = "\rvellora: 0/2 (0%) a.eps";
+    const std::string cleared = "\r" + std::string(progress.size() - 1, ' ') + "\r";
+    struct Case {
+        bool terminal, quiet;
+        std::string written;
+    } cases[] = {
+        {false, false, "vellora: a.eps: converted\nvellora: b.eps: Cannot find bounding box in the file\n"},
+        {false, true, "vellora: b.eps: Cannot find bounding box in the file\n"},
+        {true, false,
+         progress + cleared + "vellora: a.eps: converted\n" + progress + cleared +
+             "vellora: b.eps: Cannot find bounding box in the file\n" + progress + cleared + "vellora: watching\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.terminal) + std::to_string(c.quiet));
+        std::ostringstream out;
+        ConsoleReport report({out, c.terminal, 80}, c.quiet, true);
+        report.Progress(0, 2, "a.eps");
+        report.Converted("a.eps");
+        report.Error("b.eps", "Cannot find bounding box in the file");
+        report.Summary(1, 0, 1);
+        report.Note("watching");
+        EXPECT_EQ(c.written, out.str());
+    }
+}

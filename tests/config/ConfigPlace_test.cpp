@@ -2,6 +2,7 @@
 // Where the configuration file lives: beside the program where that works, else in the user's
 // configuration folder; and the folders the configuration dialog's file dialogs start in.
 #include "config/ConfigPlace.h"
+#include "platform/Files.h"
 #include "platform/Names.h"
 #include "tests/support/TempDir.h"
 
@@ -129,19 +130,36 @@ TEST(ConfigPlace, TheFileDialogsStartInTheConfigurationsFolderOrTheNearestOneAbo
 
 #else
 
-// Windows has no per-user folder for a program's configuration: it stays beside the program,
-// wherever that is, as a portable copy's does.
-TEST(ConfigPlace, OnWindowsTheConfigurationStaysBesideTheProgram)
+// Each user's configuration folder on Windows is the roaming application data folder. A copy of
+// the program in a folder of its own keeps its configuration beside it; an installed one, under
+// Program Files, keeps it in that folder, also where the user may write to Program Files, unless
+// a configuration lies beside it already.
+TEST(ConfigPlace, OnWindowsAnInstalledProgramKeepsItsConfigurationInTheUsersFolder)
 {
-    testutil::TempDir app;
-    const std::string dir = platform::IncludeTrailingPathDelimiter(app.Path());
-    ConfigPlaceFacts facts = ConfigPlaceFactsOf(dir);
-    EXPECT_TRUE(facts.userConfigFolder.empty());
-    EXPECT_TRUE(facts.writable);
+    const std::string appData = std::getenv("APPDATA") ? std::getenv("APPDATA") : "";
+    ASSERT_FALSE(appData.empty());
+    testutil::TempDir portable;
+    const std::string dir = platform::IncludeTrailingPathDelimiter(portable.Path());
+    const ConfigPlaceFacts facts = ConfigPlaceFactsOf(dir);
+    EXPECT_EQ(appData, facts.userConfigFolder);
+    EXPECT_FALSE(facts.installBinFolder);
     EXPECT_EQ(dir + "vellora.config", StartConfigPath(dir));
-    facts.writable = false;
-    facts.installBinFolder = true;
-    EXPECT_EQ(dir + "vellora.config", ChooseConfigPath(facts));
+
+    const std::string programs = std::getenv("ProgramFiles") ? std::getenv("ProgramFiles") : "";
+    ASSERT_FALSE(programs.empty());
+    const std::string installed = programs + "\\vellora-test-" + platform::RandomName(8) + "\\";
+    if (!std::filesystem::create_directory(testutil::FsPath(installed)))
+        GTEST_SKIP() << "Program Files takes no new folder from this user";
+    const std::string inUsersFolder = appData + "\\vellora\\vellora.config";
+    for (const std::string& named : {installed, platform::LowerAscii(installed), platform::ShortPathName(installed)}) {
+        SCOPED_TRACE(named);
+        EXPECT_TRUE(IsInstallBinFolder(named));
+        EXPECT_EQ(inUsersFolder, StartConfigPath(named));
+    }
+    EXPECT_FALSE(IsInstallBinFolder(programs + "X\\")) << "a folder whose name only begins so";
+    testutil::WriteFile(installed + "vellora.config", "[vellora]\r\n");
+    EXPECT_EQ(installed + "vellora.config", StartConfigPath(installed));
+    std::filesystem::remove_all(testutil::FsPath(installed));
 }
 
 #endif

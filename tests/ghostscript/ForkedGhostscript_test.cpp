@@ -6,6 +6,7 @@
 #include "ghostscript/FigureGhostscript.h"
 #include "ghostscript/ForkedGhostscript.h"
 #include "ghostscript/GsCommand.h"
+#include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/UserFolders.h"
 #include "platform/WorkFolder.h"
@@ -118,8 +119,9 @@ std::string FigureEnding(const std::string& end)
 }
 
 // Each copy writes the PDF a fresh Ghostscript writes with the same words, however it ends and
-// whatever the figures before it did; one that reaches into another figure's folder is refused
-// there.
+// whatever the figures before it did (or the helper did before forking it: the colour models and
+// standard fonts it warmed up with, at first and once warmed up fully); one that reaches into
+// another figure's folder is refused there.
 TEST_F(Forked, EachFigureAsAFreshGhostscriptInItsOwnFolderOnly)
 {
     auto gs = Start(testutil::RealGs());
@@ -130,6 +132,7 @@ TEST_F(Forked, EachFigureAsAFreshGhostscriptInItsOwnFolderOnly)
         std::string figure;
         int exit;
     } cases[] = {
+        {"a fill in CMYK", Figure("0 0.5 1 0.1 setcmykcolor 5 5 20 20 rectfill"), 0},
         {"operators and fonts redefined",
          Figure("userdict /rectfill { pop pop pop pop } put Fontmap /Courier Fontmap /Times-Roman get put"), 0},
         {"another figure's folder written", Figure("(" + other + "/in.eps) (w) file closefile"), 1},
@@ -138,6 +141,12 @@ TEST_F(Forked, EachFigureAsAFreshGhostscriptInItsOwnFolderOnly)
         {"a quit before its page is shown", FigureEnding("quit"), 0},
         {"a page put out when its device goes", Figure("<< /EndPage { exch pop 2 le } >> setpagedevice"), 0},
         {"the null device left in place", Figure("nulldevice"), 0},
+        {"every colour model and standard fonts",
+         Figure("0.3 setgray 2 2 8 8 rectfill 0 1 0.2 0 setcmykcolor 12 2 8 8 rectfill "
+                "/Helvetica-Bold findfont 9 scalefont setfont 2 30 moveto (Ab) show /Symbol findfont 9 scalefont "
+                "setfont (ab) show /ZapfDingbats findfont 9 scalefont setfont (a) show /Times-Italic findfont 9 "
+                "scalefont setfont (Tx) show"),
+         0},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].what);
@@ -184,6 +193,121 @@ TEST_F(Forked, ACancelEndsEveryFigureAtOnce)
     const std::string folder = FigureFolder("later", Figure(""));
     EXPECT_FALSE(gs->Convert(folder, folder + "/in.eps", folder + "/out.pdf", {}).has_value())
         << "the helper is gone with its figures";
+}
+
+// A helper that answers what is no answer (words that are none, a last line cut before its line
+// break, or nothing at all past the figure's time limit) is ended, and every figure goes on in a
+// fresh process, each as a fresh Ghostscript converts it.
+TEST_F(Forked, AHelperWhoseAnswerIsNoneIsEndedAndTheFiguresGoOnFresh)
+{
+    const struct {
+        const char* mode;
+        int timeoutSeconds;
+    } cases[] = {{"garble", 0}, {"cut", 0}, {"mute", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::string pid = dir_ / (std::string(c.mode) + ".pid");
+        const std::string helper = dir_.WriteStandIn(std::string(c.mode) + " helper",
+                                                     "pid " + pid + "\nrelay-helper " + ForkedGhostscript::HelperPath() +
+                                                         " " + c.mode + "\n");
+        const std::string init = run_.Path() + "/init";
+        ASSERT_TRUE(platform::MakePrivateFolder(init));
+        ConversionSettings settings = config::ConversionSettingsOf(SettingsRecord(), testutil::RealGs());
+        settings.timeoutSeconds = c.timeoutSeconds;
+        const auto start = std::chrono::steady_clock::now();
+        const auto tooLong = [&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(30); };
+        const FigureGhostscript gs(settings, 3, 2, init, tooLong, helper);
+        run_.RemoveEntry("init");
+        ASSERT_TRUE(gs.Forked()) << "its ready line came through";
+        for (int i = 0; i < 3; ++i) {
+            const std::string folder = FigureFolder(std::string(c.mode) + std::to_string(i), Figure(""));
+            const GhostscriptEnd end = gs.Convert(folder, folder + "/in.eps", folder + "/out.pdf", tooLong);
+            EXPECT_EQ(0, end.exitCode) << "figure " << i;
+            EXPECT_FALSE(tooLong()) << "figure " << i << " waited on the helper";
+        }
+        EXPECT_FALSE(testutil::ProcessAlive(std::stoi(testutil::ReadFile(pid)))) << "the helper was ended";
+    }
+}
+
+// What each of the figures at once may take: together within three quarters of the memory
+// available, each at most 2 GiB, fewer at once rather than each under 512 MiB.
+TEST(FigureMemory, TheCapsTogetherStayWithinTheMemoryAvailable)
+{
+    constexpr uint64_t kMiB = uint64_t{1} << 20;
+    const struct {
+        uint64_t available;
+        int atOnce;
+        uint64_t each;
+        int running;
+    } cases[] = {
+        {64 * 1024 * kMiB, 15, 2048 * kMiB, 15},   // plenty: the most each may take
+        {24 * 1024 * kMiB, 15, 1228 * kMiB, 15},   // 18 GiB shared by 15
+        {2048 * kMiB, 15, 512 * kMiB, 3},          // short: three at once, 512 MiB each
+        {400 * kMiB, 4, 300 * kMiB, 1},            // shorter still: one, with what there is
+        {0, 6, 2048 * kMiB, 6},                    // not known: as before
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.available / kMiB);
+        const FigureGhostscript::MemoryShare share = FigureGhostscript::ShareMemory(c.available, c.atOnce);
+        EXPECT_EQ(c.running, share.atOnce);
+        EXPECT_NEAR(static_cast<double>(c.each), static_cast<double>(share.bytesEach), static_cast<double>(kMiB));
+        if (c.available > 0) {
+            EXPECT_LE(share.bytesEach * static_cast<uint64_t>(share.atOnce), c.available / 4 * 3);
+        }
+    }
+}
+
+// Fifteen figures that allocate without end, run as many at once as 2 GiB of memory lets, each
+// fail with their own VMerror, and the figures among them convert; where the system caps the
+// files a process writes (POSIX), a figure that writes one past its cap fails too, and the file
+// is no larger. On both ways of running figures at once.
+TEST(FigureMemory, EndlessFiguresFailEachWithItsMessageAndTheOthersConvert)
+{
+    constexpr uint64_t kAvailable = uint64_t{2} << 30;
+    for (const ConversionEngine engine : {ConversionEngine::Parallel, ConversionEngine::Fresh}) {
+        if (engine == ConversionEngine::Parallel && !testutil::ForkingBuilt())
+            continue;
+        SCOPED_TRACE(engine == ConversionEngine::Parallel ? "forked" : "fresh");
+        const platform::WorkFolder run("vellora-test-");
+        ASSERT_TRUE(platform::MakePrivateFolder(run.Path() + "/init"));
+        ConversionSettings settings = config::ConversionSettingsOf(SettingsRecord(), testutil::RealGs());
+        settings.engine = engine;
+        const FigureGhostscript gs(settings, 21, 15, run.Path() + "/init", {}, ForkedGhostscript::HelperPath(),
+                                   kAvailable);
+        run.RemoveEntry("init");
+        ASSERT_EQ(3, gs.Memory().atOnce);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 21; ++i) {
+            threads.emplace_back([&, i] {
+                const std::string folder = run.Path() + "/f" + std::to_string(i);
+                ASSERT_TRUE(platform::MakePrivateFolder(folder));
+#ifdef _WIN32
+                const bool endless = i < 15, writer = false;
+#else
+                const bool endless = i < 15, writer = i == 20;
+#endif
+                testutil::WriteFile(folder + "/in.eps",
+                                    Figure(endless  ? "/d 1000 dict def 0 { 1 add dup d exch 4194304 string put } loop"
+                                           : writer ? "/s 1048576 string def /f (" + folder +
+                                                          "/big) (w) file def 640 { f s writestring } repeat f closefile"
+                                                    : ""));
+                const GhostscriptEnd end = gs.Convert(folder, folder + "/in.eps", folder + "/out.pdf", {});
+                if (endless) {
+                    EXPECT_NE(0, end.exitCode) << i;
+                    EXPECT_EQ(0u, end.firstError.rfind("Error: /VMerror", 0)) << i << ": " << end.firstError;
+                } else if (writer) {
+                    EXPECT_NE(0, end.exitCode);
+                    EXPECT_LE(platform::FileSize(folder + "/big"), static_cast<int64_t>(gs.Memory().bytesEach));
+                } else {
+                    EXPECT_EQ(0, end.exitCode) << i;
+                    EXPECT_GT(platform::FileSize(folder + "/out.pdf"), 0) << i;
+                }
+                run.RemoveEntry("f" + std::to_string(i));
+            });
+        }
+        for (std::thread& t : threads)
+            t.join();
+    }
 }
 
 }  // namespace

@@ -21,10 +21,21 @@ TEST(GsForkProtocol, EachLineReadsBackAsWritten)
     EXPECT_EQ(read.folder, figure.folder);
     EXPECT_EQ(read.input, figure.input);
     EXPECT_EQ(read.output, figure.output);
+    EXPECT_EQ(read.kind, gsfork::Figure::Kind::Convert);
+
+    const gsfork::Figure ink{"18", "/tmp/run/4", "/tmp/run/4/in.eps", "Mark0123", gsfork::Figure::Kind::Ink};
+    request = gsfork::RequestLine(ink);
+    request.pop_back();
+    ASSERT_TRUE(gsfork::ParseRequest(request, read));
+    EXPECT_EQ(read.kind, gsfork::Figure::Kind::Ink);
+    EXPECT_EQ(read.output, ink.output);
 
     long id = -1;
     int code = -1;
-    ASSERT_TRUE(gsfork::ParseAnswer(gsfork::AnswerLine("17", 137), id, code));
+    std::string answer = gsfork::AnswerLine("17", 137);
+    ASSERT_EQ(answer.back(), '\n');
+    answer.pop_back();
+    ASSERT_TRUE(gsfork::ParseAnswer(answer, id, code));
     EXPECT_EQ(id, 17);
     EXPECT_EQ(code, 137);
 
@@ -49,6 +60,38 @@ TEST(GsForkProtocol, WhatIsNoRequestIsRefused)
         gsfork::Figure figure;
         EXPECT_FALSE(gsfork::ParseRequest(line, figure)) << line;
     }
+}
+
+// An answer is two whole decimal numbers and one blank: anything else is none, and the program
+// ends a helper that sends it.
+TEST(GsForkProtocol, WhatIsNoAnswerIsRefused)
+{
+    const char* const refused[] = {
+        "",
+        "17",                      // no exit code
+        "17 ",                     // an empty one
+        "17 0 0",                  // one word too many
+        "17  0",                   // two blanks
+        " 17 0",                   // a blank before
+        "17 0\r",                  // anything after
+        "+17 0",                   // a sign
+        "17 -1",                   // no process ends with that
+        "17 256",                  // nor that
+        "17 0x1",                  // a number that is none
+        "x 0",                     //
+        "99999999999999999999 0",  // an id past any number
+        "Error: /undefined in 17", // what a figure prints
+    };
+    for (const char* line : refused) {
+        long id = -1;
+        int code = -1;
+        EXPECT_FALSE(gsfork::ParseAnswer(line, id, code)) << line;
+    }
+    long id = -1;
+    int code = -1;
+    ASSERT_TRUE(gsfork::ParseAnswer("0 255", id, code));
+    EXPECT_EQ(0, id);
+    EXPECT_EQ(255, code);
 }
 
 TEST(GsForkProtocol, AReadyLineOnlyCountsWhole)

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -64,4 +66,35 @@ TEST(IconFiles, TheSvgDrawsTheSamePicture)
     EXPECT_LT(DifferingShare(Argb(svg), drawn), 0.01);
     // A picture that is not the icon differs far more: the comparison can tell.
     EXPECT_GT(DifferingShare(Argb(svg), drawn.mirrored(true, false)), 0.05);
+}
+
+// The Windows program's icon file, kept in packaging/windows/ for its build: each of its pictures
+// is the window icon at its size, so that Explorer, the Start menu and the installer show the
+// drawing the windows show. When the drawing changes, make the file again with
+//   build/packaging/render_icons --ico packaging/windows/vellora.ico 16 24 32 48 64 128 256
+TEST(IconFiles, TheWindowsIconFileHoldsTheWindowsIconAtEverySize)
+{
+    const std::string file = testutil::ReadFile(VELLORA_PACKAGING_DIR "/windows/vellora.ico");
+    auto u16 = [&](size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(file[at]) |
+                                                             static_cast<unsigned char>(file[at + 1]) << 8); };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    ASSERT_GE(file.size(), 6u);
+    ASSERT_EQ(0u, u16(0));
+    ASSERT_EQ(1u, u16(2)) << "an icon, not a cursor";
+    const unsigned count = u16(4);
+    ASSERT_GE(file.size(), 6 + 16 * count);
+    std::vector<int> sizes;
+    for (unsigned i = 0; i < count; ++i) {
+        const size_t entry = 6 + 16 * i;
+        const int side = static_cast<unsigned char>(file[entry]) == 0 ? 256 : static_cast<unsigned char>(file[entry]);
+        SCOPED_TRACE(side);
+        sizes.push_back(side);
+        const unsigned length = u32(entry + 8), offset = u32(entry + 12);
+        ASSERT_LE(static_cast<size_t>(offset) + length, file.size());
+        const QImage picture = QImage::fromData(reinterpret_cast<const uchar*>(file.data() + offset),
+                                                static_cast<int>(length), "PNG");
+        ASSERT_EQ(QSize(side, side), picture.size());
+        EXPECT_TRUE(Argb(picture) == Argb(ProgramImage(side))) << "pixel for pixel: make the file again";
+    }
+    EXPECT_EQ((std::vector<int>{16, 24, 32, 48, 64, 128, 256}), sizes);
 }

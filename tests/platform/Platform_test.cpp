@@ -669,6 +669,37 @@ TEST(CommandLine, SplitsAsTheCRuntimeSplits)
 }
 #endif
 
+// Wildcards in a file given on the command line: the shell's to expand on POSIX, the program's on
+// Windows, where cmd.exe hands them over as typed.
+TEST(CommandLine, FileArgumentsWithWildcardsAreTheSystemsToExpand)
+{
+    TempDir dir;
+    for (const char* name : {"fig10.eps", "fig2.EPS", "b.eps", "b.epsi", "notes.txt", "hidden.eps"})
+        dir.Write(name, "x");
+    dir.MakeDir("sub.eps");
+    ASSERT_TRUE(SetFileAttributes(dir / "hidden.eps", faHidden));
+    const std::string in = dir.Path() + PathDelim;
+    struct Case {
+        std::string word;
+        std::vector<std::string> windows;   // on POSIX every word stays as it is
+    } cases[] = {
+        {in + "*.eps", {in + "b.eps", in + "fig10.eps", in + "fig2.EPS", in + "sub.eps"}},
+        {in + "fig?.eps", {in + "fig2.EPS"}},
+        {in + "b.*", {in + "b.eps", in + "b.epsi"}},
+        {in + "*.pdf", {in + "*.pdf"}},   // nothing matches: reported missing as it stands
+        {in + "b.eps", {in + "b.eps"}},
+        {dir.Path() + "/fig1*", {dir.Path() + "/fig10.eps"}},   // the folder part as typed
+        {dir.Path() + "*" + PathDelim + "b.eps", {dir.Path() + "*" + PathDelim + "b.eps"}},   // only the last part
+    };
+    for (const Case& c : cases) {
+#ifndef _WIN32
+        EXPECT_EQ(std::vector<std::string>{c.word}, ExpandFileArgument(c.word)) << c.word;
+#else
+        EXPECT_EQ(c.windows, ExpandFileArgument(c.word)) << c.word;
+#endif
+    }
+}
+
 TEST(CommandLine, QuotingIsTheExactInverseOfSplitting)
 {
     const std::string nasty[] = {
@@ -940,6 +971,24 @@ TEST(Process, StopEndsAChildThatWouldRunForever)
 #endif
 }
 
+// The processors the program may use are those it was started on (taskset, start /affinity), not
+// all the machine has.
+TEST(Process, TheProcessorCountFollowsTheProcessorsThisProgramMayRunOn)
+{
+    const int all = ProcessorCount();
+    ASSERT_GE(all, 1);
+    if (all < 2)
+        GTEST_SKIP() << "one processor: nothing to leave out";
+    ASSERT_TRUE(testutil::KeepToProcessors(all - 1));
+    const int kept = ProcessorCount();
+    ASSERT_TRUE(testutil::KeepToProcessors(1));
+    const int one = ProcessorCount();
+    testutil::RestoreProcessors();
+    EXPECT_EQ(all - 1, kept);
+    EXPECT_EQ(1, one);
+    EXPECT_EQ(all, ProcessorCount());
+}
+
 // A started program ends when the program that started it dies, however it dies.
 TEST(Process, AChildEndsWhenItsStarterDies)
 {
@@ -976,13 +1025,16 @@ TEST(Process, PipesCarryLinesBothWays)
     std::string line;
     EXPECT_EQ(Process::ReadStatus::TimedOut, child.ReadLine(line, 50)) << "nothing sent yet";
     ASSERT_TRUE(child.WriteInput("one\ntwo\n"));
-    EXPECT_EQ(Process::ReadStatus::Line, child.ReadLine(line, 5000));
+    bool whole = false;
+    EXPECT_EQ(Process::ReadStatus::Line, child.ReadLine(line, 5000, &whole));
     EXPECT_EQ("got one", line);
+    EXPECT_TRUE(whole);
     EXPECT_EQ(Process::ReadStatus::Line, child.ReadLine(line, 5000));
     EXPECT_EQ("got two", line);
     child.CloseInput();
-    EXPECT_EQ(Process::ReadStatus::Line, child.ReadLine(line, 5000));
+    EXPECT_EQ(Process::ReadStatus::Line, child.ReadLine(line, 5000, &whole));
     EXPECT_EQ("tail", line) << "a last line without its line break";
+    EXPECT_FALSE(whole) << "and it says so";
     EXPECT_EQ(Process::ReadStatus::Closed, child.ReadLine(line, 5000));
     EXPECT_EQ(0, child.Wait());
     EXPECT_FALSE(child.WriteInput("late\n")) << "a child that has gone takes no input, and this program lives on";
@@ -1037,12 +1089,15 @@ TEST(Process, AnEndlessLineComesInPiecesOfBoundedLength)
         std::string line;
         ASSERT_EQ(Process::ReadStatus::Line, child.ReadLine(line, 5000));
         EXPECT_EQ("ready", line);
-        size_t total = 0;
-        while (child.ReadLine(line, 5000) == Process::ReadStatus::Line && line != "after") {
+        size_t total = 0, wholes = 0;
+        bool whole = false;
+        while (child.ReadLine(line, 5000, &whole) == Process::ReadStatus::Line && line != "after") {
             EXPECT_LE(line.size(), Process::kMaxLineLength);
             total += line.size();
+            wholes += whole ? 1 : 0;
         }
         EXPECT_EQ(length, total);
+        EXPECT_EQ(1u, wholes) << "only the piece that ends with the line break is a whole line";
         EXPECT_EQ("after", line);
         EXPECT_EQ(0, child.Wait());
     }
@@ -1187,6 +1242,17 @@ const char* const kTempVariable = "TMPDIR";
 const char* const kTempVariable = "TMP";   // the first the system looks at
 #endif
 
+// Where the lock of the work folder at folder lies: in it on POSIX, where a killed program's lock
+// stays with its folder; beside it on Windows, made before the folder and removed after it.
+std::string LockOf(const std::string& folder)
+{
+#ifndef _WIN32
+    return folder + "/lock";
+#else
+    return folder + ".lock";
+#endif
+}
+
 TEST(WorkFolders, PrivateLockedAndGoneAfterwards)
 {
     TempDir tmp;
@@ -1207,13 +1273,15 @@ TEST(WorkFolders, PrivateLockedAndGoneAfterwards)
             EXPECT_EQ(0700u, st.st_mode & 0777u) << level;
         }
 #else
-        EXPECT_TRUE(OpenRefused(ExtractFileDir(path) + "\\lock")) << "the lock is held without sharing";
+        EXPECT_TRUE(OpenRefused(LockOf(ExtractFileDir(path)))) << "the lock is held without sharing";
 #endif
         testutil::WriteFile(path + PathDelim + "work.pdf", "x");
         RemoveAbandonedWorkFolders("vellora-");
         EXPECT_TRUE(DirectoryExists(path)) << "a held folder is never taken for a left-over";
     }
     EXPECT_FALSE(PathExists(ExtractFileDir(path)));
+    EXPECT_FALSE(PathExists(LockOf(ExtractFileDir(path))));
+    EXPECT_EQ("", testutil::ListNames(tmp.Path()));
 }
 
 // Between two programs' work the folder is cleared of everything but what is named. The lock is
@@ -1245,6 +1313,36 @@ TEST(WorkFolders, RemoveAllButKeepsTheNamedEntriesAndTheLockIsOutOfReach)
     EXPECT_TRUE(DirectoryExists(folder.Path())) << "the folder is still held by its lock";
 }
 
+// A program really killed while it holds its folder: the folder stays while the program runs,
+// whatever clean-up another start makes, and the next clean-up after its death removes it and its
+// lock, with what was in it.
+TEST(WorkFolders, AKilledProgramsFolderGoesWithTheNextCleanUpAndNoSooner)
+{
+    TempDir dir, tmp;
+    const testutil::ScopedEnvironment env(kTempVariable, tmp.Path());
+    const std::string noted = dir / "folder";
+    Process holder;
+    LaunchOptions options;
+    options.arguments = {dir.WriteStandIn("holder", "pid " + (dir / "pid") + "\nwork-folder vellora- " + noted + "\nsleep 600")};
+    ASSERT_TRUE(holder.Start(options));
+    for (int i = 0; i < 1000 && testutil::ReadFile(noted).find('\n') == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string inner = testutil::ReadFile(noted);
+    ASSERT_FALSE(inner.empty()) << "the holder made its folder";
+    inner.pop_back();
+    const std::string folder = ExtractFileDir(inner);
+    RemoveAbandonedWorkFolders("vellora-");
+    EXPECT_TRUE(FileExists(inner + PathDelim + "fig.eps")) << "a running program's folder stays";
+
+    testutil::KillProcess(std::stoi(testutil::ReadFile(dir / "pid")));
+    holder.Wait();
+    EXPECT_TRUE(DirectoryExists(folder)) << "a killed program removes nothing";
+    RemoveAbandonedWorkFolders("vellora-");
+    EXPECT_FALSE(PathExists(folder));
+    EXPECT_FALSE(PathExists(LockOf(folder)));
+    EXPECT_EQ("", testutil::ListNames(tmp.Path()));
+}
+
 // What a killed program left is removed; anything that is not plainly such a folder of this
 // user's, or is still held, stays.
 TEST(WorkFolders, OnlyAbandonedFoldersOfThisUserAreRemoved)
@@ -1254,14 +1352,26 @@ TEST(WorkFolders, OnlyAbandonedFoldersOfThisUserAreRemoved)
     auto leftOver = [&](const std::string& name, unsigned mode) {
         const std::string path = tmp.MakeDir(name);
         std::filesystem::permissions(path, static_cast<std::filesystem::perms>(mode));
-        testutil::WriteFile(path + PathDelim + "lock", "");
+        testutil::WriteFile(LockOf(path), "");
         testutil::WriteFile(path + PathDelim + "vellora.tmp-of-eps", "x");
         return path;
     };
     const std::string abandoned = leftOver("vellora-abcdefghij12", 0700);
     const std::string odd = leftOver("vellora-abc", 0700);
     const std::string unlocked = tmp.MakeDir("vellora-abcdefghij15");
-    std::vector<std::string> kept = {odd, unlocked};
+    testutil::WriteFile(unlocked + PathDelim + "fig.eps", "x");
+    std::vector<std::string> kept = {odd};
+    std::vector<std::string> removed = {abandoned, LockOf(abandoned)};
+#ifndef _WIN32
+    kept.push_back(unlocked);   // never made so: its lock is made before it shows under its name
+#else
+    // A lock is made before its folder and removed after it: a folder without one is nobody's,
+    // and a lock without its folder is a killed program's too.
+    removed.push_back(unlocked);
+    const std::string lockAlone = tmp.Write("vellora-abcdefghij17.lock", "");
+    removed.push_back(lockAlone);
+    kept.push_back(tmp.Write("vellora-abc.lock", ""));
+#endif
 #ifndef _WIN32
     const std::string open = leftOver("vellora-abcdefghij13", 0755);
     const std::string other = leftOver("vellora-abcdefghij14", 0700);
@@ -1276,8 +1386,10 @@ TEST(WorkFolders, OnlyAbandonedFoldersOfThisUserAreRemoved)
 #endif
     const WorkFolder held("vellora-");
     kept.push_back(held.Path());
+    kept.push_back(LockOf(ExtractFileDir(held.Path())));
     RemoveAbandonedWorkFolders("vellora-");
-    EXPECT_FALSE(PathExists(abandoned));
+    for (const std::string& path : removed)
+        EXPECT_FALSE(PathExists(path)) << path;
     for (const std::string& path : kept)
         EXPECT_TRUE(PathExists(path)) << path;
 #ifndef _WIN32

@@ -75,6 +75,11 @@ bool HeldOpen(const std::string& path);
 bool ProcessAlive(int pid);
 // Ends the process with this id at once, as a crash would.
 void KillProcess(int pid);
+// Lets this process run on the first count of the processors it may run on now, as taskset or
+// start /affinity would have started it; false where that cannot be done. RestoreProcessors gives
+// back what it had before.
+bool KeepToProcessors(int count);
+void RestoreProcessors();
 // The real Ghostscript the tests convert with: its path.
 std::string RealGs();
 // Whether the tests run under Wine, where the Linux side is at hand through Shell.

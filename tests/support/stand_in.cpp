@@ -21,12 +21,23 @@
 //                    and back. With NAME, Ghostscript is killed when $TMPDIR/NAME appears (the
 //                    file is then removed); with ONCE too, only when the file ONCE is not there
 //                    yet (it is made then): later, $TMPDIR/go-on is made instead.
+//   relay-helper PROGRAM MODE
+//                    runs PROGRAM (a fork helper) with these arguments, standard input passed on
+//                    as it comes, its first line (the ready line) passed back as it is and every
+//                    later one as MODE says: garble (each given as "what?"), mute (none passed
+//                    back) or cut (the first one's id and the code 1 without a line break, and
+//                    this program ends there)
+//   work-folder PREFIX FILE
+//                    makes a private working folder as the program makes one, named with PREFIX,
+//                    puts a file in it and writes its path and a line break to FILE; it lasts until
+//                    this program ends
 //   run FILE         runs the program FILE and ends with its exit code
 //   exit CODE        ends here with this code (without one: 0)
 #include "platform/CommandLine.h"
 #include "platform/Files.h"
 #include "platform/Names.h"
 #include "platform/Process.h"
+#include "platform/WorkFolder.h"
 
 #include <chrono>
 #include <cstdio>
@@ -34,6 +45,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -144,6 +156,25 @@ bool KillNow(const std::string& watched, const std::string& once)
     return true;
 }
 
+// The relayed program's input, touched under this lock only.
+std::mutex input;
+
+// Standard input passed on to child as it comes (each read takes what is there); the thread may
+// still wait on it at the end.
+void PassInputOn(platform::Process& child)
+{
+    std::thread([&child] {
+        char buffer[4096];
+        for (int n; (n = VELLORA_READ(0, buffer, sizeof buffer)) > 0;) {
+            const std::lock_guard<std::mutex> hold(input);
+            if (!child.WriteInput(std::string(buffer, static_cast<size_t>(n))))
+                break;
+        }
+        const std::lock_guard<std::mutex> hold(input);
+        child.CloseInput();
+    }).detach();
+}
+
 int RelayGs(const std::vector<std::string>& args, const std::string& rest)
 {
     std::string tmp, name = rest.substr(0, rest.find(' ')), once;
@@ -160,19 +191,7 @@ int RelayGs(const std::vector<std::string>& args, const std::string& rest)
     options.pipeInput = options.pipeOutput = true;
     if (!gs.Start(options))
         return 127;
-    // Standard input is passed on as it comes (each read takes what is there); this thread may
-    // still wait on it at the end. Ghostscript's input is touched under the lock only.
-    static std::mutex input;
-    std::thread([&gs] {
-        char buffer[4096];
-        for (int n; (n = VELLORA_READ(0, buffer, sizeof buffer)) > 0;) {
-            const std::lock_guard<std::mutex> hold(input);
-            if (!gs.WriteInput(std::string(buffer, static_cast<size_t>(n))))
-                break;
-        }
-        const std::lock_guard<std::mutex> hold(input);
-        gs.CloseInput();
-    }).detach();
+    PassInputOn(gs);
     bool watching = !watched.empty();
     for (std::string line;;) {
         const platform::Process::ReadStatus status = gs.ReadLine(line, 20);
@@ -197,6 +216,40 @@ int RelayGs(const std::vector<std::string>& args, const std::string& rest)
     std::_Exit(code);
 }
 
+int RelayHelper(const std::vector<std::string>& args, const std::string& rest)
+{
+    const size_t blank = rest.rfind(' ');
+    const std::string program = rest.substr(0, blank), mode = rest.substr(blank + 1);
+    platform::Process helper;
+    platform::LaunchOptions options;
+    options.arguments = {program};
+    options.arguments.insert(options.arguments.end(), args.begin(), args.end());
+    options.pipeInput = options.pipeOutput = true;
+    if (!helper.Start(options))
+        return 127;
+    PassInputOn(helper);
+    bool ready = false;
+    for (std::string line;;) {
+        const platform::Process::ReadStatus status = helper.ReadLine(line, 20);
+        if (status == platform::Process::ReadStatus::Closed)
+            break;
+        if (status != platform::Process::ReadStatus::Line)
+            continue;
+        if (!ready || mode == "garble")
+            std::fputs(((ready ? std::string("what?") : line) + "\n").c_str(), stdout);
+        if (ready && mode == "cut") {
+            std::fputs((line.substr(0, line.find(' ')) + " 1").c_str(), stdout);
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+        std::fflush(stdout);
+        ready = true;
+    }
+    const std::lock_guard<std::mutex> hold(input);
+    const int code = helper.Wait();
+    std::_Exit(code);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -204,6 +257,7 @@ int main(int argc, char** argv)
     std::vector<std::string> args = platform::CommandLineWords(argc, argv);
     args.erase(args.begin());
     std::istringstream steps(Read(platform::ExecutablePath() + ".steps"));
+    std::unique_ptr<platform::WorkFolder> workFolder;
     for (std::string step; std::getline(steps, step);) {
         if (!Applies(step, args))
             continue;
@@ -248,6 +302,13 @@ int main(int argc, char** argv)
             return platform::RunProcess(GsWords(args));
         } else if (verb == "relay-gs") {
             return RelayGs(args, rest);
+        } else if (verb == "relay-helper") {
+            return RelayHelper(args, rest);
+        } else if (verb == "work-folder") {
+            const size_t gap = rest.find(' ');
+            workFolder = std::make_unique<platform::WorkFolder>(rest.substr(0, gap));
+            Put(workFolder->Path() + platform::PathDelim + "fig.eps", "%!PS\n");
+            Put(rest.substr(gap + 1), workFolder->Path() + "\n");
         } else if (verb == "run") {
             return platform::RunProcess({rest});
         } else if (verb == "exit") {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -72,6 +73,38 @@ bool ProcessAlive(int pid)
 void KillProcess(int pid)
 {
     kill(pid, SIGKILL);
+}
+
+namespace {
+cpu_set_t g_processorsBefore;
+bool g_processorsKept = false;
+}  // namespace
+
+bool KeepToProcessors(int count)
+{
+    cpu_set_t now, kept;
+    if (sched_getaffinity(0, sizeof now, &now) != 0 || CPU_COUNT(&now) < count)
+        return false;
+    CPU_ZERO(&kept);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+        if (CPU_ISSET(cpu, &now)) {
+            CPU_SET(cpu, &kept);
+            ++taken;
+        }
+    }
+    if (sched_setaffinity(0, sizeof kept, &kept) != 0)
+        return false;
+    if (!g_processorsKept)
+        g_processorsBefore = now;
+    g_processorsKept = true;
+    return true;
+}
+
+void RestoreProcessors()
+{
+    if (g_processorsKept)
+        sched_setaffinity(0, sizeof g_processorsBefore, &g_processorsBefore);
+    g_processorsKept = false;
 }
 
 std::string RealGs()

@@ -135,6 +135,37 @@ void KillProcess(int pid)
     }
 }
 
+namespace {
+DWORD_PTR g_processorsBefore = 0;
+}  // namespace
+
+bool KeepToProcessors(int count)
+{
+    DWORD_PTR now = 0, system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &now, &system))
+        return false;
+    DWORD_PTR kept = 0;
+    int taken = 0;
+    for (DWORD_PTR bit = 1; bit != 0 && taken < count; bit <<= 1) {
+        if (now & bit) {
+            kept |= bit;
+            ++taken;
+        }
+    }
+    if (taken < count || !SetProcessAffinityMask(GetCurrentProcess(), kept))
+        return false;
+    if (!g_processorsBefore)
+        g_processorsBefore = now;
+    return true;
+}
+
+void RestoreProcessors()
+{
+    if (g_processorsBefore)
+        SetProcessAffinityMask(GetCurrentProcess(), g_processorsBefore);
+    g_processorsBefore = 0;
+}
+
 std::string RealGs()
 {
     wchar_t found[MAX_PATH + 1];
