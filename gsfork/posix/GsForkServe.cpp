@@ -34,8 +34,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often the server looks at its socket, its runs' ends and its idle time.
+// How often the server looks at its socket, its runs' ends and its idle time; how long no run comes
+// before it warms up fully.
 constexpr int kWatchMs = 1000;
+constexpr int kWarmUpAfterMs = 200;
 constexpr int kBacklog = 64;
 
 // The server's lock, held while it lives; no run's process keeps it.
@@ -245,10 +247,11 @@ int ServeRuns(Interpreter& gs, const std::string& socket, const std::vector<std:
     if (listener < 0)
         return 1;
     int runs = 0;
-    auto idleSince = Clock::now();
+    auto idleSince = Clock::now(), lastRun = Clock::now();
+    bool warm = false;
     for (;;) {
         pollfd p{listener, POLLIN, 0};
-        const int woken = poll(&p, 1, kWatchMs);
+        const int woken = poll(&p, 1, warm ? kWatchMs : kWarmUpAfterMs);
         for (pid_t ended; (ended = waitpid(-1, nullptr, WNOHANG)) > 0;) {
             if (--runs == 0)
                 idleSince = Clock::now();
@@ -257,7 +260,17 @@ int ServeRuns(Interpreter& gs, const std::string& socket, const std::vector<std:
             break;
         if (woken > 0 && (p.revents & POLLIN)) {
             runs += TakeRun(gs, listener, own);
+            lastRun = Clock::now();
             continue;
+        }
+        // Warmed up fully (CMYK's colour link, every standard font) once no run has come for a
+        // moment, so that runs that come together, as a build starts them, are not kept waiting;
+        // the runs that come later fork from the warm interpreter. One that fails at it may not be
+        // as it was: it serves no more.
+        if (!warm && Clock::now() - lastRun >= std::chrono::milliseconds(kWarmUpAfterMs)) {
+            warm = true;
+            if (!PrepareForForks(gs, WarmUp::Full))
+                break;
         }
         if (runs == 0 && Clock::now() - idleSince >= std::chrono::seconds(kIdleSeconds))
             break;

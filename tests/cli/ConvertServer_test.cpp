@@ -175,8 +175,10 @@ TEST_F(ConvertServer, ALaterRunIsServedByTheServerAnEarlierOneLeft)
     const int server = ReadyServer();
     ASSERT_GT(server, 0) << "the first run left a server";
 
-    const std::vector<std::string> later = {Figure("busy.eps", kBusy), Figure("text.eps", "/Courier findfont 9 "
-                                                                                          "scalefont setfont 50 20 moveto (Ag) show")};
+    const std::vector<std::string> later = {
+        Figure("busy.eps", kBusy), Figure("text.eps", "/Courier findfont 9 scalefont setfont 50 20 moveto (Ag) show"),
+        Figure("cmyk.eps", "0 1 0 0 setcmykcolor 50 10 30 20 rectfill /Bookman-Light findfont 9 scalefont setfont "
+                           "50 35 moveto (Bk) show")};
     EXPECT_GE(MostBelowWhile(server, [&] { EXPECT_EQ(0, Convert(later)); }), 2u) << "a run and its figure";
     for (const std::string& eps : later) {
         const std::string name = platform::ExtractFileName(platform::ChangeFileExt(eps, ".pdf"));
