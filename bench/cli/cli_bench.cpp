@@ -266,17 +266,22 @@ int main()
         Timed(clean);
         EndServers(servers);
     };
-    // The same again with a server ready as each starts, as in a build a moment after the last.
-    const auto ready = [&] {
-        Timed(clean);
-        AwaitServer(servers);
+    // The same again with a server ready as each starts, as in a build a moment after the last: one
+    // left by a call in the same current folder (a server serves the calls of its own folder).
+    const auto readyIn = [&](const std::string& folder) {
+        return [&, folder] {
+            Timed(clean);
+            EndServers(servers);
+            Timed("cd " + Quoted(folder) + " && " + convert + outfile);
+            AwaitServer(servers);
+        };
     };
     const std::string jobs = " -j" + std::to_string(cores);
     Way folder{convert + Quoted(built), fresh, {}};
     Way make{"make -s" + jobs + " -C " + Quoted(built), fresh, {}};
     Way makeAlone{"make -s" + jobs + " -f Makefile.alone -C " + Quoted(built), fresh, {}};
-    Way folderReady{folder.command, ready, {}};
-    Way makeReady{make.command, ready, {}};
+    Way folderReady{folder.command, readyIn(fs::current_path().string()), {}};
+    Way makeReady{make.command, readyIn(built), {}};
     Interleave({&folder, &make, &makeAlone, &folderReady, &makeReady}, 3, 1);
     if (PdfCount(built) != 100)
         Fail("make did not write 100 PDFs");
