@@ -54,7 +54,7 @@ FigureGhostscript::FigureGhostscript(const ConversionSettings& settings, int fil
         return;
     if (settings.server) {
         server_ = std::make_unique<GsServer>(settings, helperPath, memory_.bytesEach, std::min(memory_.atOnce, fileTotal),
-                                             initFolder, stop);
+                                             stop);
         forked_ = server_->Reached();
     }
     if (!forked_ && fileTotal >= kFilesForForking)

@@ -22,6 +22,8 @@ constexpr int kReadyLimitMs = 2000;
 constexpr int kStartLimitMs = 10000;
 constexpr int kLookAgainMs = 1;
 constexpr int kHandOverLimitMs = 10000;
+// Beside the socket: the mark of a configuration no server can serve.
+const char* const kUnservedSuffix = ".unserved";
 
 // 64-bit FNV-1a over texts, each ended by a NUL.
 uint64_t Hash(const std::vector<std::string>& texts)
@@ -54,28 +56,60 @@ std::string SocketName(const std::string& helper, const std::vector<std::string>
 }  // namespace
 
 GsServer::GsServer(const ConversionSettings& settings, const std::string& helper, uint64_t memoryLimitBytes,
-                   int atOnce, const std::string& initFolder, const std::function<bool()>& stop)
+                   int atOnce, const std::function<bool()>& stop)
 {
     if (helper.empty() || !gscommand::ForkableParameters(settings.parameters))
         return;
     const std::vector<std::string> arguments = ForkedGhostscript::HelperArguments(settings, memoryLimitBytes);
     const std::vector<std::string> surroundings = Surroundings();
     socket_ = platform::UserSocketPath(SocketName(helper, gsfork::InterpreterWords(arguments), surroundings));
-    if (socket_.empty())
+    if (socket_.empty() || Unserved())
         return;
-    // The configured Ghostscript is looked at while the server answers.
-    std::future<platform::FileIdentity> library = std::async(std::launch::async, [&] {
-        return ForkedGhostscript::ConfiguredLibrary(settings.program, initFolder, stop);
-    });
-    std::unique_ptr<platform::LineChannel> connection = Connect(stop);
-    const platform::FileIdentity configured = library.get();
-    if (connection && configured.valid &&
-        connection->WriteInput(gsfork::HelloLine({atOnce, arguments, surroundings})))
-        reached_ = ForkedGhostscript::WhenReady(std::move(connection), configured, std::max(settings.timeoutSeconds, 0),
-                                                stop, kReadyLimitMs);
-    if (lock_.IsOpen() && configured.valid)
-        Start(helper, arguments);
-    lock_.Close();
+    // The configured Ghostscript is looked at, its temporary files in the servers' folder, while the
+    // server answers.
+    std::future<platform::FileIdentity> library =
+        std::async(std::launch::async, [program = settings.program, folder = Folder(), stop] {
+            return ForkedGhostscript::ConfiguredLibrary(program, folder, stop);
+        });
+    if (std::unique_ptr<platform::LineChannel> connection = Connect(stop)) {
+        const platform::FileIdentity configured = library.get();
+        if (configured.valid && connection->WriteInput(gsfork::HelloLine({atOnce, arguments, surroundings})))
+            reached_ = ForkedGhostscript::WhenReady(std::move(connection), configured,
+                                                    std::max(settings.timeoutSeconds, 0), stop, kReadyLimitMs);
+    } else if (lock_.IsOpen()) {
+        // This run converts as without a server, and starts one beside it once its Ghostscript
+        // has been looked at. The helper is waited for on the thread that started it: the system
+        // ends a started program with the thread that started it.
+        starter_ = std::thread([this, helper, arguments, library = std::move(library)]() mutable {
+            if (library.get().valid)
+                Start(helper, arguments);
+            else
+                MarkUnserved();
+        });
+    }
+}
+
+// A configuration whose Ghostscript no helper can be (a program that shows no Ghostscript library of
+// its own) is marked as such for a while, so that its runs neither look at it nor wait for a
+// server again and again.
+std::string GsServer::Folder() const
+{
+    return platform::ExcludeTrailingPathDelimiter(platform::ExtractFilePath(socket_));
+}
+
+bool GsServer::Unserved() const
+{
+    const int64_t marked = platform::ModificationTime(socket_ + kUnservedSuffix);
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    return marked >= 0 && now - marked < std::chrono::nanoseconds(std::chrono::seconds(gsfork::kIdleSeconds)).count();
+}
+
+void GsServer::MarkUnserved() const
+{
+    platform::DeleteFile(socket_ + kUnservedSuffix);
+    platform::CreateNewFile(socket_ + kUnservedSuffix);
 }
 
 // A connection to the server, waiting for one on its way (it holds the lock while it starts);
@@ -87,23 +121,24 @@ std::unique_ptr<platform::LineChannel> GsServer::Connect(const std::function<boo
         if (std::unique_ptr<platform::LineChannel> connection = platform::ConnectToOwnServer(socket_))
             return connection;
         lock_ = platform::TakeLock(gsfork::LockPathOf(socket_));
-        if (lock_.IsOpen() || (stop && stop()) || std::chrono::steady_clock::now() > deadline)
+        if (lock_.IsOpen() || Unserved() || (stop && stop()) || std::chrono::steady_clock::now() > deadline)
             return nullptr;
         std::this_thread::sleep_for(std::chrono::milliseconds(kLookAgainMs));
     }
 }
 
-// The helper started to serve at the socket, with the lock as its input: it leaves this program at
-// once, and no other run starts one while it initialises.
+// The helper started to serve at the socket, with the lock as its input: it hands the server over
+// to a process of its own at once and ends, and no other run starts one while it initialises.
 void GsServer::Start(const std::string& helper, std::vector<std::string> arguments)
 {
     arguments.insert(arguments.begin(), {helper, gsfork::kServeOption + socket_});
-    platform::LaunchOptions launch =
-        gscommand::LaunchIn(platform::ExcludeTrailingPathDelimiter(platform::ExtractFilePath(socket_)), std::move(arguments));
+    platform::LaunchOptions launch = gscommand::LaunchIn(Folder(), std::move(arguments));
     launch.inputFile = lock_.Handle();
-    starting_ = std::make_unique<platform::Process>();
-    if (!starting_->Start(launch))
-        starting_.reset();
+    platform::Process starting;
+    if (starting.Start(launch)) {
+        lock_.Close();
+        starting.Wait({}, kHandOverLimitMs);
+    }
 }
 
 // The served variables as the launch of a helper sets them, else as this program has them.
@@ -119,9 +154,8 @@ std::vector<std::string> GsServer::Surroundings()
     return entries;
 }
 
-// The helper hands the server over to a process of its own at once and ends.
 GsServer::~GsServer()
 {
-    if (starting_)
-        starting_->Wait({}, kHandOverLimitMs);
+    if (starter_.joinable())
+        starter_.join();
 }

@@ -15,17 +15,18 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class GsServer {
 public:
     // Reaches the server of the fork helper at helperPath for the settings when one serves them,
     // for a run of atOnce figures at once whose figures may each take memoryLimitBytes, once it is
-    // ready when one is on its way; where none is, starts one for later runs. initFolder: a folder
-    // of the run's, where the configured Ghostscript is looked at. stop is asked while it waits.
+    // ready when one is on its way; where none is, starts one for later runs beside the run. stop
+    // is asked while it waits.
     GsServer(const ConversionSettings& settings, const std::string& helperPath, uint64_t memoryLimitBytes, int atOnce,
-             const std::string& initFolder, const std::function<bool()>& stop);
-    ~GsServer();   // sees the server it started on its way
+             const std::function<bool()>& stop);
+    ~GsServer();   // sees the server it starts handed over
     GsServer(const GsServer&) = delete;
     GsServer& operator=(const GsServer&) = delete;
 
@@ -41,9 +42,12 @@ public:
 private:
     std::unique_ptr<platform::LineChannel> Connect(const std::function<bool()>& stop);
     void Start(const std::string& helper, std::vector<std::string> arguments);
+    std::string Folder() const;   // the socket's
+    bool Unserved() const;
+    void MarkUnserved() const;
 
     std::string socket_;
     platform::File lock_;
     std::unique_ptr<ForkedGhostscript> reached_;
-    std::unique_ptr<platform::Process> starting_;
+    std::thread starter_;
 };

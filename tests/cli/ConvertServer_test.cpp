@@ -16,6 +16,7 @@
 #include "tests/support/ConfigText.h"
 #include "tests/support/OnEachEngine.h"
 #include "tests/support/PdfLook.h"
+#include "tests/support/PidLog.h"
 #include "tests/support/Servers.h"
 #include "tests/support/TempDir.h"
 
@@ -486,6 +487,25 @@ TEST_F(ConvertServer, AServerEndsWhenItsGhostscriptIsUpdated)
     const int updated = ReadyServer();
     EXPECT_NE(server, updated);
     EXPECT_GT(MostBelowWhile(updated, [&] { EXPECT_EQ(0, Convert({busy})); }), 0u);
+}
+
+// A configured Ghostscript that no server can be (here a program that runs the real one as a
+// process of its own) leaves no server, and is looked at once: later runs start it only to convert,
+// as without a server.
+TEST_F(ConvertServer, AGhostscriptNoServerCanBeIsLookedAtOnceAndLeavesNone)
+{
+    const std::string log = dir_ / "started";
+    config_ = dir_.Write("wrapper.config", testutil::ConfigText(dir_.WriteStandIn("wrapper", "note-pid " + log +
+                                                                                              "\nrun-gs\n")));
+    const auto starts = [&] { return testutil::ReadPidLog(log).processes; };
+    EXPECT_EQ(0, Convert({Figure("first.eps")}));
+    EXPECT_EQ(2u, starts()) << "looked at, and its figure converted";
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(0, Convert({Figure("later" + std::to_string(i) + ".eps")}));
+        EXPECT_EQ(3u + i, starts()) << "its figure converted, and nothing else";
+    }
+    EXPECT_TRUE(testutil::ServersIn(servers_.Path()).empty());
+    EXPECT_TRUE(Sockets().empty());
 }
 
 // A server whose socket goes (its folder removed, say) ends, and leaves nothing behind.
