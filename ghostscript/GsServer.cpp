@@ -72,8 +72,9 @@ GsServer::GsServer(const ConversionSettings& settings, const std::string& helper
             return ForkedGhostscript::ConfiguredLibrary(program, folder, stop);
         });
     if (std::unique_ptr<platform::LineChannel> connection = Connect(stop)) {
+        const bool asked = connection->WriteInput(gsfork::HelloLine({atOnce, arguments, surroundings}));
         const platform::FileIdentity configured = library.get();
-        if (configured.valid && connection->WriteInput(gsfork::HelloLine({atOnce, arguments, surroundings})))
+        if (asked && configured.valid)
             reached_ = ForkedGhostscript::WhenReady(std::move(connection), configured,
                                                     std::max(settings.timeoutSeconds, 0), stop, kReadyLimitMs);
     } else if (lock_.IsOpen()) {
@@ -89,14 +90,14 @@ GsServer::GsServer(const ConversionSettings& settings, const std::string& helper
     }
 }
 
-// A configuration whose Ghostscript no helper can be (a program that shows no Ghostscript library of
-// its own) is marked as such for a while, so that its runs neither look at it nor wait for a
-// server again and again.
 std::string GsServer::Folder() const
 {
     return platform::ExcludeTrailingPathDelimiter(platform::ExtractFilePath(socket_));
 }
 
+// A configuration whose Ghostscript no helper can be (a program that shows no Ghostscript library of
+// its own) is marked as such for a while, so that its runs neither look at it nor wait for a
+// server again and again.
 bool GsServer::Unserved() const
 {
     const int64_t marked = platform::ModificationTime(socket_ + kUnservedSuffix);

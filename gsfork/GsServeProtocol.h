@@ -44,10 +44,10 @@ inline std::string InitialFolderOf(const std::string& socket)
 // fonts, the default paper, the programs and libraries found. A server serves only runs whose
 // helper would see each of them as the server does.
 constexpr const char* kServedVariables[] = {
-    "SOURCE_DATE_EPOCH", "TZ", "PATH", "GS_LIB", "GS_FONTPATH", "GS_OPTIONS", "GS_DEVICE", "CIDFSUBSTPATH", "CIDFSUBSTFONT",
-    "CIDFSUBSTFONTID", "PAPERSIZE", "PAPERCONF", "FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "HOME",
-    "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CACHE_HOME", "LANG", "LC_ALL", "LC_CTYPE",
-    "LC_NUMERIC", "LC_TIME", "LD_LIBRARY_PATH", "LD_PRELOAD"};
+    "SOURCE_DATE_EPOCH", "TZ", "PATH", "GS_LIB", "GS_FONTPATH", "GS_OPTIONS", "GS_DEVICE", "CIDFSUBSTPATH",
+    "CIDFSUBSTFONT", "CIDFSUBSTFONTID", "PAPERSIZE", "PAPERCONF", "FONTCONFIG_FILE", "FONTCONFIG_PATH",
+    "FONTCONFIG_SYSROOT", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CACHE_HOME", "LANG",
+    "LC_ALL", "LC_CTYPE", "LC_NUMERIC", "LC_TIME", "LD_LIBRARY_PATH", "LD_PRELOAD"};
 
 // A variable as the surroundings hold it: "NAME=VALUE", or the name alone when it is not set.
 inline std::string VariableEntry(const std::string& name, const char* value)

@@ -52,7 +52,8 @@ bool TakeLock(const std::string& path)
     struct stat given {}, named {};
     const bool handed = fstat(0, &given) == 0 && lstat(path.c_str(), &named) == 0 && S_ISREG(given.st_mode) &&
                         given.st_dev == named.st_dev && given.st_ino == named.st_ino;
-    lockFile = handed ? fcntl(0, F_DUPFD_CLOEXEC, 3) : open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    lockFile = handed ? fcntl(0, F_DUPFD_CLOEXEC, 3)
+                      : open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (handed) {
         const int null = open("/dev/null", O_RDONLY);
         dup2(null, 0);
@@ -129,7 +130,8 @@ bool LibraryUnchanged(const std::string& ready)
 {
     const Ready loaded = ParseReady(ready);
     uint64_t device = 0, inode = 0;
-    return LibraryFile(Interpreter::LibraryAddress(), device, inode) && device == loaded.device && inode == loaded.inode;
+    return LibraryFile(Interpreter::LibraryAddress(), device, inode) && device == loaded.device &&
+           inode == loaded.inode;
 }
 
 // The hello, the one line a run writes before the server's answer; anything after it is refused.
