@@ -35,9 +35,14 @@ void Figure(const char* name, double value, const char* unit = "")
     std::fflush(stdout);
 }
 
+// The benchmark's own folder, removed at its end, a failed one's too: the servers in it end with it.
+std::string benchFolder;
+
 [[noreturn]] void Fail(const std::string& why)
 {
     std::fprintf(stderr, "bench_cli: %s\n", why.c_str());
+    if (!benchFolder.empty())
+        fs::remove_all(benchFolder);
     std::exit(1);
 }
 
@@ -196,6 +201,7 @@ std::string MakeTempFolder()
 int main()
 {
     const std::string root = MakeTempFolder();
+    benchFolder = root;
     const std::string program = VELLORA_PROGRAM;
     // The servers the runs leave, in a folder of the benchmark's own: none of the user's is met.
     const std::string servers = root + "/run";
