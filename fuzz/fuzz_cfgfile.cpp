@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: TCfgFile lookups on arbitrary file bytes. Every answer is the default or bytes
 // that occur in the file, and it equals the answer of a second, independently written reading
-// of the format (CR line ends, byte 26 as the end, sections, subsections, key lines).
+// of the format (CR line ends, or LF ones in a file without any CR; byte 26 as the end; sections,
+// subsections, key lines).
 #include "config/CfgFile.h"
 
 #include <unistd.h>
@@ -38,6 +39,7 @@ class Reference {
 public:
     explicit Reference(std::string_view bytes)
         : text_(bytes.substr(0, bytes.find('\x1a')))
+        , end_(text_.find('\r') == std::string_view::npos ? '\n' : '\r')
     {
     }
 
@@ -56,7 +58,7 @@ private:
     std::string_view Line(bool& atEnd)
     {
         const size_t start = pos_;
-        const size_t cr = text_.find('\r', start);
+        const size_t cr = text_.find(end_, start);
         std::string_view line;
         if (cr == std::string_view::npos) {
             line = text_.substr(start);
@@ -64,7 +66,7 @@ private:
         } else {
             line = text_.substr(start, cr - start);
             pos_ = cr + 1;
-            if (pos_ < text_.size() && text_[pos_] == '\n')
+            if (end_ == '\r' && pos_ < text_.size() && text_[pos_] == '\n')
                 ++pos_;
         }
         atEnd = pos_ >= text_.size();
@@ -122,6 +124,7 @@ private:
     }
 
     std::string_view text_;
+    char end_;   // the byte that ends a line
     size_t pos_ = 0;
 };
 

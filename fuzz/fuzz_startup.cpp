@@ -2,7 +2,8 @@
 // Fuzz target: the start-up path, from the configuration file read at start (and from the same
 // bytes typed as the parameters) through the check of the parameters to the words Ghostscript is
 // started with. Whatever the check accepts reaches the system whole, and no word of it, cut at
-// its first NUL as execve cuts it, is a word the check refuses.
+// its first NUL as execve cuts it, is a word the check refuses where it stands (after -c, up to a
+// word that begins with "@" or with a dash and no digit, words are PostScript code).
 #include "config/Settings.h"
 #include "config/SettingsFile.h"
 #include "ghostscript/GsCommand.h"
@@ -51,6 +52,13 @@ std::string AsPassed(const std::string& word)
     return word.substr(0, word.find('\0'));
 }
 
+// Whether a word ends the PostScript code that follows -c.
+bool EndsCode(const std::string& word)
+{
+    return (!word.empty() && word[0] == '@') ||
+           (!word.empty() && word[0] == '-' && !(word.size() > 1 && word[1] >= '0' && word[1] <= '9'));
+}
+
 // The words Ghostscript is started with for one figure.
 std::vector<std::string> ConversionWords()
 {
@@ -82,13 +90,16 @@ void CheckWhatGhostscriptReceives()
     if (RefusedGsProgram(Settings.GsExecutable))
         return;
     std::vector<std::string> own = OwnWords();
+    bool code = false;
     for (const std::string& word : ConversionWords()) {
         const std::string passed = AsPassed(word);
+        code = code && !EndsCode(passed);
         const auto mine = std::find(own.begin(), own.end(), word);
         if (mine != own.end())
             own.erase(mine);
-        else if (!RefusedGsOption(platform::QuoteArgument(passed)).empty())   // judged alone
+        else if (!code && !RefusedGsOption(platform::QuoteArgument(passed)).empty())   // judged alone
             Fail("Ghostscript receives a refused word", passed);
+        code = code || passed == "-c";
         if (passed != word || !platform::IsPassableArgument(word))
             Fail("an accepted word is cut on its way", word);
     }
