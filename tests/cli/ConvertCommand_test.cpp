@@ -6,7 +6,7 @@
 #include "config/Settings.h"
 #include "platform/Attributes.h"
 #include "platform/Files.h"
-#include "tests/support/ConfigText.h"
+#include "tests/support/CommandTest.h"
 #include "tests/support/OnEachEngine.h"
 #include "tests/support/PidLog.h"
 #include "tests/support/TempDir.h"
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+using testutil::Lines;
 using testutil::ReadFile;
 using testutil::TempDir;
 
@@ -30,59 +31,12 @@ std::string Fixture(const std::string& name)
     return ReadFile(kData + name);
 }
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 bool IsPdf(const std::string& path)
 {
     return platform::FileExists(path) && ReadFile(path).rfind("%PDF-", 0) == 0;
 }
 
-class ConvertCommandTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        saved_ = Settings;
-        config_ = dir_.Write("test.config", testutil::ConfigText(testutil::RealGs()));
-    }
-    void TearDown() override { Settings = saved_; }
-    // The engine as the command line chooses it, for every later run of the test.
-    void UseEngine(ConversionEngine engine)
-    {
-        switch (engine) {
-        case ConversionEngine::Parallel: engineOption_ = "--engine=default"; break;
-        case ConversionEngine::Fresh: engineOption_ = "--engine=fresh"; break;
-        case ConversionEngine::Single: engineOption_ = "--engine=single"; break;
-        }
-    }
-
-    // Runs vellora --convert with the test's configuration and these words; what it wrote is in out_.
-    int Convert(std::vector<std::string> words, bool terminal = false)
-    {
-        words.insert(words.begin(), "--config=" + config_);
-        if (!engineOption_.empty())
-            words.insert(words.begin(), engineOption_);
-        const ConvertOptionsParse parsed = ParseConvertOptions(words);
-        EXPECT_EQ(ConvertOptionsParse::Outcome::Run, parsed.outcome) << parsed.error;
-        out_.str("");
-        return RunConvertCommand(parsed.options, {out_, terminal, 200});
-    }
-
-    TempDir dir_;
-    std::string config_;
-    std::ostringstream out_;
-
-private:
-    SettingsRecord saved_;
-    std::string engineOption_;
-};
-
+using ConvertCommandTest = testutil::CommandTest;
 using ConvertCommandRuns = testutil::OnEachEngine<ConvertCommandTest>;
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/Files.h"
 #include "platform/Names.h"
 #include "platform/UserServer.h"
+#include "tests/support/CommandTest.h"
 #include "tests/support/ConfigText.h"
 #include "tests/support/OnEachEngine.h"
 #include "tests/support/PdfLook.h"
@@ -74,16 +75,15 @@ bool Eventually(const std::function<bool()>& done)
     return false;
 }
 
-class ConvertServer : public ::testing::Test {
+class ConvertServer : public testutil::CommandTest {
 protected:
     void SetUp() override
     {
         if (!testutil::ForkingBuilt())
             GTEST_SKIP() << "this build forks no figures";
-        saved_ = Settings;
+        CommandTest::SetUp();
         config_ = Config("");
     }
-    void TearDown() override { Settings = saved_; }
 
     // A configuration of the real Ghostscript with the built-in parameters, then these lines.
     std::string Config(const std::string& lines)
@@ -93,16 +93,6 @@ protected:
     std::string Figure(const std::string& name, const std::string& body = "")
     {
         return dir_.Write(name, FigureAround(body));
-    }
-    // vellora --convert in this process, with the test's configuration unless the words name one.
-    int Convert(std::vector<std::string> words)
-    {
-        if (std::none_of(words.begin(), words.end(), [](const std::string& w) { return w.rfind("--config=", 0) == 0; }))
-            words.insert(words.begin(), "--config=" + config_);
-        const ConvertOptionsParse parsed = ParseConvertOptions(words);
-        EXPECT_EQ(ConvertOptionsParse::Outcome::Run, parsed.outcome) << parsed.error;
-        out_.str("");
-        return RunConvertCommand(parsed.options, {out_, false, 200});
     }
     // vellora --convert as a program of its own; its process id.
     pid_t StartProgram(std::vector<std::string> words)
@@ -155,13 +145,7 @@ protected:
     }
 
     testutil::OwnServersFolder servers_;
-    TempDir dir_;
-    std::string config_;
-    std::ostringstream out_;   // what the last run in this process wrote
     int configs_ = 0;
-
-private:
-    SettingsRecord saved_;
 };
 
 // A first run of one figure converts it as it would without a server and leaves one; a later run

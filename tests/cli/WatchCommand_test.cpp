@@ -10,7 +10,7 @@
 #include "platform/Files.h"
 #include "platform/Names.h"
 #include "platform/OpenFiles.h"
-#include "tests/support/ConfigText.h"
+#include "tests/support/CommandTest.h"
 #include "tests/support/OnEachEngine.h"
 #include "tests/support/TempDir.h"
 
@@ -28,6 +28,7 @@
 #include <vector>
 
 using testutil::FsPath;
+using testutil::Lines;
 using testutil::PathIn;
 using testutil::TempDir;
 
@@ -49,15 +50,6 @@ bool PdfOfSide(const std::string& pdf, int side)
     return file.IsOpen() && pdfcheck::IsSinglePageOfBox(file, side, side);
 }
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 std::string Converted(const std::string& shown)
 {
     return "vellora: " + shown + ": converted";
@@ -71,29 +63,16 @@ void WriteNewerPdf(const std::string& figure)
     fs::last_write_time(FsPath(pdf), fs::last_write_time(FsPath(figure)) + std::chrono::seconds(5));
 }
 
-class WatchTest : public ::testing::Test {
+class WatchTest : public testutil::CommandTest {
 protected:
-    void SetUp() override
-    {
-        saved_ = Settings;
-        config_ = dir_.Write("test.config", testutil::ConfigText(testutil::RealGs()));
-    }
-    void TearDown() override { Settings = saved_; }
-    void UseEngine(ConversionEngine engine)
-    {
-        const char* names[] = {"default", "fresh", "single"};
-        engineOption_ = std::string("--engine=") + names[static_cast<int>(engine)];
-    }
 
     // Runs vellora --convert --watch with these words on this thread while person acts on
     // another, from the moment the watch watches (its first run is over); the watch is stopped
     // once person is done. What it wrote is in out_.
     int Watch(std::vector<std::string> words, const std::function<void()>& person)
     {
-        words.insert(words.begin(), {"--watch", "--config=" + config_});
-        if (!engineOption_.empty())
-            words.insert(words.begin(), engineOption_);
-        const ConvertOptionsParse parsed = ParseConvertOptions(words);
+        words.insert(words.begin(), "--watch");
+        const ConvertOptionsParse parsed = ParseConvertOptions(WithTestsOwn(words));
         EXPECT_EQ(ConvertOptionsParse::Outcome::Run, parsed.outcome) << parsed.error;
         EXPECT_TRUE(parsed.options.watch);
         watchEnded_ = false;
@@ -137,14 +116,7 @@ protected:
         return watchEnded_;
     }
 
-    TempDir dir_;
-    std::string config_;
-    std::string engineOption_;   // empty: the configuration's engine
-    std::ostringstream out_;
     std::atomic<bool> watchEnded_{false};
-
-private:
-    SettingsRecord saved_;
 };
 
 using WatchRuns = testutil::OnEachEngine<WatchTest>;
@@ -351,7 +323,8 @@ using WatchInterrupts = testutil::OnEachEngine<WatchTest>;
 
 // An interrupt in the middle of a conversion ends the watch as it ends a run: every Ghostscript
 // of it ended, the private folder gone, the figures without a PDF, the status 1. So it does sent
-// to the program alone and to its whole process group, as Ctrl+C on a terminal sends it.
+// to the program alone and to its whole process group, as Ctrl+C on a terminal sends it. (Without
+// a server, so that the figures run in the program's group; a served run's are the server tests'.)
 TEST_P(WatchInterrupts, AnInterruptDuringAConversionLeavesNoGhostscriptAndNoPrivateFolder)
 {
     const std::string work = dir_.MakeDir("tmp");
@@ -362,8 +335,8 @@ TEST_P(WatchInterrupts, AnInterruptDuringAConversionLeavesNoGhostscriptAndNoPriv
     for (const char* interrupt : {"kill -INT $pid", "kill -INT -$pid"}) {
         SCOPED_TRACE(interrupt);
         const std::string said = InterruptedProgram(
-            engineOption_ + " --config=" + testutil::ShellPath(config_) + " " + testutil::ShellPath(figs), work,
-            "[ $(pgrep -g $pid | wc -l) -ge 2 ]", interrupt, err);   // a Ghostscript is under way
+            engineOption_ + " --no-server --config=" + testutil::ShellPath(config_) + " " + testutil::ShellPath(figs),
+            work, "[ $(pgrep -g $pid | wc -l) -ge 2 ]", interrupt, err);   // a Ghostscript is under way
         EXPECT_EQ("status 1\n", said) << "nothing is left in the program's process group";
         EXPECT_EQ("vellora: interrupted: 2 of 2 figures not converted", Lines(testutil::ReadFile(err)).back());
         EXPECT_EQ("", testutil::ListNames(work)) << "the private folder is gone";
