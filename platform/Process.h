@@ -117,6 +117,12 @@ std::string FindProgram(const std::string& word);
 // looks it up; empty when no folder there holds it, or when name is a path.
 std::string ProgramOnSearchPath(const std::string& name);
 
+// Runs program (a path) in this program's place: the same process, with this one's input, output
+// and console, whose exit status is then the process's; arguments begin with the name the program
+// is to see as its own. Returns only when it could not, and at once where the system has no such
+// start (Windows).
+void RunInPlace(const std::string& program, const std::vector<std::string>& arguments);
+
 // Starts a command line without a shell, input from the null device, output discarded, the child
 // ended when this program dies; waits for it and returns its exit code, -1 when it cannot start.
 // With a time limit (milliseconds, -1 for none), a program still running then is ended as

@@ -501,4 +501,13 @@ Process::ReadStatus Process::ReadLine(std::string& line, int timeoutMs, bool* wh
     }
 }
 
+void RunInPlace(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& word : arguments)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+}
+
 }  // namespace platform

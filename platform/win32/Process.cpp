@@ -516,4 +516,7 @@ uint64_t AvailableMemoryBytes()
     return GlobalMemoryStatusEx(&status) ? static_cast<uint64_t>(status.ullAvailPhys) : 0;
 }
 
+// A process here runs one program to its end: the caller starts the other one itself.
+void RunInPlace(const std::string&, const std::vector<std::string>&) {}
+
 }  // namespace platform
