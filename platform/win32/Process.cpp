@@ -484,7 +484,18 @@ Process::ReadStatus Process::ReadLine(std::string& line, int timeoutMs, bool* wh
 
 namespace platform {
 
-FileIdentity Process::LoadedFile(const std::string& /*namePrefix: only forked Ghostscripts ask, and this system has none*/)
+FileIdentity Process::LoadedFile(const std::string& /*namePrefix: only forked Ghostscripts ask, and this system has none*/,
+                                 std::string* /*path*/)
+{
+    return {};
+}
+
+bool Process::RunsFile(const FileIdentity& /*file: asked only beside LoadedFile*/)
+{
+    return false;
+}
+
+std::string LibraryLoaderState()
 {
     return {};
 }
