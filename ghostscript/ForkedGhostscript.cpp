@@ -52,6 +52,13 @@ std::vector<std::string> GsWordsOf(const ConversionSettings& settings)
 platform::FileIdentity ForkedGhostscript::ConfiguredLibrary(const std::string& program, const std::string& folder,
                                                             const std::function<bool()>& stop)
 {
+    return LookAtConfiguredLibrary(program, folder, stop).library;
+}
+
+ForkedGhostscript::LibraryLook ForkedGhostscript::LookAtConfiguredLibrary(const std::string& program,
+                                                                         const std::string& folder,
+                                                                         const std::function<bool()>& stop)
+{
     platform::LaunchOptions launch =
         gscommand::LaunchIn(folder, {program, "-q", "-dSAFER", "-dNODISPLAY", "-dNOPAUSE", "-c", "revision == flush"});
     launch.pipeInput = launch.pipeOutput = true;
@@ -59,27 +66,30 @@ platform::FileIdentity ForkedGhostscript::ConfiguredLibrary(const std::string& p
     if (!gs.Start(launch))
         return {};
     const auto start = std::chrono::steady_clock::now();
-    platform::FileIdentity library = gs.LoadedFile(gsfork::kLibraryName);
+    LibraryLook look;
+    const auto lookAt = [&] { look.library = gs.LoadedFile(gsfork::kLibraryName, &look.path); };
+    lookAt();
     // The loader maps the library within the program's first milliseconds: looked for often then,
     // so that the process is ended before it has loaded much more (a run that reaches a server
     // waits for this).
-    for (int i = 0; !library.valid && i < kEarlyLooks; ++i) {
+    for (int i = 0; !look.library.valid && i < kEarlyLooks; ++i) {
         std::this_thread::sleep_for(std::chrono::microseconds(kEarlyLookUs));
-        library = gs.LoadedFile(gsfork::kLibraryName);
+        lookAt();
     }
     GsOutput output(gs, stop, kLibraryPollMs);
     std::string line;
-    while (!library.valid) {
+    while (!look.library.valid) {
         const GsOutput::Status status = output.Next(line, kLibraryPollMs);
         if (status == GsOutput::Status::Closed || status == GsOutput::Status::Stopped ||
             std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kStartLimitMs))
             break;
-        library = gs.LoadedFile(gsfork::kLibraryName);
+        lookAt();
         if (status == GsOutput::Status::Line)
             break;   // its start-up is through
     }
+    look.loadedByTheProgram = look.library.valid && gs.RunsFile(platform::IdentityOf(program));
     gs.End(0);
-    return library;
+    return look;
 }
 
 std::string ForkedGhostscript::HelperPath()

@@ -47,6 +47,15 @@ public:
     // in folder); invalid when it shows none.
     static platform::FileIdentity ConfiguredLibrary(const std::string& program, const std::string& folder,
                                                     const std::function<bool()>& stop);
+    // The same, with the library's path and whether the process that loaded it ran the program's
+    // file itself (not a program it started in its place).
+    struct LibraryLook {
+        platform::FileIdentity library;
+        std::string path;
+        bool loadedByTheProgram = false;
+    };
+    static LibraryLook LookAtConfiguredLibrary(const std::string& program, const std::string& folder,
+                                               const std::function<bool()>& stop);
     // The helper at the other end of channel, which gives each figure timeLimitSeconds (0: no
     // limit), once its ready line names the configured library as its own; null when it names
     // another or none comes whole within limitMs. stop is asked while it waits.

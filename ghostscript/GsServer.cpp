@@ -6,6 +6,7 @@
 #include "platform/Files.h"
 #include "platform/Names.h"
 #include "platform/UserServer.h"
+#include "platform/WholeFiles.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +25,9 @@ constexpr int kLookAgainMs = 1;
 constexpr int kHandOverLimitMs = 10000;
 // Beside the socket: the mark of a configuration no server can serve.
 const char* const kUnservedSuffix = ".unserved";
+// Variables with which the loader may find another library for the same program at any time.
+const char* const kLibraryVariables[] = {"LD_LIBRARY_PATH", "LD_PRELOAD"};
+constexpr size_t kMostRecordBytes = 8192;
 
 // 64-bit FNV-1a over texts, each ended by a NUL.
 uint64_t Hash(const std::vector<std::string>& texts)
@@ -53,6 +57,44 @@ std::string SocketName(const std::string& helper, const std::vector<std::string>
     return name;
 }
 
+// What a file is now: its identity, size and time; a file changed or put in its place is another.
+std::string StateOf(const std::string& path)
+{
+    const platform::FileIdentity identity = platform::IdentityOf(path);
+    if (!identity.valid)
+        return {};
+    return std::to_string(identity.volume) + ":" + std::to_string(identity.index) + ":" +
+           std::to_string(platform::FileSize(path)) + ":" + std::to_string(platform::ModificationTime(path));
+}
+
+// The record of library as program loads it, as things are now: the library's path, then what
+// decides which library the program loads (the program's file, the library's, the loader's).
+std::string LibraryRecord(const std::string& program, const std::string& library)
+{
+    const std::string programState = StateOf(program), libraryState = StateOf(library);
+    if (programState.empty() || libraryState.empty())
+        return {};
+    return library + "\t" + programState + "\t" + libraryState + "\t" + platform::LibraryLoaderState() + "\n";
+}
+
+// Whether the surroundings leave the library to the program and the loader's own configuration.
+bool LibraryVariablesUnset(const std::vector<std::string>& surroundings)
+{
+    for (const char* name : kLibraryVariables) {
+        if (std::find(surroundings.begin(), surroundings.end(), gsfork::VariableEntry(name, nullptr)) ==
+            surroundings.end())
+            return false;
+    }
+    return true;
+}
+
+std::future<platform::FileIdentity> Known(const platform::FileIdentity& library)
+{
+    std::promise<platform::FileIdentity> known;
+    known.set_value(library);
+    return known.get_future();
+}
+
 }  // namespace
 
 GsServer::GsServer(const ConversionSettings& settings, const std::string& helper, uint64_t memoryLimitBytes,
@@ -66,11 +108,18 @@ GsServer::GsServer(const ConversionSettings& settings, const std::string& helper
     if (socket_.empty() || Unserved())
         return;
     // The configured Ghostscript is looked at, its temporary files in the servers' folder, while the
-    // server answers.
+    // server answers; unless an earlier run's record of it still holds.
+    const bool recordable = LibraryVariablesUnset(surroundings);
+    const platform::FileIdentity recorded = recordable ? RecordedLibrary(settings.program) : platform::FileIdentity();
     std::future<platform::FileIdentity> library =
-        std::async(std::launch::async, [program = settings.program, folder = Folder(), stop] {
-            return ForkedGhostscript::ConfiguredLibrary(program, folder, stop);
-        });
+        recorded.valid ? Known(recorded)
+                       : std::async(std::launch::async, [this, program = settings.program, recordable, stop] {
+                             const ForkedGhostscript::LibraryLook look =
+                                 ForkedGhostscript::LookAtConfiguredLibrary(program, Folder(), stop);
+                             if (recordable && look.loadedByTheProgram)
+                                 RecordLibrary(program, look.path);
+                             return look.library;
+                         });
     if (std::unique_ptr<platform::LineChannel> connection = Connect(stop)) {
         const bool asked = connection->WriteInput(gsfork::HelloLine({atOnce, arguments, surroundings}));
         const platform::FileIdentity configured = library.get();
@@ -111,6 +160,32 @@ void GsServer::MarkUnserved() const
 {
     platform::DeleteFile(socket_ + kUnservedSuffix);
     platform::CreateNewFile(socket_ + kUnservedSuffix);
+}
+
+// The configured Ghostscript's library as a run that looked at it recorded it, while nothing that
+// decides it has changed since (the program's file, the library's, the loader's configuration);
+// invalid otherwise. Only this user's runs write in the servers' folder.
+platform::FileIdentity GsServer::RecordedLibrary(const std::string& program) const
+{
+    std::string record, error;
+    if (platform::ReadRegularFile(gsfork::LibraryRecordOf(socket_), kMostRecordBytes, record, error) !=
+        platform::ReadOutcome::Read)
+        return {};
+    const std::string library = record.substr(0, record.find('\t'));
+    if (record != LibraryRecord(program, library))
+        return {};
+    return platform::IdentityOf(library);
+}
+
+// Records library as the configured program's, put in place whole.
+void GsServer::RecordLibrary(const std::string& program, const std::string& library) const
+{
+    const std::string record = LibraryRecord(program, library);
+    const std::string path = gsfork::LibraryRecordOf(socket_), written = path + "." + platform::RandomName(12);
+    platform::File file = platform::CreateNewFile(written);
+    const bool whole = !record.empty() && file.Write(record.data(), record.size()) && file.Close();
+    if (!whole || !platform::RenameReplacing(written, path))
+        platform::DeleteFile(written);
 }
 
 // A connection to the server, waiting for one on its way (it holds the lock while it starts);

@@ -3,7 +3,9 @@
 // configuration and Ghostscript: a run of a few figures reaches it instead of starting Ghostscript
 // itself, and a run that finds none starts one for the runs that follow. The server only forks the
 // figures' Ghostscripts; the run still rewrites each figure in its own folder, checks its PDF and
-// puts it in place, and a run it cannot serve converts as it would without it.
+// puts it in place, and a run it cannot serve converts as it would without it. Which library the
+// configured Ghostscript loads, which a run must know to be served, is recorded beside the socket
+// by the run that looked, for the runs that follow while nothing that decides it changes.
 #pragma once
 
 #include "ghostscript/ConversionSettings.h"
@@ -45,6 +47,8 @@ private:
     std::string Folder() const;   // the socket's
     bool Unserved() const;
     void MarkUnserved() const;
+    platform::FileIdentity RecordedLibrary(const std::string& program) const;
+    void RecordLibrary(const std::string& program, const std::string& library) const;
 
     std::string socket_;
     platform::File lock_;

@@ -34,6 +34,13 @@ inline std::string LockPathOf(const std::string& socket)
     return socket + ".lock";
 }
 
+// Beside the socket: the library the configured Ghostscript loads, as a run that looked at it
+// recorded it for the runs that follow; the server takes it away when it ends.
+inline std::string LibraryRecordOf(const std::string& socket)
+{
+    return socket + ".library";
+}
+
 inline std::string InitialFolderOf(const std::string& socket)
 {
     return socket + ".init";

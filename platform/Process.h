@@ -99,8 +99,12 @@ public:
     void CloseInput();
     ReadStatus ReadLine(std::string& line, int timeoutMs, bool* whole = nullptr) override;
     // The identity of the first file the running child has loaded whose name begins with
-    // namePrefix (a library, say); invalid when there is none or the system cannot tell.
-    FileIdentity LoadedFile(const std::string& namePrefix);
+    // namePrefix (a library, say), and its path into path when asked; invalid when there is none
+    // or the system cannot tell.
+    FileIdentity LoadedFile(const std::string& namePrefix, std::string* path = nullptr);
+    // Whether the running child runs the program file file itself (not a program it has started
+    // in its own place since); false when the system cannot tell.
+    bool RunsFile(const FileIdentity& file);
 
     static constexpr int kEndGraceMs = 2000;
     struct Impl;
@@ -116,6 +120,17 @@ std::string FindProgram(const std::string& word);
 // The full path of the program that a bare name starts, looked up in the search path as a start
 // looks it up; empty when no folder there holds it, or when name is a path.
 std::string ProgramOnSearchPath(const std::string& name);
+
+// A text that changes whenever the system's loader of libraries may find other files for the
+// same program and environment: its cache and its configured preloads (Linux); empty where the
+// system cannot tell.
+std::string LibraryLoaderState();
+
+// Runs program (a path) in this program's place: the same process, with this one's input, output
+// and console, whose exit status is then the process's; arguments begin with the name the program
+// is to see as its own. Returns only when it could not, and at once where the system has no such
+// start (Windows).
+void RunInPlace(const std::string& program, const std::vector<std::string>& arguments);
 
 // Starts a command line without a shell, input from the null device, output discarded, the child
 // ended when this program dies; waits for it and returns its exit code, -1 when it cannot start.

@@ -18,7 +18,7 @@ done
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/app" "$work/figures/posters" "$work/bin"
-cp "$build/app/vellora" "$work/app/"
+cp "$build/app/vellora" "$build/app/vellora-window" "$work/app/"
 # A Ghostscript that takes its time, so the progress dialog stays up long enough to be seen.
 printf '#!/bin/sh\nsleep 1\nexec /usr/bin/gs "$@"\n' > "$work/bin/gs"
 chmod +x "$work/bin/gs"

@@ -281,6 +281,10 @@ int ServeRuns(Interpreter& gs, const std::string& socket, const std::vector<std:
     // finds its socket replaced by the one that takes a new lock file, and ends.
     if (StillOurs(socket, bound))
         unlink(socket.c_str());
+    // The runs' record of the library goes with the last server of the socket.
+    struct stat left {};
+    if (lstat(socket.c_str(), &left) != 0)
+        unlink(LibraryRecordOf(socket).c_str());
     struct stat lock {};
     if (fstat(lockFile, &lock) == 0 && StillOurs(LockPathOf(socket), lock))
         unlink(LockPathOf(socket).c_str());

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Starting programs on POSIX: no shell runs and nothing is expanded.
+#include "platform/Files.h"
 #include "platform/Names.h"
 #include "platform/OpenFiles.h"
 #include "platform/Process.h"
@@ -332,20 +333,41 @@ bool Process::Running()
     return impl_->pid > 0 && !impl_->Reap(false, exitCode_);
 }
 
-FileIdentity Process::LoadedFile(const std::string& namePrefix)
+FileIdentity Process::LoadedFile(const std::string& namePrefix, std::string* path)
 {
     if (impl_->pid <= 0 || impl_->reaped)
         return {};
     std::ifstream maps("/proc/" + std::to_string(impl_->pid) + "/maps");
     for (std::string line; std::getline(maps, line);) {
-        const size_t path = line.find('/');
-        if (path == std::string::npos)
+        const size_t from = line.find('/');
+        if (from == std::string::npos)
             continue;
-        const std::string file = line.substr(path);
-        if (ExtractFileName(file).compare(0, namePrefix.size(), namePrefix) == 0)
+        const std::string file = line.substr(from);
+        if (ExtractFileName(file).compare(0, namePrefix.size(), namePrefix) == 0) {
+            if (path)
+                *path = file;
             return IdentityOf(file);
+        }
     }
     return {};
+}
+
+bool Process::RunsFile(const FileIdentity& file)
+{
+    if (impl_->pid <= 0 || impl_->reaped)
+        return false;
+    return IdentityOf("/proc/" + std::to_string(impl_->pid) + "/exe") == file;
+}
+
+std::string LibraryLoaderState()
+{
+    std::string state;
+    for (const char* path : {"/etc/ld.so.cache", "/etc/ld.so.preload"}) {
+        const FileIdentity identity = IdentityOf(path);
+        state += std::to_string(identity.volume) + ":" + std::to_string(identity.index) + ":" +
+                 std::to_string(FileSize(path)) + ":" + std::to_string(ModificationTime(path)) + " ";
+    }
+    return state;
 }
 
 int ProcessorCount()
@@ -499,6 +521,15 @@ Process::ReadStatus Process::ReadLine(std::string& line, int timeoutMs, bool* wh
         }
         impl_->pending.append(buffer, static_cast<size_t>(n));
     }
+}
+
+void RunInPlace(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& word : arguments)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
 }
 
 }  // namespace platform

@@ -484,7 +484,18 @@ Process::ReadStatus Process::ReadLine(std::string& line, int timeoutMs, bool* wh
 
 namespace platform {
 
-FileIdentity Process::LoadedFile(const std::string& /*namePrefix: only forked Ghostscripts ask, and this system has none*/)
+FileIdentity Process::LoadedFile(const std::string& /*namePrefix: only forked Ghostscripts ask, and this system has none*/,
+                                 std::string* /*path*/)
+{
+    return {};
+}
+
+bool Process::RunsFile(const FileIdentity& /*file: asked only beside LoadedFile*/)
+{
+    return false;
+}
+
+std::string LibraryLoaderState()
 {
     return {};
 }
@@ -515,5 +526,8 @@ uint64_t AvailableMemoryBytes()
     status.dwLength = sizeof status;
     return GlobalMemoryStatusEx(&status) ? static_cast<uint64_t>(status.ullAvailPhys) : 0;
 }
+
+// A process here runs one program to its end: the caller starts the other one itself.
+void RunInPlace(const std::string&, const std::vector<std::string>&) {}
 
 }  // namespace platform

@@ -2,7 +2,8 @@
 // vellora --convert and the server a run leaves for the runs that follow, with the real Ghostscript
 // and the real program: a later run of the same configuration is served, any other is not, one run's
 // figures change nothing of another's, another user is refused, and a run converts as without a
-// server when the server goes, ends its own figures on Ctrl+C, or is told not to use one. Each test
+// server when the server goes, ends its own figures on Ctrl+C, or is told not to use one; a run
+// takes the library an earlier run saw its Ghostscript load only while that still holds. Each test
 // keeps its servers in a folder of its own and ends them.
 #include "cli/ConvertCommand.h"
 #include "config/Settings.h"
@@ -27,6 +28,8 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -490,6 +493,73 @@ TEST_F(ConvertServer, AGhostscriptNoServerCanBeIsLookedAtOnceAndLeavesNone)
     }
     EXPECT_TRUE(testutil::ServersIn(servers_.Path()).empty());
     EXPECT_TRUE(Sockets().empty());
+}
+
+// Whether a program file was opened (an exec opens it) since the last look.
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::string& path)
+        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(inotify_add_watch(fd_, path.c_str(), IN_OPEN), 0);
+    }
+    ~OpenWatch() { close(fd_); }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+    bool OpenedSince()
+    {
+        char events[4096];
+        bool opened = false;
+        while (read(fd_, events, sizeof events) > 0)
+            opened = true;
+        return opened;
+    }
+
+private:
+    int fd_;
+};
+
+// A run served by the server of its configuration looks at its Ghostscript's library once: later
+// runs take what it recorded and start no Ghostscript, until the program's file changes.
+TEST_F(ConvertServer, ALaterRunTakesTheLibraryAnEarlierRunSawWhileTheProgramStaysAsItWas)
+{
+    const std::string gs = dir_.MakeDir("bin") + "/gs";
+    std::filesystem::copy_file(testutil::RealGs(), gs);
+    std::filesystem::permissions(gs, std::filesystem::perms::owner_all);
+    config_ = dir_.Write("copy.config", testutil::ConfigText(gs));
+    ASSERT_EQ(0, Convert({Figure("first.eps")}));
+    const int server = ReadyServer();
+    ASSERT_GT(server, 0);
+    const std::string busy = Figure("busy.eps", kBusy);
+    ASSERT_GT(MostBelowWhile(server, [&] { EXPECT_EQ(0, Convert({busy})); }), 0u);
+
+    OpenWatch started(gs);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_GT(MostBelowWhile(server, [&] { EXPECT_EQ(0, Convert({busy})); }), 0u);
+        EXPECT_FALSE(started.OpenedSince()) << "served without a look at Ghostscript";
+    }
+    std::filesystem::last_write_time(gs, std::filesystem::last_write_time(gs) + std::chrono::seconds(1));
+    EXPECT_GT(MostBelowWhile(server, [&] { EXPECT_EQ(0, Convert({busy})); }), 0u);
+    EXPECT_TRUE(started.OpenedSince()) << "a changed program is looked at again";
+    EXPECT_GT(MostBelowWhile(server, [&] { EXPECT_EQ(0, Convert({busy})); }), 0u);
+    EXPECT_FALSE(started.OpenedSince());
+}
+
+// A program that starts Ghostscript in its own place (a script, whose words may change what it
+// starts) is served, but looked at again in every run.
+TEST_F(ConvertServer, AProgramThatStartsGhostscriptInItsPlaceIsLookedAtInEveryRun)
+{
+    const std::string script = dir_.WriteProgram("bin/gs", "#!/bin/sh\nexec " + testutil::RealGs() + " \"$@\"\n");
+    config_ = dir_.Write("script.config", testutil::ConfigText(script));
+    ASSERT_EQ(0, Convert({Figure("first.eps")}));
+    const int server = ReadyServer();
+    ASSERT_GT(server, 0);
+    const std::string busy = Figure("busy.eps", kBusy);
+    OpenWatch started(script);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_GT(MostBelowWhile(server, [&] { EXPECT_EQ(0, Convert({busy})); }), 0u);
+        EXPECT_TRUE(started.OpenedSince());
+    }
 }
 
 // A server whose socket goes (its folder removed, say) ends, and leaves nothing behind.

@@ -63,10 +63,13 @@ TEST(Layers, AWrongWayIncludeInTheProgramsLayoutIsFound)
     WriteIncluding(dir, "formats/EpsRewrite.cpp", {"formats/EpsRewrite.h", "formats/EpsSection.h", "app/ui/main.h"});
     WriteIncluding(dir, "cli/ConvertCommand.cpp", {"cli/ConvertCommand.h", "app/Arguments.h", "convert/CnvThread.h"});
     WriteIncluding(dir, "config/Settings.h", {"ghostscript/ConversionSettings.h", "convert/CnvThread.h"});
-    WriteIncluding(dir, "app/vellora.cpp", {"app/ui/main.h", "cli/ConvertCommand.h", "platform/Terminal.h"});
+    WriteIncluding(dir, "app/vellora-window.cpp", {"app/ui/main.h", "cli/ConvertCommand.h", "platform/Terminal.h"});
+    // The command line's entry loads no windows.
+    WriteIncluding(dir, "app/vellora.cpp", {"app/Answers.h", "app/ui/main.h"});
     WriteIncluding(dir, "app/ui/main.cpp", {"preview/ui/Preview.h", "search/ui/FindIt.h", "tests/support/TempDir.h"});
     EXPECT_EQ(Joined(layercheck::CheckTree(dir.Path(), ProgramsTable())),
               "app/ui/main.cpp:4: includes tests/support/TempDir.h, which is in no layer\n"
+              "app/vellora.cpp:3: includes app/ui/main.h (gui), not below program\n"
               "cli/ConvertCommand.cpp:3: includes app/Arguments.h (app), not below cli\n"
               "config/Settings.h:3: includes convert/CnvThread.h (convert), not below config\n"
               "formats/EpsRewrite.cpp:4: includes app/ui/main.h (gui), not below formats\n");

@@ -24,6 +24,7 @@ std::set<std::string> ExpectedFiles()
 {
     std::set<std::string> files = {
         "bin/vellora",
+        "libexec/vellora/vellora-window",   // the windows, which the program starts (it links none)
         "share/man/man1/vellora.1.gz",
         "share/applications/vellora.desktop",
         "share/metainfo/org.example.vellora.metainfo.xml",
