@@ -25,7 +25,7 @@ bool EpsList::Add(const std::string& given)
         return false;
     const int row = Count();
     beginInsertRows(QModelIndex(), row, row);
-    entries_.push_back({path, toolkit::PathToQt(path), false});
+    entries_.push_back({path, toolkit::PathToQt(path), false, {}});
     endInsertRows();
     return true;
 }
@@ -55,6 +55,17 @@ void EpsList::SetCheckedFromFirst(int n, const std::function<bool(const std::str
 void EpsList::TickDoneAmongFirst(int n, const RunRecord& run)
 {
     SetCheckedFromFirst(n, [&run](const std::string& path) { return run.Done(path); });
+}
+
+void EpsList::NoteAfter(const RunRecord& run)
+{
+    if (entries_.empty())
+        return;
+    for (Entry& e : entries_) {
+        if (run.Started(e.path))
+            e.note = toolkit::PathToQt(run.NoteOf(e.path));
+    }
+    emit dataChanged(index(0), index(Count() - 1), {Qt::ToolTipRole});
 }
 
 void EpsList::RemoveAt(int i)
@@ -113,6 +124,8 @@ QVariant EpsList::data(const QModelIndex& index, int role) const
         return e.text;
     if (role == Qt::CheckStateRole)
         return e.checked ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::ToolTipRole && !e.note.isEmpty())
+        return e.note;
     return {};
 }
 

@@ -33,6 +33,11 @@ public:
     // Ticks exactly those of the first n entries that the run is done with (RunRecord::Done):
     // converted by it, or with a PDF beside them already and not begun by it.
     void TickDoneAmongFirst(int n, const RunRecord& run);
+    // What each entry the run began says after it, its tooltip (RunRecord::NoteOf): why it
+    // failed, or that its drawing extends past its box; an entry the run did not begin keeps its
+    // note.
+    void NoteAfter(const RunRecord& run);
+    const QString& Note(int i) const { return entries_[static_cast<size_t>(i)].note; }
 
     void RemoveAt(int i);
     // Removes the ticked entries among the first n, keeping the order of the rest. Returns how
@@ -50,6 +55,7 @@ private:
         std::string path;   // the bytes every file operation uses
         QString text;       // what the list and the path field show
         bool checked = false;
+        QString note;       // its tooltip: what the last run that began it said of it
     };
     std::vector<Entry> entries_;
     std::unordered_set<std::string> keys_;   // FileIdentityKey of every entry

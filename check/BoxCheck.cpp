@@ -2,10 +2,16 @@
 #include "check/BoxCheck.h"
 
 #include "check/PreparedFigure.h"
+#include "platform/Names.h"
+#include "platform/Process.h"
+#include "platform/UserFolders.h"
 #include "platform/WorkFolder.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <memory>
+#include <cstdio>
+#include <thread>
 
 namespace preview {
 
@@ -18,14 +24,68 @@ double Past(double by)
     return by > BoxCheck::kTolerance ? by : 0;
 }
 
+std::string Whole(double value)
+{
+    return std::to_string(static_cast<long long>(std::lround(value)));
+}
+
 std::string Points(double value)
 {
-    return std::to_string(static_cast<long long>(std::lround(value))) + " pt";
+    return Whole(value) + " pt";
+}
+
+bool MuchLonger(double side, double drawn)
+{
+    return side > BoxCheck::kMuchLargerTimes * drawn && side - drawn > BoxCheck::kMuchLargerBy;
+}
+
+bool Roomy(double room, double side)
+{
+    return room > BoxCheck::kWellInsideBy && room > BoxCheck::kWellInsideShare * side;
+}
+
+// Every figure's folder name has the same length, so that no name begins another.
+std::string FolderName(size_t index)
+{
+    char name[24];
+    std::snprintf(name, sizeof name, "f%09zu", index);
+    return name;
+}
+
+BoxCheck CheckOne(const std::string& epsPath, const platform::WorkFolder& folder, size_t index, const InkRun& run,
+                  const std::function<bool()>& stop, BoxComment comment)
+{
+    BoxCheck check;
+    const std::string name = FolderName(index);
+    const std::string own = folder.Path() + platform::PathDelim + name;
+    if (!platform::MakePrivateFolder(own)) {
+        check.error = "No private folder can be made for Ghostscript.";
+        return check;
+    }
+    const PreparedFigure figure(epsPath, own, "figure.eps", stop, comment);
+    if (!figure.Ready()) {
+        check.error = figure.ErrorText();
+    } else {
+        const Ink ink = run.Measure(own, figure.Path(), figure.Width(), figure.Height(), stop);
+        check = CompareBox(figure.Width(), figure.Height(), ink);
+    }
+    folder.RemoveEntry(name);
+    return check;
 }
 
 }  // namespace
 
-BoxCheck CompareBox(int64_t width, int64_t height, const Ink& ink)
+bool BoxCheck::LiesWellInside() const
+{
+    if (outcome == Outcome::MuchLarger)
+        return true;
+    if (outcome != Outcome::Inside)
+        return false;
+    return Roomy(ink.left, width) || Roomy(width - ink.right, width) || Roomy(ink.bottom, height) ||
+           Roomy(height - ink.top, height);
+}
+
+BoxCheck CompareBox(double width, double height, const Ink& ink)
 {
     BoxCheck check;
     check.width = width;
@@ -44,10 +104,13 @@ BoxCheck CompareBox(int64_t width, int64_t height, const Ink& ink)
     }
     check.left = Past(-ink.left);
     check.bottom = Past(-ink.bottom);
-    check.right = Past(ink.right - static_cast<double>(width));
-    check.top = Past(ink.top - static_cast<double>(height));
+    check.right = Past(ink.right - width);
+    check.top = Past(ink.top - height);
     const bool outside = check.left > 0 || check.top > 0 || check.right > 0 || check.bottom > 0;
-    check.outcome = outside ? BoxCheck::Outcome::Outside : BoxCheck::Outcome::Inside;
+    const bool muchLarger = MuchLonger(width, ink.right - ink.left) || MuchLonger(height, ink.top - ink.bottom);
+    check.outcome = outside      ? BoxCheck::Outcome::Outside
+                    : muchLarger ? BoxCheck::Outcome::MuchLarger
+                                 : BoxCheck::Outcome::Inside;
     return check;
 }
 
@@ -63,20 +126,30 @@ std::string OverhangText(const BoxCheck& check)
     return text;
 }
 
-std::string BoxCheckText(const std::string& name, const BoxCheck& check)
+std::string BoxFindingText(const BoxCheck& check)
 {
     switch (check.outcome) {
     case BoxCheck::Outcome::Inside: return {};
-    case BoxCheck::Outcome::Outside: return name + ": the drawing extends past its box: " + OverhangText(check);
-    case BoxCheck::Outcome::Empty: return name + ": the figure draws nothing";
+    case BoxCheck::Outcome::Outside: return "the drawing extends past its box: " + OverhangText(check);
+    case BoxCheck::Outcome::MuchLarger:
+        return "the box is much larger than its drawing: " + Whole(check.width) + " x " + Whole(check.height) +
+               " pt around " + Whole(check.ink.right - check.ink.left) + " x " +
+               Whole(check.ink.top - check.ink.bottom) + " pt";
+    case BoxCheck::Outcome::Empty: return "the figure draws nothing";
     case BoxCheck::Outcome::Failed:
-        return name + ": the box could not be checked: " + check.error.substr(0, check.error.find('\n'));
+        return "the box could not be checked: " + check.error.substr(0, check.error.find('\n'));
     }
     return {};
 }
 
+std::string BoxCheckText(const std::string& name, const BoxCheck& check)
+{
+    const std::string finding = BoxFindingText(check);
+    return finding.empty() ? finding : name + ": " + finding;
+}
+
 std::vector<BoxCheck> CheckBoxes(const std::vector<std::string>& epsPaths, const std::string& program,
-                                 const std::function<bool()>& stop)
+                                 ConversionEngine engine, const std::function<bool()>& stop, BoxComment comment)
 {
     std::vector<BoxCheck> checks(epsPaths.size());
     platform::RemoveAbandonedWorkFolders(kWorkFolderPrefix);
@@ -86,36 +159,25 @@ std::vector<BoxCheck> CheckBoxes(const std::vector<std::string>& epsPaths, const
             check.error = "No private folder can be made for Ghostscript.";
         return checks;
     }
-    std::vector<InkFigure> figures;
-    std::vector<size_t> measured;   // the check each figure handed to Ghostscript belongs to
-    for (size_t i = 0; i < epsPaths.size(); ++i) {
-        const PreparedFigure figure(epsPaths[i], folder.Path(), "figure-" + std::to_string(i) + ".eps", stop);
-        if (!figure.Ready()) {
-            checks[i].error = figure.ErrorText();
-            continue;
-        }
-        checks[i].width = figure.Width();
-        checks[i].height = figure.Height();
-        figures.push_back({figure.Path(), figure.Width(), figure.Height()});
-        measured.push_back(i);
+    const size_t threads = engine == ConversionEngine::Single
+                               ? 1
+                               : std::min(epsPaths.size(), static_cast<size_t>(platform::ProcessorCount()));
+    const InkRun run(program, engine, static_cast<int>(epsPaths.size()), static_cast<int>(threads), stop);
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (size_t t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            for (size_t i; (i = next++) < epsPaths.size();) {
+                if (stop && stop())
+                    checks[i].error = "Stopped.";
+                else
+                    checks[i] = CheckOne(epsPaths[i], folder, i, run, stop, comment);
+            }
+        });
     }
-    const std::vector<Ink> inks = InkRun(folder.Path(), program).Measure(figures, stop);
-    for (size_t k = 0; k < inks.size(); ++k)
-        checks[measured[k]] = CompareBox(figures[k].width, figures[k].height, inks[k]);
+    for (std::thread& worker : workers)
+        worker.join();
     return checks;
-}
-
-std::vector<std::string> BoxCheckLines(const std::vector<std::string>& names, const std::vector<std::string>& epsPaths,
-                                       const std::string& program, const std::function<bool()>& stop)
-{
-    std::vector<std::string> lines;
-    const std::vector<BoxCheck> checks = CheckBoxes(epsPaths, program, stop);
-    for (size_t i = 0; i < checks.size(); ++i) {
-        std::string line = BoxCheckText(i < names.size() ? names[i] : epsPaths[i], checks[i]);
-        if (!line.empty())
-            lines.push_back(std::move(line));
-    }
-    return lines;
 }
 
 }  // namespace preview

@@ -1,67 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "check/InkRun.h"
 
-#include "ghostscript/GsCommand.h"
+#include "ghostscript/FigureGhostscript.h"
+#include "ghostscript/ForkedGhostscript.h"
 #include "ghostscript/GsJob.h"
+#include "gsfork/GsForkProtocol.h"
 #include "platform/Files.h"
 #include "platform/Names.h"
-#include "platform/OpenFiles.h"
+#include "platform/WholeFiles.h"
+#include "platform/WorkFolder.h"
 
-#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <sstream>
 
 namespace preview {
 
 namespace {
 
-const char* const kDriverName = "vellora-ink.ps";
-const char* const kTag = "VELLORA";
-// The bbox device notes ink in pixels; at this resolution a pixel is a tenth of a point.
-constexpr int kResolution = 720;
-
-// The driver only defines what each figure's run is wrapped in: the figures themselves are named
-// on the command line, the one way safe mode lets every system's Ghostscript read them.
-// Ghostscript's own run of an EPS saves and restores around it and turns the page, so the ink is
-// noted in global memory, at every page end and once more when the figure is over. An error ends
-// Ghostscript, which prints it; the figures after it go to a fresh one.
-const char* const kProgram = R"ps(%!PS
-/vellora.I 16 dict def
-vellora.I begin
-/Nonce @NONCE@ def
-/Ink currentglobal true setglobal 4 dict exch setglobal def
-/Say { (VELLORA ) print //vellora.I /Nonce get print
-  { ( ) print dup type /stringtype ne { 40 string cvs } if print } forall (\n) print flush } bind def
-/Take { currentdevice getdeviceprops >> /PageBoundingBox get
-  dup 0 get 1 index 2 get le {
-    aload pop //vellora.I /Ink get begin
-    dup Y1 gt { /Y1 exch def } { pop } ifelse
-    dup X1 gt { /X1 exch def } { pop } ifelse
-    dup Y0 lt { /Y0 exch def } { pop } ifelse
-    dup X0 lt { /X0 exch def } { pop } ifelse
-    end } { pop } ifelse } bind def
-/Before { % index --
-  //vellora.I begin /Index exch def
-    Ink begin /X0 1e30 def /Y0 1e30 def /X1 -1e30 def /Y1 -1e30 def end end
-  erasepage } bind def
-/After {
-  clear cleardictstack //vellora.I /Take get exec
-  //vellora.I begin
-    Ink begin X0 X1 gt { [ /ink Index /empty ] } { [ /ink Index X0 Y0 X1 Y1 ] } ifelse end Say
-  end } bind def
-end
-<< /Install { @REACH@ @REACH@ translate } /EndPage { exch pop 2 ne { //vellora.I /Take get exec } if true } bind >> setpagedevice
-)ps";
-
-// The command line stays well within what every system passes to a program.
-constexpr size_t kLongestCommandLine = 24000;
-
-void ReplaceOnce(std::string& text, const std::string& mark, const std::string& by)
-{
-    const size_t at = text.find(mark);
-    if (at != std::string::npos)
-        text.replace(at, mark.size(), by);
-}
+const char* const kInitFolderPrefix = "vellora-ink-";
+constexpr size_t kMarkLength = 16;
+constexpr size_t kKeptLines = 40;
+constexpr double kPixelsPerPoint = gsfork::ink::kResolution / 72.0;
+constexpr double kPagePixels = static_cast<double>(gsfork::ink::kPageSide) * kPixelsPerPoint;
 
 std::vector<std::string> Words(const std::string& line)
 {
@@ -72,164 +33,181 @@ std::vector<std::string> Words(const std::string& line)
     return words;
 }
 
-// Ghostscript writes a point whatever the user's locale, which the window's toolkit takes on.
-bool ParseNumber(const std::string& word, double& value)
+// A pixel of the page: a number Ghostscript wrote, with a point whatever the user's locale, that
+// lies on the page.
+bool ParsePixel(const std::string& word, double& value)
 {
     const char* end = word.data() + word.size();
     const std::from_chars_result read = std::from_chars(word.data(), end, value);
-    return !word.empty() && read.ec == std::errc() && read.ptr == end;
+    return !word.empty() && read.ec == std::errc() && read.ptr == end && std::isfinite(value) && value >= 0 &&
+           value <= kPagePixels;
 }
 
-// A fixed page as large as the largest box and the reach around it: a figure's own page size is
-// passed over, and the Install procedure puts each box's corner at the reach.
-void AddPageWords(const std::vector<InkFigure>& figures, std::vector<std::string>& words)
+double PointsFromPixel(double pixel)
 {
-    int64_t width = 0, height = 0;
-    for (const InkFigure& f : figures) {
-        width = std::max(width, f.width);
-        height = std::max(height, f.height);
+    return pixel / kPixelsPerPoint - InkRun::kReach;
+}
+
+bool Measurable(double width, double height)
+{
+    return width <= InkRun::kLargestSide && height <= InkRun::kLargestSide;
+}
+
+// The words of the Ghostscript that measures for program: safe, quiet, the bbox device's page.
+std::vector<std::string> DeviceWords(const std::string& program)
+{
+    std::vector<std::string> words = GsWords(program, gsfork::ink::kDevice);
+    for (std::string& w : gsfork::ink::DeviceWords())
+        words.push_back(std::move(w));
+    return words;
+}
+
+// The figure's answer, once its Ghostscript has ended with exitCode having printed lines: the
+// last answer line counts, and only after a clean end.
+Ink InkFrom(const GsJobResult& result, const std::vector<std::string>& lines, const std::string& mark)
+{
+    Ink ink;
+    bool answered = false;
+    for (const std::string& line : lines) {
+        Ink read;
+        if (InkRun::ParseAnswer(line, mark, read)) {
+            ink = read;
+            answered = true;
+        }
     }
-    const int64_t reach = static_cast<int64_t>(InkRun::kReach);
-    words.push_back("-dFIXEDMEDIA");
-    words.push_back("-r" + std::to_string(kResolution));
-    words.push_back("-dDEVICEWIDTHPOINTS=" + std::to_string(width + 2 * reach));
-    words.push_back("-dDEVICEHEIGHTPOINTS=" + std::to_string(height + 2 * reach));
+    if (answered && result.exitCode == 0 && !result.timedOut && !result.stopped)
+        return ink;
+    ink = Ink();
+    ink.error = result.stopped ? "Stopped." : GsErrorText(result);
+    return ink;
 }
 
-bool Measurable(const InkFigure& figure)
+std::vector<std::string> Lines(const std::string& text)
 {
-    return figure.width <= InkRun::kLargestSide && figure.height <= InkRun::kLargestSide;
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 }  // namespace
 
-InkRun::InkRun(std::string folder, std::string program)
-    : folder_(std::move(folder))
-    , program_(std::move(program))
+InkRun::InkRun(std::string program, ConversionEngine engine, int figures, int atOnce,
+               const std::function<bool()>& stop)
+    : program_(std::move(program)), places_(atOnce)
 {
+    if (engine != ConversionEngine::Parallel || figures < kFiguresForForking)
+        return;
+    platform::RemoveAbandonedWorkFolders(kInitFolderPrefix);
+    const platform::WorkFolder init(kInitFolderPrefix);
+    if (!init.IsOpen())
+        return;
+    std::vector<std::string> words = DeviceWords(program_);
+    words.erase(words.begin());   // the program
+    forked_ = ForkedGhostscript::StartWith(program_, std::move(words), init.Path(),
+                                           FigureGhostscript::kMemoryLimitBytes, gsfork::ink::kTimeLimitSeconds, stop);
 }
 
-std::string InkRun::DriverText(const std::string& nonce)
+InkRun::~InkRun() = default;
+
+bool InkRun::Forked() const
 {
-    std::string text = kProgram;
-    ReplaceOnce(text, "@NONCE@", gscommand::PsString(nonce));
-    const std::string reach = std::to_string(static_cast<int64_t>(kReach));
-    ReplaceOnce(text, "@REACH@ @REACH@", reach + " " + reach);
-    return text;
+    return forked_ != nullptr;
 }
 
-size_t InkRun::AddFigureWords(const std::vector<InkFigure>& figures, size_t from, std::vector<std::string>& words)
+Ink InkRun::Measure(const std::string& folder, const std::string& figurePath, double width, double height,
+                    const std::function<bool()>& stop) const
 {
-    size_t length = 0;
-    for (const std::string& w : words)
-        length += w.size() + 3;
-    size_t i = from;
-    for (; i < figures.size(); ++i) {
-        if (!Measurable(figures[i]))
-            continue;
-        const std::string before = std::to_string(i) + " vellora.I /Before get exec";
-        length += figures[i].path.size() + before.size() + 40;
-        if (length > kLongestCommandLine && i > from)
-            break;
-        for (const std::string& w : {std::string("-c"), before, std::string("-f"), figures[i].path, std::string("-c"),
-                                     std::string("vellora.I /After get exec")})
-            words.push_back(w);
+    if (!Measurable(width, height)) {
+        Ink ink;
+        ink.error = "The box is too large to check.";
+        return ink;
     }
-    return i;
+    const GsPlaces::Place place(places_);
+    if (forked_) {
+        bool gone = false;
+        Ink ink = MeasureForked(folder, figurePath, stop, gone);
+        if (!gone)
+            return ink;
+        // The helper went: this figure and the rest get fresh processes.
+    }
+    return MeasureFresh(folder, figurePath, stop);
 }
 
-int InkRun::ParseAnswer(const std::string& line, const std::string& nonce, Ink& ink)
+// The answer is in the output file the helper's child left in the figure's folder, which goes
+// once it is read.
+Ink InkRun::MeasureForked(const std::string& folder, const std::string& figurePath, const std::function<bool()>& stop,
+                          bool& gone) const
+{
+    const std::string mark = platform::RandomName(kMarkLength);
+    const std::optional<int> code = forked_->MeasureInk(folder, figurePath, mark, stop);
+    GsJobResult result;
+    result.started = true;
+    result.stopped = stop && stop();
+    gone = !code && !result.stopped;
+    if (!code)
+        return InkFrom(result, {}, mark);
+    const std::string outputPath = folder + platform::PathDelim + gsfork::kOutputName;
+    std::string output, error;
+    platform::ReadRegularFile(outputPath, gsfork::kOutputLimit, output, error);
+    platform::DeleteFile(outputPath);
+    const std::vector<std::string> lines = Lines(output);
+    result.exitCode = *code;
+    result.timedOut = *code == gsfork::kTimedOut;
+    result.output.assign(lines.begin(), lines.begin() + static_cast<long>(std::min(lines.size(), kKeptLines)));
+    return InkFrom(result, lines, mark);
+}
+
+// The figure is named on the command line, the one way safe mode lets every system's Ghostscript
+// read it; what runs around it comes before and after it there.
+Ink InkRun::MeasureFresh(const std::string& folder, const std::string& figurePath,
+                         const std::function<bool()>& stop) const
+{
+    const std::string mark = platform::RandomName(kMarkLength);
+    std::vector<std::string> words = DeviceWords(program_);
+    for (const std::string& w : {std::string("-c"), gsfork::ink::Setup(mark), std::string("-f"), figurePath,
+                                 std::string("-c"), gsfork::ink::AfterFigure()})
+        words.push_back(w);
+    std::vector<std::string> answers;
+    const GsJobResult result = RunGsJob(folder, std::move(words), stop, kTimeLimitMs, [&](const std::string& line) {
+        Ink ink;
+        if (ParseAnswer(line, mark, ink))
+            answers.push_back(line);
+        return false;
+    });
+    return InkFrom(result, answers, mark);
+}
+
+bool InkRun::ParseAnswer(const std::string& line, const std::string& mark, Ink& ink)
 {
     const std::vector<std::string> w = Words(line);
-    double index = -1;
-    if (w.size() < 5 || w[0] != kTag || w[1] != nonce || w[2] != "ink" || !ParseNumber(w[3], index) || index < 0)
-        return -1;
-    ink = Ink();
-    if (w[4] == "empty" && w.size() == 5) {
+    if (w.size() < 4 || w[0] != gsfork::ink::kAnswerTag || w[1] != mark || w[2] != gsfork::ink::kAnswerKind)
+        return false;
+    if (w.size() == 4 && w[3] == gsfork::ink::kEmpty) {
+        ink = Ink();
         ink.kind = Ink::Kind::Empty;
-    } else {
-        double px[4];
-        if (w.size() != 8)
-            return -1;
-        for (int i = 0; i < 4; ++i) {
-            if (!ParseNumber(w[static_cast<size_t>(4 + i)], px[i]))
-                return -1;
-        }
-        const double perPoint = kResolution / 72.0;
-        ink.kind = Ink::Kind::Drawn;
-        ink.left = px[0] / perPoint - kReach;
-        ink.bottom = px[1] / perPoint - kReach;
-        ink.right = px[2] / perPoint - kReach;
-        ink.top = px[3] / perPoint - kReach;
-    }
-    return static_cast<int>(index);
-}
-
-std::vector<Ink> InkRun::Measure(const std::vector<InkFigure>& figures, const std::function<bool()>& stop)
-{
-    std::vector<Ink> inks(figures.size());
-    std::vector<bool> answered(figures.size(), false);
-    for (size_t i = 0; i < figures.size(); ++i) {
-        answered[i] = !Measurable(figures[i]);
-        if (answered[i])
-            inks[i].error = "The box is too large to check.";
-    }
-    size_t from = 0;
-    while (from < figures.size()) {
-        if (stop && stop()) {
-            for (size_t i = from; i < figures.size(); ++i)
-                inks[i].error = answered[i] ? inks[i].error : "Stopped.";
-            break;
-        }
-        std::string failure;
-        const size_t end = MeasureFrom(figures, from, inks, answered, stop, failure);
-        if (stop && stop())
-            continue;
-        size_t missing = from;
-        while (missing < end && answered[missing])
-            ++missing;
-        if (missing == end) {
-            from = end;
-            continue;
-        }
-        // That figure ended Ghostscript, or kept it busy too long: the ones after it go on afresh.
-        inks[missing].kind = Ink::Kind::Failed;
-        inks[missing].error = failure;
-        answered[missing] = true;
-        from = missing + 1;
-    }
-    return inks;
-}
-
-size_t InkRun::MeasureFrom(const std::vector<InkFigure>& figures, size_t from, std::vector<Ink>& inks,
-                           std::vector<bool>& answered, const std::function<bool()>& stop, std::string& failure)
-{
-    const std::string nonce = platform::RandomName(16);
-    const std::string driver = folder_ + platform::PathDelim + kDriverName;
-    platform::DeleteFile(driver);
-    const std::string text = DriverText(nonce);
-    platform::File file = platform::CreateNewFile(driver);
-    const bool written = file.IsOpen() && file.Write(text.data(), text.size()) && file.Close();
-    if (!written) {
-        failure = "The box check's program cannot be written.";
-        return figures.size();
-    }
-    std::vector<std::string> words = GsWords(program_, "bbox");
-    AddPageWords(figures, words);
-    words.push_back(driver);
-    const size_t end = AddFigureWords(figures, from, words);
-    const GsJobResult result = RunGsJob(folder_, words, stop, kTimeLimitMs, [&](const std::string& line) {
-        Ink ink;
-        const int index = ParseAnswer(line, nonce, ink);
-        if (index < static_cast<int>(from) || index >= static_cast<int>(end) || answered[static_cast<size_t>(index)])
-            return false;
-        inks[static_cast<size_t>(index)] = ink;
-        answered[static_cast<size_t>(index)] = true;
         return true;
-    });
-    platform::DeleteFile(driver);
-    failure = GsErrorText(result);
-    return end;
+    }
+    double px[4];
+    if (w.size() != 7)
+        return false;
+    for (size_t i = 0; i < 4; ++i) {
+        if (!ParsePixel(w[3 + i], px[i]))
+            return false;
+    }
+    if (px[0] > px[2] || px[1] > px[3])
+        return false;
+    ink = Ink();
+    ink.kind = Ink::Kind::Drawn;
+    ink.left = PointsFromPixel(px[0]);
+    ink.bottom = PointsFromPixel(px[1]);
+    ink.right = PointsFromPixel(px[2]);
+    ink.top = PointsFromPixel(px[3]);
+    return true;
 }
 
 }  // namespace preview

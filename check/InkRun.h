@@ -1,20 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Where figures put their ink, as Ghostscript's bbox device sees it: many figures in one
-// Ghostscript, each in a save of its own, on a page that reaches far beyond each box.
+// Where a figure puts its ink, as Ghostscript's bbox device sees it: each figure in a Ghostscript
+// that no other figure has run in, forked from one initialised for the measure where the fork
+// helper runs the configured Ghostscript, else a fresh process; so that nothing a figure prints
+// or leaves behind counts for another.
 #pragma once
+
+#include "ghostscript/ConversionSettings.h"
+#include "ghostscript/GsPlaces.h"
+#include "gsfork/InkProgram.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-namespace preview {
+class ForkedGhostscript;
 
-// A figure prepared in the folder: its copy and its box's size in points.
-struct InkFigure {
-    std::string path;
-    int64_t width = 0, height = 0;
-};
+namespace preview {
 
 // The ink of one figure, in points from the box's lower left corner.
 struct Ink {
@@ -26,35 +29,45 @@ struct Ink {
 
 class InkRun {
 public:
-    // How far beyond its box a figure's ink is seen, on every side.
-    static constexpr double kReach = 2000;
+    // How far beyond its box a figure's ink is seen, at least, on every side.
+    static constexpr double kReach = static_cast<double>(gsfork::ink::kReach);
     // A box larger than this on a side is not measured.
-    static constexpr int64_t kLargestSide = 100000;
+    static constexpr double kLargestSide = static_cast<double>(gsfork::ink::kLargestSide);
     // How long Ghostscript may take over one figure.
-    static constexpr int kTimeLimitMs = 20000;
+    static constexpr int kTimeLimitMs = gsfork::ink::kTimeLimitSeconds * 1000;
+    // Fewer figures than this are measured by fresh processes: an initialised Ghostscript costs a start.
+    static constexpr int kFiguresForForking = 2;
 
-    // folder: the caller's private folder, where the figures are and Ghostscript may work.
-    // program: the word that starts Ghostscript.
-    InkRun(std::string folder, std::string program);
-    // The ink of every figure, in order. A figure that ended Ghostscript fails alone: the ones
-    // after it are measured by a fresh Ghostscript. Once stop says yes, the rest fail.
-    std::vector<Ink> Measure(const std::vector<InkFigure>& figures, const std::function<bool()>& stop = {});
+    // program: the word that starts Ghostscript. With engine Parallel and at least
+    // kFiguresForForking figures to measure, the fork helper is started for it where it can be
+    // (stop is asked meanwhile); else each figure gets a fresh process. At most atOnce figures
+    // are measured at a time (0: as many as ask).
+    InkRun(std::string program, ConversionEngine engine = ConversionEngine::Fresh, int figures = 1, int atOnce = 0,
+           const std::function<bool()>& stop = {});
+    ~InkRun();
+    InkRun(const InkRun&) = delete;
+    InkRun& operator=(const InkRun&) = delete;
 
-    // The driver that each figure's run is wrapped in, each answer marked with nonce.
-    static std::string DriverText(const std::string& nonce);
-    // Reads an answer line of the driver: the figure's index, or -1 for any other line.
-    static int ParseAnswer(const std::string& line, const std::string& nonce, Ink& ink);
+    // Whether figures are forked from an initialised Ghostscript.
+    bool Forked() const;
+    // The ink of the figure prepared at figurePath, its box width x height points with its corner
+    // at 0 0, by a Ghostscript that may read and write folder only (the figure's own, which is
+    // left as it was). Once stop says yes, that Ghostscript is ended. Callable from several threads.
+    Ink Measure(const std::string& folder, const std::string& figurePath, double width, double height,
+                const std::function<bool()>& stop = {}) const;
+
+    // Reads an answer line marked with mark: false for any other line, and for one whose numbers
+    // do not stand for ink on the page.
+    static bool ParseAnswer(const std::string& line, const std::string& mark, Ink& ink);
 
 private:
-    // Measures the figures from from on in one Ghostscript, as many as its command line takes;
-    // returns the end of those. failure: what Ghostscript said when it ended early.
-    size_t MeasureFrom(const std::vector<InkFigure>& figures, size_t from, std::vector<Ink>& inks,
-                       std::vector<bool>& answered, const std::function<bool()>& stop, std::string& failure);
-    // The words that run figures[from...] each inside the driver's wrap; returns the end of those.
-    static size_t AddFigureWords(const std::vector<InkFigure>& figures, size_t from, std::vector<std::string>& words);
+    Ink MeasureForked(const std::string& folder, const std::string& figurePath, const std::function<bool()>& stop,
+                      bool& gone) const;
+    Ink MeasureFresh(const std::string& folder, const std::string& figurePath, const std::function<bool()>& stop) const;
 
-    std::string folder_;
-    std::string program_;
+    const std::string program_;
+    std::unique_ptr<ForkedGhostscript> forked_;
+    mutable GsPlaces places_;
 };
 
 }  // namespace preview

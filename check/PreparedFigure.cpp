@@ -5,15 +5,25 @@
 #include "platform/Names.h"
 #include "platform/OpenFiles.h"
 
-#include <cstdlib>
-
 namespace preview {
 
+BoxComment CommentOf(BoxChoice box)
+{
+    switch (box) {
+    case BoxChoice::HiRes: return BoxComment::HiRes;
+    case BoxChoice::Exact: return BoxComment::Exact;
+    case BoxChoice::Declared:
+    case BoxChoice::Drawing: break;
+    }
+    return BoxComment::Declared;
+}
+
 PreparedFigure::PreparedFigure(const std::string& epsPath, const std::string& folder, const std::string& name,
-                               const std::function<bool()>& stop)
+                               const std::function<bool()>& stop, BoxComment comment)
     : path_(folder + platform::PathDelim + name)
 {
     EpsRewrite rewrite({[] {}, [stop] { return stop && stop(); }});
+    rewrite.UseBox(comment);
     // Only a regular file is read: a pipe named like a figure could block for good.
     platform::File eps = platform::OpenRegularFile(epsPath);
     if (!eps.IsOpen()) {
@@ -21,8 +31,8 @@ PreparedFigure::PreparedFigure(const std::string& epsPath, const std::string& fo
         return;
     }
     result_ = rewrite.Prepare(eps, path_);
-    width_ = std::llabs(static_cast<int64_t>(rewrite.BoxRight) - rewrite.BoxLeft);
-    height_ = std::llabs(static_cast<int64_t>(rewrite.BoxTop) - rewrite.BoxBottom);
+    width_ = rewrite.Page.Width();
+    height_ = rewrite.Page.Height();
 }
 
 std::string PreparedFigure::ErrorText() const

@@ -33,10 +33,12 @@ void ConsoleView::EndFile(int /*percent*/, int /*converted*/, int /*total*/)
 
 void ConsoleView::FigureDone(size_t index, const FigureOutcome& outcome)
 {
-    if (outcome.Converted()) {
-        ++converted_;
-        report_.Converted(figures_[index].shown);
-    } else {
-        report_.Error(figures_[index].shown, FigureLine(outcome));
-    }
+    if (!outcome.Converted())
+        return report_.Error(figures_[index].shown, FigureLine(outcome));
+    ++converted_;
+    report_.Converted(figures_[index].shown);
+    // What the box check found of its drawing, where it was checked: a converted figure's one line.
+    const std::string finding = FigureBoxLine(outcome);
+    if (!finding.empty())
+        report_.Warning(figures_[index].shown + ": " + finding);
 }

@@ -2,6 +2,7 @@
 #include "cli/ConvertCommand.h"
 
 #include "check/BoxCheck.h"
+#include "check/PreparedFigure.h"
 #include "cli/ConsoleView.h"
 #include "cli/FolderFigures.h"
 #include "config/ConfigPlace.h"
@@ -150,6 +151,9 @@ ConversionSettings RunSettingsFor(const StoredSettings& stored, const ConvertOpt
     if (options.timeout > 0)
         settings.timeoutSeconds = options.timeout;
     settings.preserveAttributes = options.preserveAttributes;
+    settings.box = options.box.value_or(stored.Box);
+    // The window's box check is the configuration's to turn off; here only --check-box asks for one.
+    settings.checkBox = options.checkBox;
     return settings;
 }
 
@@ -158,15 +162,12 @@ bool IsUpToDate(const Figure& figure)
     return PdfIsNewer(figure.path, figure.pdf);
 }
 
-// Takes the figures whose PDF is newer than they are out of the list; returns how many.
-int DropUpToDate(std::vector<Figure>& figures)
+// Takes the figures whose PDF is newer than they are out of the list, and returns them.
+std::vector<Figure> DropUpToDate(std::vector<Figure>& figures)
 {
-    std::vector<Figure> left;
-    for (Figure& figure : figures) {
-        if (!IsUpToDate(figure))
-            left.push_back(std::move(figure));
-    }
-    const int dropped = static_cast<int>(figures.size() - left.size());
+    std::vector<Figure> left, dropped;
+    for (Figure& figure : figures)
+        (IsUpToDate(figure) ? dropped : left).push_back(std::move(figure));
     figures = std::move(left);
     return dropped;
 }
@@ -186,17 +187,23 @@ void ConvertOnWorker(ConsoleView& view, const ConversionSettings& settings)
     toolkit::Thread::ServeUntil([&] { return view.Ended() && toolkit::Thread::LiveCount() == before; });
 }
 
-// The box check of the run's figures: a warning for each whose drawing is not inside its box. The
-// conversion and the exit status are not touched.
-void WarnOfBoxes(const std::vector<Figure>& figures, const std::string& program, ConsoleReport& report)
+// The box check of figures the run does not convert (their PDFs are up to date), against the box
+// their pages are: a warning for each whose drawing is not inside it. The exit status is not
+// touched. The drawing's box leaves nothing of a drawing outside its page: there is nothing to tell.
+void WarnOfBoxes(const std::vector<Figure>& figures, const ConversionSettings& settings, ConsoleReport& report)
 {
-    std::vector<std::string> names, paths;
-    for (const Figure& figure : figures) {
-        names.push_back(figure.shown);
+    if (settings.box == BoxChoice::Drawing)
+        return;
+    std::vector<std::string> paths;
+    for (const Figure& figure : figures)
         paths.push_back(figure.path);
+    const std::vector<preview::BoxCheck> checks = preview::CheckBoxes(
+        paths, settings.program, settings.engine, [] { return platform::Interrupted(); }, preview::CommentOf(settings.box));
+    for (size_t i = 0; i < checks.size(); ++i) {
+        const std::string line = preview::BoxCheckText(figures[i].shown, checks[i]);
+        if (!line.empty())
+            report.Warning(line);
     }
-    for (const std::string& line : preview::BoxCheckLines(names, paths, program, [] { return platform::Interrupted(); }))
-        report.Warning(line);
 }
 
 }  // namespace
@@ -228,10 +235,13 @@ int RunConvertCommand(const ConvertOptions& options, const ConsoleStream& stream
     if (gathered.postScriptLeft > 0 && !options.quiet)
         report.Warning(search::PostScriptNotTakenText(gathered.postScriptLeft, "name"));
     const int total = static_cast<int>(gathered.figures.size()) + gathered.failed;
-    const int upToDate = options.newer ? DropUpToDate(gathered.figures) : 0;
+    const std::vector<Figure> current = options.newer ? DropUpToDate(gathered.figures) : std::vector<Figure>();
+    const int upToDate = static_cast<int>(current.size());
+    // --check-box checks every figure named: those up to date without converting them.
+    const bool checkCurrent = options.checkBox && !current.empty();
     int converted = 0;
     int failed = gathered.failed;
-    if (!gathered.figures.empty()) {
+    if (!gathered.figures.empty() || checkCurrent) {
         const RunCheck check = CheckBeforeRun(stored->GsParameters, CandidatesOf(*stored), FindGhostscript);
         if (!check.Passed()) {
             const ConsoleLine line = RunRefusalLine(check);
@@ -240,16 +250,18 @@ int RunConvertCommand(const ConvertOptions& options, const ConsoleStream& stream
             return check.refusal == RunRefusal::NoGhostscript ? kSomeFailed : kUsageError;
         }
         const ConversionSettings settings = RunSettingsFor(*stored, options, check.program);
-        const std::vector<Figure> checked = options.checkBox ? gathered.figures : std::vector<Figure>();
-        ConsoleView view(std::move(gathered.figures), report, upToDate + failed, total);
-        ConvertOnWorker(view, settings);
-        if (options.checkBox && !platform::Interrupted())
-            WarnOfBoxes(checked, settings.program, report);
-        converted = view.Converted();
-        failed += view.Failed();
-        if (platform::Interrupted())
-            report.Error("interrupted", std::to_string(view.Failed()) + " of " + std::to_string(view.Files().size()) +
-                                            " figures not converted");
+        if (!gathered.figures.empty()) {
+            // The converted figures' boxes are checked beside their conversion, each told with it.
+            ConsoleView view(std::move(gathered.figures), report, upToDate + failed, total);
+            ConvertOnWorker(view, settings);
+            converted = view.Converted();
+            failed += view.Failed();
+            if (platform::Interrupted())
+                report.Error("interrupted", std::to_string(view.Failed()) + " of " +
+                                                std::to_string(view.Files().size()) + " figures not converted");
+        }
+        if (checkCurrent && !platform::Interrupted())
+            WarnOfBoxes(current, settings, report);
     }
     report.Summary(converted, upToDate, failed);
     return failed > 0 ? kSomeFailed : kAllConverted;

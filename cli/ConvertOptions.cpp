@@ -148,6 +148,12 @@ private:
                 if (!o.engine)
                     Fail("--engine is 'parallel', 'fresh' or 'single', not '" + v + "'");
             };
+        if (name == "--box")
+            return [this, &o](const std::string& v) {
+                o.box = BoxChoiceNamed(v);
+                if (!o.box)
+                    Fail("--box is 'declared', 'hires', 'exact' or 'drawing', not '" + v + "'");
+            };
         return {};
     }
 
@@ -203,13 +209,18 @@ std::string ConvertHelpText(const std::string& program)
            "      --timeout=SECONDS  end a figure's Ghostscript once it has run SECONDS\n"
            "                         (default: the configuration's timeout=, else none)\n"
            "      --config=FILE      read the configuration from FILE, not the usual one\n"
+           "      --box=BOX          the box each PDF's page is: declared (the default: the\n"
+           "                         %%BoundingBox), hires (the %%HiResBoundingBox where\n"
+           "                         there is one), exact (the %%ExactBoundingBox, else as\n"
+           "                         hires) or drawing (the drawing's own box)\n"
            "      --preserve-attributes\n"
            "                         give each PDF the attributes of its EPS (read-only,\n"
            "                         hidden, ...)\n"
            "  -q, --quiet            no progress line and no summary, only errors\n"
            "      --check-box        warn of each figure that draws past its bounding box,\n"
-           "                         or draws nothing (one line each; the PDFs stay as\n"
-           "                         they are)\n"
+           "                         draws nothing, or has a box much larger than its\n"
+           "                         drawing (one line each; the PDFs stay as they are);\n"
+           "                         with --newer, figures up to date are checked too\n"
            "  -w, --watch            convert what is out of date, then each figure again\n"
            "                         once it has changed, until Ctrl+C\n"
            "\n"

@@ -22,6 +22,7 @@ struct ConvertOptions {
     int jobs = 0;                              // the most figures at once; 0: the engine's choice
     int timeout = 0;                           // the most seconds for a figure's Ghostscript; 0: the configuration's
     std::optional<ConversionEngine> engine;    // none: the configuration's
+    std::optional<BoxChoice> box;              // which box each page is; none: the configuration's
 };
 
 // How reading the words went: Fail with a one-line error, or a request for help or the version.

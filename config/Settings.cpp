@@ -28,6 +28,8 @@ StoredSettings SettingsRecord::Stored() const
     stored.GsExecutable = GsExecutable;
     stored.Engine = Engine;
     stored.Jobs = Jobs;
+    stored.Box = Box;
+    stored.CheckBox = CheckBox;
     stored.Timeout = Timeout;
     return stored;
 }
@@ -38,6 +40,8 @@ void SettingsRecord::Take(const StoredSettings& stored)
     GsExecutable = stored.GsExecutable;
     Engine = stored.Engine;
     Jobs = stored.Jobs;
+    Box = stored.Box;
+    CheckBox = stored.CheckBox;
     Timeout = stored.Timeout;
 }
 
@@ -63,6 +67,8 @@ ConversionSettings ConversionSettingsOf(const SettingsRecord& settings, std::str
     run.preserveAttributes = settings.PreserveAttributes;
     run.engine = settings.Engine;
     run.jobs = settings.Jobs;
+    run.box = settings.Box;
+    run.checkBox = settings.CheckBox;
     run.timeoutSeconds = settings.Timeout;
     return run;
 }

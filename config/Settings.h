@@ -17,6 +17,8 @@ struct StoredSettings {
     std::string GsExecutable;    // the system's default executable path
     ConversionEngine Engine = ConversionEngine::Parallel;
     int Jobs = 0;                // the most figures at once, 0: one per core
+    BoxChoice Box = BoxChoice::Declared;
+    bool CheckBox = true;        // the window checks each converted figure's drawing against its box
     int Timeout = 0;             // the most seconds a figure's Ghostscript may run, 0: no limit
 
     StoredSettings();
@@ -35,6 +37,8 @@ struct SettingsRecord {
     std::string AppDir;          // directory of the running program, with its trailing delimiter
     ConversionEngine Engine = ConversionEngine::Parallel;   // a configuration-file key only; no dialog shows it
     int Jobs = 0;   // the most figures at once, 0: one per core; a configuration-file key only
+    BoxChoice Box = BoxChoice::Declared;   // which box each page is; a configuration-file key only
+    bool CheckBox = true;   // the window checks each converted figure's drawing; a configuration-file key only
     int Timeout = 0;   // the most seconds a figure's Ghostscript may run, 0: no limit; a key only
 
     SettingsRecord();

@@ -20,6 +20,9 @@ const char* const kEngineKey = "engine";
 const char* const kSingleEngine = "single";
 const char* const kFreshEngine = "fresh";
 const char* const kJobsKey = "jobs";
+const char* const kBoxKey = "box";
+const char* const kCheckBoxKey = "checkbox";
+const char* const kOff = "off";
 const char* const kTimeoutKey = "timeout";
 
 // "single" and "fresh" (in any letter case) choose their ways; anything else is the default.
@@ -38,9 +41,15 @@ int PositiveNumber(const std::string& value)
     return TryParseInt(value, number) && number > 0 ? number : 0;
 }
 
-// The complete configuration file, lines ended by CR LF. The engine, the jobs and the timeout are
-// written only when they are not the default, so that files of earlier versions and files saved
-// now read alike.
+// "off" (in any letter case) turns the window's box check off; anything else leaves it on.
+bool CheckBoxNamed(const std::string& value)
+{
+    return platform::LowerAscii(value) != kOff;
+}
+
+// The complete configuration file, lines ended by CR LF. The engine, the jobs, the timeout, the
+// box and the box check are written only when they are not the default, so that files of earlier
+// versions and files saved now read alike.
 std::string ConfigFileText(const StoredSettings& stored)
 {
     std::string text = "[" + std::string(kConfigSection) + "]\r\n" +
@@ -53,6 +62,10 @@ std::string ConfigFileText(const StoredSettings& stored)
         text += std::string(kJobsKey) + "=" + std::to_string(stored.Jobs) + "\r\n";
     if (stored.Timeout > 0)
         text += std::string(kTimeoutKey) + "=" + std::to_string(stored.Timeout) + "\r\n";
+    if (stored.Box != BoxChoice::Declared)
+        text += std::string(kBoxKey) + "=" + BoxChoiceName(stored.Box) + "\r\n";
+    if (!stored.CheckBox)
+        text += std::string(kCheckBoxKey) + "=" + kOff + "\r\n";
     return text;
 }
 
@@ -132,6 +145,9 @@ ConfigLoad LoadConfigFrom(const std::string& path)
         load.stored.Engine = EngineNamed(config.ReadValue(kConfigSection, "", kEngineKey, ""));
         load.stored.Jobs = PositiveNumber(config.ReadValue(kConfigSection, "", kJobsKey, ""));
         load.stored.Timeout = PositiveNumber(config.ReadValue(kConfigSection, "", kTimeoutKey, ""));
+        // A box no one knows is the declared one, as an engine no one knows is the default.
+        load.stored.Box = BoxChoiceNamed(config.ReadValue(kConfigSection, "", kBoxKey, "")).value_or(BoxChoice::Declared);
+        load.stored.CheckBox = CheckBoxNamed(config.ReadValue(kConfigSection, "", kCheckBoxKey, ""));
         load.result = LoadResult::Loaded;
     } catch (...) {
         load = ConfigLoad();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/CnvThread.h"
 
+#include "check/InkRun.h"
 #include "convert/FigureJob.h"
 #include "convert/FigurePool.h"
 #include "convert/PdfCommit.h"
@@ -15,6 +16,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
+#include <memory>
+#include <optional>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -41,6 +46,45 @@ size_t FiguresAhead(int threads, int atOnce)
     const size_t kept = kFilesKept + kFilesPerThread * static_cast<size_t>(threads);
     return std::max(kAheadPerJob * static_cast<size_t>(atOnce), open > kept ? open - kept : 0);
 }
+
+// The ink's measure for a run, started on a thread of its own while the conversion's Ghostscript
+// starts. A helper the measure starts ends with the thread that started it (the system ends it
+// with that thread, not with the process), so the thread waits until the run is over.
+class InkStart {
+public:
+    // As many measures at once as conversions, each beside its own figure's conversion; the
+    // drawing's box, measured before its conversion, holds a place of the conversions' too.
+    InkStart(const ConversionSettings& settings, int files, int atOnce, const std::function<bool()>& stop)
+        : thread_([this, settings, files, atOnce, stop] {
+              auto run = std::make_unique<preview::InkRun>(settings.program, settings.engine, files, atOnce, stop);
+              started_.set_value(run.get());
+              runEnded_.get_future().wait();
+          })
+    {
+    }
+    ~InkStart()
+    {
+        runEnded_.set_value();
+        thread_.join();
+    }
+    InkStart(const InkStart&) = delete;
+    InkStart& operator=(const InkStart&) = delete;
+
+    // Waits for the start.
+    const preview::InkRun& Run()
+    {
+        if (!run_)
+            run_ = start_.get();
+        return *run_;
+    }
+
+private:
+    std::promise<preview::InkRun*> started_;
+    std::promise<void> runEnded_;
+    std::future<preview::InkRun*> start_ = started_.get_future();
+    std::thread thread_;
+    const preview::InkRun* run_ = nullptr;
+};
 
 // Every figure's folder name has the same length, so that no name begins another.
 std::string FigureFolderName(size_t index)
@@ -87,10 +131,16 @@ void TCnvThread::Execute()
     if (folder.IsOpen() && platform::MakePrivateFolder(folder.Path() + platform::PathDelim + kInitFolderName))
         initFolder = folder.Path() + platform::PathDelim + kInitFolderName;
     const int atOnce = FiguresAtOnce(settings_);
+    // The Ghostscript that measures the figures' ink starts while the conversion's does.
+    const bool measures = settings_.checkBox || settings_.box == BoxChoice::Drawing;
+    std::optional<InkStart> inkStart;
+    if (measures)
+        inkStart.emplace(settings_, FileTotal, atOnce, cancelled);
     const FigureGhostscript ghostscript(settings_, FileTotal, atOnce, initFolder, cancelled);
     // What the initialisation left is no figure's to see.
     folder.RemoveEntry(kInitFolderName);
     Forked = ghostscript.Forked();
+    const RunBoxes boxes{settings_.box, inkStart ? &inkStart->Run() : nullptr};
 
     // No PDF of the run replaces any of its figures.
     pdfcommit::RunInputs inputs;
@@ -99,7 +149,7 @@ void TCnvThread::Execute()
     std::vector<std::unique_ptr<FigureJob>> jobs;
     for (size_t i = 0; i < Dialog->Files().size(); ++i)
         jobs.push_back(std::make_unique<FigureJob>(Dialog->Files()[i], Dialog->PdfPathFor(i), folder,
-                                                   FigureFolderName(i), hooks_, &inputs));
+                                                   FigureFolderName(i), hooks_, &inputs, boxes));
     const bool single = settings_.engine == ConversionEngine::Single;
     // More threads than Ghostscripts: a figure's reading and writing go on while the Ghostscripts
     // keep every core busy.

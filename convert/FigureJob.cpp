@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/FigureJob.h"
 
+#include "check/PreparedFigure.h"
 #include "convert/PdfCommit.h"
 #include "formats/EpsRewrite.h"
 #include "formats/PdfCheck.h"
@@ -11,7 +12,9 @@
 #include "platform/UserFolders.h"
 #include "platform/WorkFolder.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <future>
 #include <utility>
 
 namespace {
@@ -19,6 +22,8 @@ namespace {
 const char* const kTempEpsName = "vellora.tmp-of-eps";
 // What Ghostscript writes, in the figure's folder; the PDF beside the EPS is the program's copy.
 const char* const kGsOutputName = "vellora.tmp-of-pdf";
+// Where the figure's ink is measured, in its folder.
+const char* const kInkFolderName = "ink";
 
 // The run's code for what came of a rewrite.
 int CodeOf(RewriteResult result)
@@ -37,22 +42,35 @@ int CodeOf(RewriteResult result)
     return cnv::kUnexpected;
 }
 
-// The length of one side of a box, whichever way round its corners are given.
-int64_t Span(int32_t from, int32_t to)
+// The ink is measured in pixels of a tenth of a point, and Ghostscript widens a filled shape by
+// up to half a pixel: ink this close past a whole point is taken as on it.
+constexpr double kOnAPoint = 0.05 + 1e-6;
+
+// The drawing's box in the figure's own points, from its ink on the page it was measured on,
+// rounded outward to whole points.
+PageBox DrawingsBox(const PageBox& page, const preview::Ink& ink)
 {
-    return std::llabs(static_cast<int64_t>(to) - from);
+    return {page.left + std::floor(ink.left + kOnAPoint), page.bottom + std::floor(ink.bottom + kOnAPoint),
+            page.left + std::ceil(ink.right - kOnAPoint), page.bottom + std::ceil(ink.top - kOnAPoint)};
+}
+
+std::string FirstLine(const std::string& text)
+{
+    return text.substr(0, text.find('\n'));
 }
 
 }  // namespace
 
 FigureJob::FigureJob(std::string epsPath, std::string pdfPath, const platform::WorkFolder& run,
-                     std::string folderName, const pdfcommit::CommitHooks& hooks, const pdfcommit::RunInputs* inputs)
+                     std::string folderName, const pdfcommit::CommitHooks& hooks, const pdfcommit::RunInputs* inputs,
+                     RunBoxes boxes)
     : epsPath_(std::move(epsPath)),
       pdfPath_(std::move(pdfPath)),
       run_(run),
       folderName_(std::move(folderName)),
       hooks_(hooks),
       inputs_(inputs),
+      boxes_(boxes),
       prepared_(hooks)
 {
     if (run.IsOpen())
@@ -98,16 +116,96 @@ bool FigureJob::Rewrite(const std::function<bool()>& cancelled)
         writeError_ = pdfcommit::WhyNotReplace(pdfPath_, Kept());
         return Failed(cnv::kCannotWritePdf);
     }
+    return RewriteFrom(eps, cancelled, nullptr);
+}
+
+// The page is the box chosen, or page where one is given.
+bool FigureJob::RewriteFrom(platform::File& eps, const std::function<bool()>& cancelled, const PageBox* page)
+{
     EpsRewrite rewrite({[] {}, cancelled});
+    rewrite.UseBox(preview::CommentOf(boxes_.box));
+    if (page)
+        rewrite.UseBox(*page);
     const int code = CodeOf(rewrite.Prepare(eps, tempEpsPath_));
     BoxLeft = rewrite.BoxLeft;
     BoxBottom = rewrite.BoxBottom;
     BoxRight = rewrite.BoxRight;
     BoxTop = rewrite.BoxTop;
+    page_ = rewrite.Page;
     return code == cnv::kOk || Failed(code);
 }
 
+// The ink is measured in a Ghostscript of its own, in the figure's folder, on the page the figure
+// is converted on; false when the figure goes no further.
+// The drawing's box is measured before the conversion, which needs it, in a Ghostscript that holds
+// one of the run's places as the conversion's does; false when the figure goes no further.
+bool FigureJob::MeasureFirst(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled)
+{
+    preview::Ink ink;
+    ghostscript.WithPlace([&] { ink = MeasureInk(cancelled); });
+    return !cancelled() && TakeDrawingsBox(ink, cancelled);
+}
+
+// The ink of the rewritten figure, on the page it is converted on, measured in a folder of the
+// measure's own in the figure's, which goes with the figure's: its Ghostscript's files never meet
+// the conversion's.
+preview::Ink FigureJob::MeasureInk(const std::function<bool()>& cancelled) const
+{
+    const std::string folder = folder_ + platform::PathDelim + kInkFolderName;
+    if (!platform::DirectoryExists(folder) && !platform::MakePrivateFolder(folder)) {
+        preview::Ink ink;
+        ink.error = "No private folder can be made for Ghostscript.";
+        return ink;
+    }
+    return boxes_.ink->Measure(folder, tempEpsPath_, page_.Width(), page_.Height(), cancelled);
+}
+
+// The figure is rewritten once more, from its EPS, onto its drawing's box: its drawing now lies
+// inside its page.
+bool FigureJob::TakeDrawingsBox(const preview::Ink& ink, const std::function<bool()>& cancelled)
+{
+    if (ink.kind == preview::Ink::Kind::Empty)
+        return Failed(cnv::kDrawsNothing);
+    if (ink.kind == preview::Ink::Kind::Failed) {
+        gsError_ = FirstLine(ink.error);
+        return Failed(cnv::kBoxNotMeasured);
+    }
+    const PageBox measuredOn = page_;
+    const PageBox drawing = DrawingsBox(measuredOn, ink);
+    platform::File eps = platform::OpenRegularFile(epsPath_);
+    if (!eps.IsOpen())
+        return Failed(cnv::kCannotOpen);
+    platform::DeleteFile(tempEpsPath_);
+    if (!RewriteFrom(eps, cancelled, &drawing))
+        return false;
+    preview::Ink moved = ink;
+    for (double* x : {&moved.left, &moved.right})
+        *x -= drawing.left - measuredOn.left;
+    for (double* y : {&moved.bottom, &moved.top})
+        *y -= drawing.bottom - measuredOn.bottom;
+    box_ = preview::CompareBox(page_.Width(), page_.Height(), moved);
+    boxChecked_ = true;
+    return true;
+}
+
+// The box check runs beside the conversion, each in a Ghostscript of its own at the same time: the
+// conversion holds one of the run's places, the measure one of the ink's (InkRun).
 void FigureJob::Convert(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled)
+{
+    const bool drawing = boxes_.ink && boxes_.box == BoxChoice::Drawing;
+    if (drawing && !MeasureFirst(ghostscript, cancelled))
+        return;
+    std::future<preview::Ink> beside;
+    if (boxes_.ink && !drawing)
+        beside = std::async(std::launch::async, [this, &cancelled] { return MeasureInk(cancelled); });
+    ConvertOnly(ghostscript, cancelled);
+    if (beside.valid()) {
+        box_ = preview::CompareBox(page_.Width(), page_.Height(), beside.get());
+        boxChecked_ = true;
+    }
+}
+
+void FigureJob::ConvertOnly(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled)
 {
     const GhostscriptEnd end = ghostscript.Convert(folder_, tempEpsPath_, workPdfPath_, cancelled);
     gsError_ = end.firstError;
@@ -121,7 +219,7 @@ void FigureJob::Convert(const FigureGhostscript& ghostscript, const std::functio
         code_ = cnv::kGsFailed;
         return;
     }
-    switch (pdfcheck::PagesAgainstBox(pdf, Span(BoxLeft, BoxRight), Span(BoxBottom, BoxTop))) {
+    switch (pdfcheck::PagesAgainstBox(pdf, page_.Width(), page_.Height())) {
     case pdfcheck::PagesOfBox::OnePageOfTheBox: break;
     case pdfcheck::PagesOfBox::OtherPages: code_ = cnv::kPageNotBox; return;
     case pdfcheck::PagesOfBox::Unreadable: code_ = cnv::kGsFailed; return;
@@ -143,6 +241,8 @@ void FigureJob::Redo(const FigureGhostscript& ghostscript, const std::function<b
     code_ = cnv::kOk;
     gsError_.clear();
     writeError_.clear();
+    boxChecked_ = false;
+    box_ = preview::BoxCheck();
     epsIdentity_ = {};
     epsSize_ = -1;
     if (Rewrite(cancelled) && !cancelled())
@@ -176,7 +276,9 @@ FigureOutcome FigureJob::Finish(bool preserve)
             .writeError = writeError_,
             .writeHint = code_ == cnv::kCannotWritePdf ? pdfcommit::ReadOnlyLikeItsEpsText(epsPath_, pdfPath_)
                                                        : std::string(),
-            .timeLimitSeconds = timeLimitSeconds_};
+            .timeLimitSeconds = timeLimitSeconds_,
+            .boxChecked = boxChecked_,
+            .box = box_};
 }
 
 bool FigureJob::Commit(bool preserve)

@@ -3,8 +3,11 @@
 // the run's private folder: nothing of it is seen by another figure, and the folder goes with it.
 #pragma once
 
+#include "check/BoxCheck.h"
+#include "check/InkRun.h"
 #include "convert/FigureOutcome.h"
 #include "convert/FigurePdf.h"
+#include "formats/EpsRewrite.h"
 #include "convert/PdfCommit.h"
 #include "ghostscript/FigureGhostscript.h"
 #include "platform/OpenFiles.h"
@@ -15,6 +18,14 @@
 #include <functional>
 #include <string>
 
+// What a run does with its figures' boxes: which box each page is, and the measure of each
+// figure's ink, which checks the drawing against its box and gives the drawing's box; none when
+// neither is wanted.
+struct RunBoxes {
+    BoxChoice box = BoxChoice::Declared;
+    const preview::InkRun* ink = nullptr;
+};
+
 class FigureJob {
 public:
     // How far the figure has come; a failed step goes straight to Converted with its code.
@@ -22,9 +33,10 @@ public:
 
     // pdfPath: where its PDF goes; folderName: the figure's own folder in the run's folder (not
     // open: there is none); hooks: its commit's, which outlive it; inputs: the files of the run,
-    // which its PDF never replaces (none: its own EPS alone).
+    // which its PDF never replaces (none: its own EPS alone); boxes: what it does with its box.
     FigureJob(std::string epsPath, std::string pdfPath, const platform::WorkFolder& run, std::string folderName,
-              const pdfcommit::CommitHooks& hooks, const pdfcommit::RunInputs* inputs = nullptr);
+              const pdfcommit::CommitHooks& hooks, const pdfcommit::RunInputs* inputs = nullptr,
+              RunBoxes boxes = {});
     ~FigureJob();
     FigureJob(const FigureJob&) = delete;
     FigureJob& operator=(const FigureJob&) = delete;
@@ -32,8 +44,10 @@ public:
     // Reads the EPS and writes the figure's own page-sized EPS; false with Code() set when the
     // figure goes no further.
     bool Rewrite(const std::function<bool()>& cancelled);
-    // Converts the rewritten EPS; the PDF counts when Ghostscript ended cleanly and the program's
-    // own check finds one complete page of exactly the figure's box.
+    // Converts the rewritten EPS, its ink measured first where the run asks for it (the page
+    // then becomes the drawing's box where that is the box chosen); the PDF counts when
+    // Ghostscript ended cleanly and the program's own check finds one complete page of exactly
+    // the figure's box.
     void Convert(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled);
     // Copies the checked PDF beside its final name, ahead of its turn, where that leaves nothing
     // behind; its attributes are the EPS's with preserve, else the plain archive bit. Then what the
@@ -55,7 +69,8 @@ public:
     // Whether the figure's EPS was rewritten for its Ghostscript.
     bool WasRewritten() const
     {
-        return code_ == cnv::kOk || code_ == cnv::kGsFailed || code_ == cnv::kPageNotBox || code_ == cnv::kGsTimedOut;
+        return code_ == cnv::kOk || code_ == cnv::kGsFailed || code_ == cnv::kPageNotBox ||
+               code_ == cnv::kGsTimedOut || code_ == cnv::kDrawsNothing || code_ == cnv::kBoxNotMeasured;
     }
     const std::string& EpsPath() const { return epsPath_; }
     const std::string& PdfPath() const { return pdfPath_; }
@@ -65,6 +80,11 @@ public:
 
 private:
     bool Failed(int code);
+    bool RewriteFrom(platform::File& eps, const std::function<bool()>& cancelled, const PageBox* page);
+    bool MeasureFirst(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled);
+    preview::Ink MeasureInk(const std::function<bool()>& cancelled) const;
+    void ConvertOnly(const FigureGhostscript& ghostscript, const std::function<bool()>& cancelled);
+    bool TakeDrawingsBox(const preview::Ink& ink, const std::function<bool()>& cancelled);
     bool Commit(bool preserve);
     uint32_t CommitAttributes(bool preserve) const;
     pdfcommit::Kept Kept() const { return {epsIdentity_, inputs_}; }
@@ -75,6 +95,7 @@ private:
     const std::string folderName_;
     const pdfcommit::CommitHooks& hooks_;
     const pdfcommit::RunInputs* const inputs_;
+    const RunBoxes boxes_;
     std::string folder_;
     std::string tempEpsPath_;
     std::string workPdfPath_;
@@ -87,4 +108,7 @@ private:
     std::string writeError_;
     int timeLimitSeconds_ = 0;
     pdfcommit::PreparedPdf prepared_;
+    PageBox page_;                 // the page its rewrite gave it
+    bool boxChecked_ = false;
+    preview::BoxCheck box_;
 };

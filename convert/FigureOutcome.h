@@ -3,6 +3,8 @@
 // as a value, with the figure's index; the view says it in its own words (RunMessages).
 #pragma once
 
+#include "check/BoxCheck.h"
+
 #include <string>
 
 // The codes of a figure that failed, as the run reports them.
@@ -20,6 +22,8 @@ constexpr int kNoPostScript = -9;
 constexpr int kUnexpected = -10;
 constexpr int kPageNotBox = -11;         // Ghostscript's PDF holds another page than the box
 constexpr int kGsTimedOut = -12;         // Ghostscript was ended at the run's time limit
+constexpr int kDrawsNothing = -13;       // the drawing's box was chosen, and the figure draws nothing
+constexpr int kBoxNotMeasured = -14;     // the drawing's box was chosen, and its ink could not be measured
 }  // namespace cnv
 
 struct FigureOutcome {
@@ -31,6 +35,10 @@ struct FigureOutcome {
     std::string writeError;     // the system's reason why the PDF could not be written, if it gave one
     std::string writeHint;      // what the user can do about it, where the program knows
     int timeLimitSeconds = 0;   // the run's time limit, for a figure whose Ghostscript was ended at it
+    bool boxChecked = false;    // its drawing was checked against its page's box, beside its conversion
+    preview::BoxCheck box;      // what that check found
 
     bool Converted() const { return code == cnv::kOk; }
+    // Converted, with a drawing that extends past its page: the PDF cuts it.
+    bool Cut() const { return Converted() && boxChecked && box.Cut(); }
 };

@@ -39,6 +39,9 @@ Wording WordingOf(const FigureOutcome& outcome)
     case cnv::kCannotWritePdf: return {"Cannot write the file:", Names::Pdf, Cause::WriteError};
     case cnv::kNoPostScript: return {"Cannot find the PostScript section in the file:", Names::Eps, Cause::None};
     case cnv::kUnexpected: return {"Unexpected error while converting the file:", Names::Eps, Cause::None};
+    case cnv::kDrawsNothing:
+        return {"The figure draws nothing, so it has no drawing's box to convert to:", Names::Eps, Cause::None};
+    case cnv::kBoxNotMeasured: return {"Cannot measure the drawing's box of the file:", Names::Eps, Cause::GsError};
     default: return {"Undocumented error", Names::None, Cause::None};
     }
 }
@@ -117,6 +120,36 @@ std::string FigureLine(const FigureOutcome& outcome)
     AddPart(line, CauseOf(outcome, wording.cause));
     AddPart(line, outcome.writeHint);
     return line;
+}
+
+std::string FigureBoxLine(const FigureOutcome& outcome)
+{
+    return outcome.Converted() && outcome.boxChecked ? preview::BoxFindingText(outcome.box) : std::string();
+}
+
+std::string FigureNote(const FigureOutcome& outcome)
+{
+    if (outcome.Cut()) {
+        std::string finding = preview::BoxFindingText(outcome.box);
+        finding[0] = static_cast<char>(finding[0] - 'a' + 'A');
+        return finding + "; the PDF cuts it off. F3 shows it in the Preview.";
+    }
+    std::string note = FigureMessage(outcome);
+    for (char& c : note) {
+        if (c == '\r')
+            c = '\n';
+    }
+    return note;
+}
+
+std::string RunSummaryText(int converted, int failed, int cut, bool cancelled)
+{
+    std::string text = std::to_string(converted) + " converted";
+    if (cut > 0)
+        text += " (" + std::to_string(cut) + (cut == 1 ? " draws past its box)" : " draw past their box)");
+    if (failed > 0)
+        text += ", " + std::to_string(failed) + " failed";
+    return cancelled ? text + "; the run was cancelled" : text;
 }
 
 namespace {

@@ -17,6 +17,18 @@ std::string FigureMessage(const FigureOutcome& outcome);
 // "Cannot write the file: /f/a.pdf: No space left on device". Empty for a figure converted.
 std::string FigureLine(const FigureOutcome& outcome);
 
+// What the check beside the conversion found of a converted figure's drawing, as a line's cause
+// ("the drawing extends past its box: left 12 pt"); empty when it found nothing to tell, or did
+// not check.
+std::string FigureBoxLine(const FigureOutcome& outcome);
+// What the window's entry of the figure says after the run (its tooltip): the error box's text
+// of a figure that failed, with line breaks; of a converted figure whose drawing extends past its
+// box, that, and how to see it; else nothing.
+std::string FigureNote(const FigureOutcome& outcome);
+// The status bar's line after a run: "46 converted", "44 converted (3 draw past their box), 2
+// failed".
+std::string RunSummaryText(int converted, int failed, int cut, bool cancelled);
+
 // The error box's text about a run that may not start; empty for one that may.
 std::string RunRefusalMessage(const RunCheck& check);
 

@@ -8,7 +8,10 @@
 #include "platform/OpenFiles.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -29,8 +32,35 @@ struct TempNotWritten : Unexpected {
     using Unexpected::Unexpected;
 };
 
-constexpr char kKeyword[] = "%%boundingbox:";
-constexpr size_t kKeywordLength = 14;
+// A box comment the rewrite reads: its keyword in small letters, and how its four numbers read.
+struct Comment {
+    std::string_view keyword;
+    bool (*parse)(const std::string (&texts)[4], double (&box)[4]);
+};
+
+bool ParseWhole(const std::string (&texts)[4], double (&box)[4])
+{
+    for (int i = 0; i < 4; ++i) {
+        int32_t value = 0;
+        if (!TryParseInt(texts[i], value))
+            return false;
+        box[i] = value;
+    }
+    return true;
+}
+
+bool ParseFraction(const std::string (&texts)[4], double (&box)[4])
+{
+    for (int i = 0; i < 4; ++i) {
+        if (!TryParseDecimal(texts[i], box[i]))
+            return false;
+    }
+    return true;
+}
+
+const Comment kDeclared{"%%boundingbox:", ParseWhole};
+const Comment kHiRes{"%%hiresboundingbox:", ParseFraction};
+const Comment kExact{"%%exactboundingbox:", ParseFraction};
 // A document embedded in the PostScript (a figure a typesetter included) lies between these
 // two comments, each at the start of a line.
 constexpr std::string_view kBeginDocument = "%%BeginDocument";
@@ -80,12 +110,12 @@ private:
     platform::File file_;
 };
 
-bool KeywordAt(const char* d, size_t n, size_t p)
+bool KeywordAt(const char* d, size_t n, size_t p, std::string_view keyword)
 {
-    if (p + kKeywordLength > n)
+    if (p + keyword.size() > n)
         return false;
-    for (size_t i = 0; i < kKeywordLength; ++i) {
-        if (platform::LowerAscii(d[p + i]) != kKeyword[i])
+    for (size_t i = 0; i < keyword.size(); ++i) {
+        if (platform::LowerAscii(d[p + i]) != keyword[i])
             return false;
     }
     return true;
@@ -120,12 +150,12 @@ Mark MarkAt(const char* d, size_t n, size_t p)
 
 // The first box comment of the document itself: those of embedded documents, nested or not,
 // describe those documents. A document left open hides the rest of the text.
-size_t FindKeyword(const char* d, size_t n)
+size_t FindKeyword(const char* d, size_t n, std::string_view keyword)
 {
     size_t depth = 0;
     size_t p = 0;
-    while (p + kKeywordLength <= n) {
-        const void* hit = std::memchr(d + p, '%', n - kKeywordLength + 1 - p);
+    while (p + keyword.size() <= n) {
+        const void* hit = std::memchr(d + p, '%', n - keyword.size() + 1 - p);
         if (!hit)
             break;
         p = static_cast<size_t>(static_cast<const char*>(hit) - d);
@@ -134,7 +164,7 @@ size_t FindKeyword(const char* d, size_t n)
             ++depth;
         else if (mark == Mark::End && depth > 0)
             --depth;
-        else if (depth == 0 && KeywordAt(d, n, p))
+        else if (depth == 0 && KeywordAt(d, n, p, keyword))
             return p;
         ++p;
     }
@@ -167,11 +197,11 @@ bool DeferredAt(const char* d, size_t n, size_t c, size_t& lineBreak)
 // the fourth also ends at a line break. The text ending inside the line is unexpected.
 RewriteResult ScanBoxLine(const char* d, size_t n, BoxLine& line)
 {
-    const size_t k = FindKeyword(d, n);
+    const size_t k = FindKeyword(d, n, kDeclared.keyword);
     if (k == std::string::npos)
         return RewriteResult::NoBox;
     line.keyword = k;
-    size_t c = k + kKeywordLength;
+    size_t c = k + kDeclared.keyword.size();
     auto skipSpaces = [&] {
         while (c < n && d[c] == ' ')
             ++c;
@@ -213,9 +243,16 @@ bool ParseBox(const std::string (&texts)[4], int32_t (&box)[4])
     return true;
 }
 
+// A declared box read as numbers: whole numbers that fit 32 bits, as they were read.
+void WholeBox(const double (&numbers)[4], int32_t (&box)[4])
+{
+    for (int i = 0; i < 4; ++i)
+        box[i] = static_cast<int32_t>(numbers[i]);
+}
+
 // A trailer's box: four numbers separated by spaces, the fourth ending at a space, a line
 // break or the end of the section. atSectionEnd says whether n is that end.
-bool TrailerBoxAt(const char* d, size_t n, size_t p, bool atSectionEnd, int32_t (&box)[4])
+bool TrailerBoxAt(const char* d, size_t n, size_t p, bool atSectionEnd, const Comment& comment, double (&box)[4])
 {
     // Only so many bytes from the keyword count, on either route, so that where the streamed
     // route's reads fall never changes which comment is taken.
@@ -223,7 +260,7 @@ bool TrailerBoxAt(const char* d, size_t n, size_t p, bool atSectionEnd, int32_t 
         n = p + kTrailerLineLimit;
         atSectionEnd = false;
     }
-    size_t c = p + kKeywordLength;
+    size_t c = p + comment.keyword.size();
     while (c < n && d[c] == ' ')
         ++c;
     std::string texts[4];
@@ -239,7 +276,7 @@ bool TrailerBoxAt(const char* d, size_t n, size_t p, bool atSectionEnd, int32_t 
         while (i < 3 && c < n && d[c] == ' ')
             ++c;
     }
-    return ParseBox(texts, box);
+    return comment.parse(texts, box);
 }
 
 // The last box comment starting in [from, below) whose numbers parse and that stands in no
@@ -247,7 +284,7 @@ bool TrailerBoxAt(const char* d, size_t n, size_t p, bool atSectionEnd, int32_t 
 // the end, an embedded document runs from its end back to its matching beginning; depth carries
 // how many are open there from one call to the next.
 bool LastTrailerBox(const char* d, size_t n, size_t from, size_t below, bool atSectionEnd, size_t& depth,
-                    int32_t (&box)[4])
+                    const Comment& comment, double (&box)[4])
 {
     for (size_t p = below; p-- > from;) {
         if (d[p] != '%')
@@ -257,7 +294,7 @@ bool LastTrailerBox(const char* d, size_t n, size_t from, size_t below, bool atS
             ++depth;
         else if (mark == Mark::Begin && depth > 0)
             --depth;
-        else if (depth == 0 && KeywordAt(d, n, p) && TrailerBoxAt(d, n, p, atSectionEnd, box))
+        else if (depth == 0 && KeywordAt(d, n, p, comment.keyword) && TrailerBoxAt(d, n, p, atSectionEnd, comment, box))
             return true;
     }
     return false;
@@ -274,6 +311,52 @@ void CheckedBoxLines(const int32_t (&box)[4], std::string& lines)
     lines = "%%BoundingBox: 0 0 " + w + " " + h + "\r\n" +
             "<< /PageSize [" + w + " " + h + "] >> setpagedevice\r\n" +
             "gsave " + std::to_string(-left) + " " + std::to_string(-bottom) + " translate\r\n";
+}
+
+// A number of a fractional page as PostScript reads it, whatever the locale: at most six
+// decimals, without trailing zeros.
+std::string Decimal(double value)
+{
+    char text[64];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    std::string out(text, written.ptr);
+    if (out.find('.') != std::string::npos) {
+        while (out.back() == '0')
+            out.pop_back();
+        if (out.back() == '.')
+            out.pop_back();
+    }
+    return out == "-0" ? "0" : out;
+}
+
+// The page lines of a fractional box; the integer box comment is the page rounded up.
+void FractionalBoxLines(const PageBox& page, std::string& lines)
+{
+    const double width = page.Width(), height = page.Height();
+    if (!(width <= INT32_MAX && height <= INT32_MAX))
+        throw Unexpected("the bounding box does not fit 32 bits");
+    const std::string w = Decimal(width), h = Decimal(height);
+    lines = "%%BoundingBox: 0 0 " + Decimal(std::ceil(width)) + " " + Decimal(std::ceil(height)) + "\r\n" +
+            "<< /PageSize [" + w + " " + h + "] >> setpagedevice\r\n" +
+            "gsave " + Decimal(-page.left) + " " + Decimal(-page.bottom) + " translate\r\n";
+}
+
+// The box as whole numbers of 32 bits, when it is one.
+bool AsWholeBox(const PageBox& page, int32_t (&box)[4])
+{
+    const double values[] = {page.left, page.bottom, page.right, page.top};
+    for (int i = 0; i < 4; ++i) {
+        if (!(values[i] >= INT32_MIN && values[i] <= INT32_MAX) || values[i] != std::floor(values[i]))
+            return false;
+        box[i] = static_cast<int32_t>(values[i]);
+    }
+    return true;
+}
+
+PageBox PageOf(const int32_t (&box)[4])
+{
+    return {static_cast<double>(box[0]), static_cast<double>(box[1]), static_cast<double>(box[2]),
+            static_cast<double>(box[3])};
 }
 
 // Normalises the first line break it is given (the one that ends the box line, or the first
@@ -352,16 +435,19 @@ public:
         ReadSection(section, data);
         BoxLine line;
         int32_t box[4] = {0, 0, 0, 0};
+        double numbers[4] = {0, 0, 0, 0};
         RewriteResult code = ScanBoxLine(data.data(), data.size(), line);
         size_t depth = 0;
         if (code == RewriteResult::Ok && line.deferred &&
-            !LastTrailerBox(data.data(), data.size(), line.remainder, data.size(), true, depth, box))
+            !LastTrailerBox(data.data(), data.size(), line.remainder, data.size(), true, depth, kDeclared, numbers))
             code = RewriteResult::CorruptBox;
+        if (code == RewriteResult::Ok && line.deferred)
+            WholeBox(numbers, box);
         if (code == RewriteResult::Ok && !line.deferred && !ParseBox(line.texts, box))
             code = RewriteResult::CorruptBox;
         if (code != RewriteResult::Ok)
             return code;
-        std::string output = Head(data, line, box);
+        std::string output = Head(data, line, box, ChosenPage(data.data(), data.size(), true, section, box));
         HeadEnd headEnd;
         auto append = [&](const char* p, size_t n) { output.append(p, n); };
         headEnd.Pass(data.data() + line.remainder, data.size() - line.remainder, append);
@@ -389,16 +475,24 @@ public:
         std::string window(static_cast<size_t>(std::min<int64_t>(section.length, kWindow)), '\0');
         window.resize(in_.Read(window.data(), window.size()));
         int32_t box[4] = {0, 0, 0, 0};
+        double numbers[4] = {0, 0, 0, 0};
         BoxLine line;
         RewriteResult code = ScanBoxLine(window.data(), window.size(), line);
         if (code == RewriteResult::Ok && line.deferred &&
-            !TrailerBoxInFile(section, section.offset + static_cast<int64_t>(line.remainder), box))
+            !TrailerBoxInFile(section, section.offset + static_cast<int64_t>(line.remainder), kDeclared, numbers))
             code = RewriteResult::CorruptBox;
+        if (code == RewriteResult::Ok && line.deferred)
+            WholeBox(numbers, box);
         if (code == RewriteResult::Ok && !line.deferred && !ParseBox(line.texts, box))
             code = RewriteResult::CorruptBox;
+        // A chosen box comment of a streamed figure is looked for where its declared one is.
+        const bool windowWhole = static_cast<int64_t>(window.size()) == section.length;
+        const PageBox page = code == RewriteResult::Ok
+                                 ? ChosenPage(window.data(), window.size(), windowWhole, section, box)
+                                 : PageBox();
         Sync();
         if (code == RewriteResult::Ok) {
-            const std::string head = Head(window, line, box);
+            const std::string head = Head(window, line, box, page);
             write(head.data(), head.size());
             HeadEnd headEnd;
             headEnd.Pass(window.data() + line.remainder, window.size() - line.remainder, write);
@@ -465,7 +559,7 @@ private:
 
     // Reads the section backwards in chunks (bounded memory) for the last trailer box that
     // stands at or behind the absolute offset from, which lies behind the section's start.
-    bool TrailerBoxInFile(const Section& section, int64_t from, int32_t (&box)[4])
+    bool TrailerBoxInFile(const Section& section, int64_t from, const Comment& comment, double (&box)[4])
     {
         const int64_t end = section.offset + section.length;
         std::vector<char> buffer;
@@ -482,22 +576,69 @@ private:
             const size_t got = in_.Read(buffer.data(), buffer.size());
             const bool atEnd = readStart + static_cast<int64_t>(got) == end;
             const size_t scanEnd = static_cast<size_t>(std::min<int64_t>(below - readStart, static_cast<int64_t>(got)));
-            if (LastTrailerBox(buffer.data(), got, 1, scanEnd, atEnd, depth, box))
+            if (LastTrailerBox(buffer.data(), got, 1, scanEnd, atEnd, depth, comment, box))
                 return true;
             below = start;
         }
         return false;
     }
 
-    // The prefix with normalised line breaks, then the three new lines.
-    std::string Head(const std::string& data, const BoxLine& line, const int32_t (&box)[4])
+    // The box comment c of the text d[0, n) (the whole section when whole, else its start at the
+    // section's start): its numbers, or those of its trailer's comment where it defers them.
+    std::optional<PageBox> CommentBox(const char* d, size_t n, bool whole, const Section& section, const Comment& c)
+    {
+        const size_t k = FindKeyword(d, n, c.keyword);
+        if (k == std::string::npos)
+            return std::nullopt;
+        size_t at = k + c.keyword.size();
+        while (at < n && d[at] == ' ')
+            ++at;
+        double numbers[4] = {0, 0, 0, 0};
+        size_t lineBreak = 0, depth = 0;
+        bool found = false;
+        if (!DeferredAt(d, n, at, lineBreak))
+            found = TrailerBoxAt(d, n, k, whole, c, numbers);
+        else if (whole)
+            found = LastTrailerBox(d, n, lineBreak, n, true, depth, c, numbers);
+        else
+            found = TrailerBoxInFile(section, section.offset + static_cast<int64_t>(lineBreak), c, numbers);
+        if (!found)
+            return std::nullopt;
+        return PageBox{numbers[0], numbers[1], numbers[2], numbers[3]};
+    }
+
+    // The page the figure gets: the box given, else the first of the chosen comments it has that
+    // reads, else its declared box.
+    PageBox ChosenPage(const char* d, size_t n, bool whole, const Section& section, const int32_t (&box)[4])
+    {
+        if (owner_.hasGiven_)
+            return owner_.given_;
+        std::vector<const Comment*> comments;
+        if (owner_.comment_ == BoxComment::Exact)
+            comments.push_back(&kExact);
+        if (owner_.comment_ != BoxComment::Declared)
+            comments.push_back(&kHiRes);
+        for (const Comment* c : comments) {
+            if (const std::optional<PageBox> found = CommentBox(d, n, whole, section, *c))
+                return *found;
+        }
+        return PageOf(box);
+    }
+
+    // The prefix with normalised line breaks, then the three new lines for the page.
+    std::string Head(const std::string& data, const BoxLine& line, const int32_t (&box)[4], const PageBox& page)
     {
         owner_.BoxLeft = box[0];
         owner_.BoxBottom = box[1];
         owner_.BoxRight = box[2];
         owner_.BoxTop = box[3];
+        owner_.Page = page;
         std::string lines;
-        CheckedBoxLines(box, lines);
+        int32_t whole[4];
+        if (AsWholeBox(page, whole))
+            CheckedBoxLines(whole, lines);
+        else
+            FractionalBoxLines(page, lines);
         return NormaliseLineBreaks(data.substr(0, line.keyword)) + lines;
     }
 
@@ -536,6 +677,7 @@ RewriteResult EpsRewrite::Prepare(platform::File& eps, const std::string& tempPa
     tempPath_ = tempPath;
     createdTemp_ = false;
     BoxLeft = BoxBottom = BoxRight = BoxTop = 0;
+    Page = PageBox();
     try {
         const int64_t size = eps.Size();
         if (size >= kSizeLimit)

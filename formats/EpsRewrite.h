@@ -24,6 +24,19 @@ enum class RewriteResult {
     Unexpected,                 // a read broke, or the box does not fit the numbers of a page
 };
 
+// Which of a figure's box comments gives its page; a deferred one ("(atend)") is taken from the
+// trailer as the declared box is. Declared: the integer %%BoundingBox. HiRes: the
+// %%HiResBoundingBox when the figure has one that reads, else the declared box. Exact: the
+// %%ExactBoundingBox, else as HiRes. The declared box is there in every case.
+enum class BoxComment { Declared, HiRes, Exact };
+
+// A box in the figure's own points; its page is as wide and high, the box's first corner at 0 0.
+struct PageBox {
+    double left = 0, bottom = 0, right = 0, top = 0;
+    double Width() const { return right > left ? right - left : left - right; }
+    double Height() const { return top > bottom ? top - bottom : bottom - top; }
+};
+
 // What the rewrite needs of whoever runs it.
 struct RewriteHooks {
     std::function<void()> SyncPoint;   // called before every read: paces the worker
@@ -41,6 +54,12 @@ public:
 
     explicit EpsRewrite(RewriteHooks hooks, size_t chunkSize = kChunk);
 
+    // The comment whose box gives the page: the declared one unless chosen.
+    void UseBox(BoxComment comment) { comment_ = comment; }
+    // The page is this whole-point box in the figure's points (its drawing's, say), whatever
+    // the comments give; the figure still needs its declared box.
+    void UseBox(const PageBox& box) { given_ = box; hasGiven_ = true; }
+
     // Writes the temporary EPS for the open EPS file as a new file tempPath, which must be free.
     // Nothing is reported here.
     RewriteResult Prepare(platform::File& eps, const std::string& tempPath, Route route = Route::BySize);
@@ -52,7 +71,9 @@ public:
     // True when this rewrite created the temporary file (whoever runs it deletes it).
     bool CreatedTemp() const { return createdTemp_; }
 
+    // The declared box, and the page the rewrite gave the figure (from the box chosen).
     int32_t BoxLeft = 0, BoxBottom = 0, BoxRight = 0, BoxTop = 0;
+    PageBox Page;
 
     // CR LF, lone CR and lone LF all become CR LF.
     static std::string NormaliseLineBreaks(const std::string& text);
@@ -64,4 +85,7 @@ private:
     size_t chunk_;
     std::string tempPath_;
     bool createdTemp_ = false;
+    BoxComment comment_ = BoxComment::Declared;
+    PageBox given_;
+    bool hasGiven_ = false;
 };

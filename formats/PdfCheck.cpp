@@ -4,6 +4,7 @@
 #include "formats/PdfObjects.h"
 #include "platform/OpenFiles.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -30,13 +31,20 @@ bool IsDictionaryOfType(const PdfValue& v, const std::string& type)
     return v.kind == PdfValue::Kind::Dictionary && t && t->IsName(type);
 }
 
-bool IsBox(const PdfValue& box, int64_t width, int64_t height)
+bool Matches(double actual, double expected)
 {
-    const double expected[] = {0, 0, static_cast<double>(width), static_cast<double>(height)};
+    if (expected == std::floor(expected))
+        return actual == expected;
+    return std::fabs(actual - expected) <= kFractionSlack;
+}
+
+bool IsBox(const PdfValue& box, double width, double height)
+{
+    const double expected[] = {0, 0, width, height};
     if (box.kind != PdfValue::Kind::Array || box.items.size() != 4)
         return false;
     for (size_t i = 0; i < 4; ++i) {
-        if (box.items[i].kind != PdfValue::Kind::Number || box.items[i].number != expected[i])
+        if (box.items[i].kind != PdfValue::Kind::Number || !Matches(box.items[i].number, expected[i]))
             return false;
     }
     return true;
@@ -66,7 +74,7 @@ bool OnlyPage(PdfObjects& objects, const PdfValue& pages, PdfValue& page)
 
 }  // namespace
 
-PagesOfBox PagesAgainstBox(platform::File& pdf, int64_t width, int64_t height)
+PagesOfBox PagesAgainstBox(platform::File& pdf, double width, double height)
 {
     PdfObjects objects(pdf);
     PdfValue pages, page, box;
@@ -79,7 +87,7 @@ PagesOfBox PagesAgainstBox(platform::File& pdf, int64_t width, int64_t height)
                                                                                 : PagesOfBox::OtherPages;
 }
 
-bool IsSinglePageOfBox(platform::File& pdf, int64_t width, int64_t height)
+bool IsSinglePageOfBox(platform::File& pdf, double width, double height)
 {
     return PagesAgainstBox(pdf, width, height) == PagesOfBox::OnePageOfTheBox;
 }

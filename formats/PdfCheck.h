@@ -12,12 +12,13 @@ namespace pdfcheck {
 // True when the file starts with "%PDF-" and ends with "startxref", its offset and "%%EOF".
 bool IsComplete(platform::File& pdf);
 // What the file's page tree holds against a box of width by height: exactly one page whose
-// MediaBox is [0 0 width height], other pages (or another page), or nothing that could be read
-// as a catalog and its tree of pages.
+// MediaBox is [0 0 width height] (exactly for a side of whole points, else as a PDF writer rounds
+// it to two decimals, within kFractionSlack), other pages (or another page), or nothing that
+// could be read as a catalog and its tree of pages.
 enum class PagesOfBox { OnePageOfTheBox, OtherPages, Unreadable };
-PagesOfBox PagesAgainstBox(platform::File& pdf, int64_t width, int64_t height);
-// True when the file's page tree holds exactly one page and that page's MediaBox is
-// [0 0 width height].
-bool IsSinglePageOfBox(platform::File& pdf, int64_t width, int64_t height);
+PagesOfBox PagesAgainstBox(platform::File& pdf, double width, double height);
+constexpr double kFractionSlack = 0.005 + 1e-9;
+// True when the file's page tree holds exactly one page of that box.
+bool IsSinglePageOfBox(platform::File& pdf, double width, double height);
 
 }  // namespace pdfcheck

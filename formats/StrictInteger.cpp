@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "formats/StrictInteger.h"
 
+#include <charconv>
+#include <cmath>
+
 namespace {
 
 bool IsDigit(char c)
@@ -75,4 +78,56 @@ bool TryParseInt(const std::string& text, int32_t& value)
     if (ok)
         value = parsed;
     return ok;
+}
+
+namespace {
+
+// The length of the digits from i on.
+size_t DigitsFrom(const std::string& t, size_t i)
+{
+    size_t end = i;
+    while (end < t.size() && IsDigit(t[end]))
+        ++end;
+    return end - i;
+}
+
+// Whether the text is a number of the grammar TryParseDecimal takes, a sign aside.
+bool IsDecimalText(const std::string& t, size_t i)
+{
+    const size_t whole = DigitsFrom(t, i);
+    i += whole;
+    size_t fraction = 0;
+    if (i < t.size() && t[i] == '.') {
+        fraction = DigitsFrom(t, i + 1);
+        i += 1 + fraction;
+    }
+    if (whole + fraction == 0)
+        return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+            ++i;
+        const size_t exponent = DigitsFrom(t, i);
+        if (exponent == 0)
+            return false;
+        i += exponent;
+    }
+    return i == t.size();
+}
+
+}  // namespace
+
+bool TryParseDecimal(const std::string& text, double& value)
+{
+    value = 0;
+    const size_t start = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    if (!IsDecimalText(text, start))
+        return false;
+    double read = 0;
+    const char* end = text.data() + text.size();
+    const std::from_chars_result result = std::from_chars(text.data() + start, end, read);
+    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(read))
+        return false;
+    value = text[0] == '-' ? -read : read;
+    return true;
 }

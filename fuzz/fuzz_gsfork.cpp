@@ -42,13 +42,15 @@ std::vector<std::string> Split(const std::string& line, char by)
     return fields;
 }
 
-// A request: four fields between tabs, an id, an absolute folder that is not the root.
+// A request: four fields between tabs, or five whose last names the ink's measure; an id, an
+// absolute folder that is not the root.
 void CheckRequest(const std::string& line)
 {
     gsfork::Figure figure;
     const bool ok = gsfork::ParseRequest(line, figure);
     const std::vector<std::string> fields = Split(line, '\t');
-    const bool expected = fields.size() == 4 && !fields[0].empty() && fields[1].size() > 1 && fields[1][0] == '/';
+    const bool shaped = fields.size() == 4 || (fields.size() == 5 && fields[4] == gsfork::kInkRequest);
+    const bool expected = shaped && !fields[0].empty() && fields[1].size() > 1 && fields[1][0] == '/';
     if (ok != expected)
         Fail(ok ? "request accepted against the grammar" : "request refused against the grammar", line);
     if (ok && gsfork::RequestLine(figure) != line + "\n")

@@ -86,6 +86,12 @@ std::string FigureGhostscript::FirstErrorLine(const std::string& output)
     return {};
 }
 
+void FigureGhostscript::WithPlace(const std::function<void()>& work) const
+{
+    const Place place(*this);
+    work();
+}
+
 GhostscriptEnd FigureGhostscript::Convert(const std::string& folder, const std::string& inputPath,
                                           const std::string& outputPath, const std::function<bool()>& stop) const
 {

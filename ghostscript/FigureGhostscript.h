@@ -70,6 +70,9 @@ public:
     // printable ASCII only, at most kErrorLineLength characters; empty when there is none.
     static std::string FirstErrorLine(const std::string& output);
     static constexpr size_t kErrorLineLength = 200;
+    // Runs work while holding one of the Ghostscripts' places, as a figure's own Ghostscript
+    // does: for another Ghostscript a figure starts (its ink's measure).
+    void WithPlace(const std::function<void()>& work) const;
 
 private:
     GhostscriptEnd ConvertFresh(const std::string& folder, const std::string& inputPath, const std::string& outputPath,

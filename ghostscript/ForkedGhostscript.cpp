@@ -63,11 +63,26 @@ std::unique_ptr<ForkedGhostscript> ForkedGhostscript::Start(const ConversionSett
                                                             const std::function<bool()>& stop,
                                                             const std::string& helperPath)
 {
-    if (helperPath.empty() || !gscommand::ForkableParameters(settings.parameters))
+    if (!gscommand::ForkableParameters(settings.parameters))
         return nullptr;
-    std::vector<std::string> words = {helperPath, std::to_string(memoryLimitBytes),
-                                      std::to_string(std::max(settings.timeoutSeconds, 0))};
-    for (std::string& w : gscommand::InitialArguments(settings))
+    std::vector<std::string> words = gscommand::InitialArguments(settings);
+    words.erase(words.begin());   // the program
+    return StartWith(settings.program, std::move(words), initFolder, memoryLimitBytes,
+                     std::max(settings.timeoutSeconds, 0), stop, helperPath);
+}
+
+std::unique_ptr<ForkedGhostscript> ForkedGhostscript::StartWith(const std::string& program,
+                                                                std::vector<std::string> gsWords,
+                                                                const std::string& initFolder,
+                                                                uint64_t memoryLimitBytes, int timeLimitSeconds,
+                                                                const std::function<bool()>& stop,
+                                                                const std::string& helperPath)
+{
+    if (helperPath.empty())
+        return nullptr;
+    std::vector<std::string> words = {helperPath, std::to_string(memoryLimitBytes), std::to_string(timeLimitSeconds),
+                                      program};
+    for (std::string& w : gsWords)
         words.push_back(std::move(w));
     platform::LaunchOptions launch = gscommand::LaunchIn(initFolder, std::move(words));
     launch.pipeInput = launch.pipeOutput = true;
@@ -76,7 +91,7 @@ std::unique_ptr<ForkedGhostscript> ForkedGhostscript::Start(const ConversionSett
         return nullptr;
     // The configured Ghostscript is looked at while the helper initialises. One library file is
     // one build: its revision is the helper's.
-    const platform::FileIdentity configured = ConfiguredLibrary(settings.program, initFolder, stop);
+    const platform::FileIdentity configured = ConfiguredLibrary(program, initFolder, stop);
     std::string line;
     GsOutput output(*helper, stop);
     if (!configured.valid || output.Next(line, kStartLimitMs) != GsOutput::Status::Line || !output.LastWhole())
@@ -85,8 +100,7 @@ std::unique_ptr<ForkedGhostscript> ForkedGhostscript::Start(const ConversionSett
     const platform::FileIdentity linked{ready.device, ready.inode, ready.libraryKnown};
     if (ready.revision < 0 || !(linked == configured))
         return nullptr;
-    const int answerLimitMs =
-        settings.timeoutSeconds > 0 ? settings.timeoutSeconds * 1000 + kAnswerMarginMs : kAnswerLimitMs;
+    const int answerLimitMs = timeLimitSeconds > 0 ? timeLimitSeconds * 1000 + kAnswerMarginMs : kAnswerLimitMs;
     return std::unique_ptr<ForkedGhostscript>(new ForkedGhostscript(std::move(helper), answerLimitMs));
 }
 
@@ -133,9 +147,21 @@ void ForkedGhostscript::ReadAnswers()
 std::optional<int> ForkedGhostscript::Convert(const std::string& folder, const std::string& inputPath,
                                               const std::string& outputPath, const std::function<bool()>& stop)
 {
+    return Ask({"", folder, inputPath, outputPath}, stop);
+}
+
+std::optional<int> ForkedGhostscript::MeasureInk(const std::string& folder, const std::string& inputPath,
+                                                 const std::string& mark, const std::function<bool()>& stop)
+{
+    return Ask({"", folder, inputPath, mark, gsfork::Figure::Kind::Ink}, stop);
+}
+
+std::optional<int> ForkedGhostscript::Ask(gsfork::Figure figure, const std::function<bool()>& stop)
+{
     std::unique_lock<std::mutex> lock(mutex_);
     const long id = nextId_++;
-    if (gone_ || !helper_->WriteInput(gsfork::RequestLine({std::to_string(id), folder, inputPath, outputPath})))
+    figure.id = std::to_string(id);
+    if (gone_ || !helper_->WriteInput(gsfork::RequestLine(figure)))
         return std::nullopt;
     asked_.insert(id);
     const auto late = std::chrono::steady_clock::now() + std::chrono::milliseconds(answerLimitMs_);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ghostscript/ConversionSettings.h"
+#include "gsfork/GsForkProtocol.h"
 #include "platform/Process.h"
 
 #include <condition_variable>
@@ -17,6 +18,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 class ForkedGhostscript {
 public:
@@ -28,6 +30,13 @@ public:
     static std::unique_ptr<ForkedGhostscript> Start(const ConversionSettings& settings, const std::string& initFolder,
                                                     uint64_t memoryLimitBytes, const std::function<bool()>& stop,
                                                     const std::string& helperPath = HelperPath());
+    // The helper started for program with these words after it (no user's parameter among them),
+    // each copy ended after timeLimitSeconds (0: never), as Start starts it; null where Start's
+    // would be.
+    static std::unique_ptr<ForkedGhostscript> StartWith(const std::string& program, std::vector<std::string> words,
+                                                        const std::string& initFolder, uint64_t memoryLimitBytes,
+                                                        int timeLimitSeconds, const std::function<bool()>& stop,
+                                                        const std::string& helperPath = HelperPath());
     // The helper's program file; empty where this build has none.
     static std::string HelperPath();
 
@@ -42,6 +51,11 @@ public:
     // kAnswerLimitMs when none is set), is ended the same way. Callable from several threads.
     std::optional<int> Convert(const std::string& folder, const std::string& inputPath, const std::string& outputPath,
                                const std::function<bool()>& stop);
+    // Measures the ink of the figure at inputPath in a forked copy that may read and write folder
+    // only, the helper started with the ink's words; its answer, marked with mark, is in the
+    // figure's output file. As Convert otherwise.
+    std::optional<int> MeasureInk(const std::string& folder, const std::string& inputPath, const std::string& mark,
+                                  const std::function<bool()>& stop);
     // Ends the helper and every figure's process at once.
     void End();
 
@@ -51,6 +65,7 @@ public:
 private:
     ForkedGhostscript(std::unique_ptr<platform::Process> helper, int answerLimitMs);
     void ReadAnswers();
+    std::optional<int> Ask(gsfork::Figure figure, const std::function<bool()>& stop);
 
     std::unique_ptr<platform::Process> helper_;
     std::mutex mutex_;

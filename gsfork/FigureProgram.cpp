@@ -50,16 +50,19 @@ std::string CloseDevice(const std::string& output, const std::string& spareOutpu
 }  // namespace
 
 // Runs the figure as a per-file Ghostscript runs its file, on the device the start opened, whose
-// file is the figure's own by now: an error is reported by the interpreter's own handler ("Error:
+// file is the figure's own by now (or which is pointed at the figure's file first): an error is reported by the interpreter's own handler ("Error:
 // /undefined in foo" and the stacks) and ends the run with a failure (here by an operator given
 // what it cannot take); a plain stop ends the file quietly; then the device is closed as above.
 // It is all one procedure, bound and made execute-only before the figure runs, so that nothing
 // the figure leaves defined, or finds on the execution stack, changes what runs after it.
 std::string RunFigure(const Figure& figure, const std::string& deviceOutput, const std::string& spare)
 {
-    return "{ { " + PsString(figure.input) + " run } stopped { //$error /newerror get } { false } ifelse\n"
+    const bool pointed = deviceOutput.empty();
+    const std::string output = pointed ? figure.output : deviceOutput;
+    return "{ " + (pointed ? "<< /OutputFile " + PsString(output) + " >> setpagedevice\n" : std::string()) + "{ " +
+           PsString(figure.input) + " run } stopped { //$error /newerror get } { false } ifelse\n"
            "{ //handleerror exec null length } {\n" +
-           CloseDevice(deviceOutput, spare) + "} ifelse } bind executeonly exec\n";
+           CloseDevice(output, spare) + "} ifelse } bind executeonly exec\n";
 }
 
 namespace {

@@ -16,7 +16,8 @@ std::string PsString(const std::string& text);
 
 // The figure's whole run, one bound and execute-only procedure, on a device that writes the
 // figure's PDF into the file it opened as deviceOutput (the child has put the figure's file in that
-// one's place); once the figure's PDF is out, the device writes spare.
+// one's place), or with deviceOutput empty, on the device pointed at the figure's file first; once
+// the figure's PDF is out, the device writes spare.
 std::string RunFigure(const Figure& figure, const std::string& deviceOutput, const std::string& spare);
 
 // What every figure's child would otherwise do for itself, done once in the interpreter it is

@@ -29,7 +29,7 @@ struct CapturedOutput {
 // the part asked for, each part once), the files each child copies for itself listed
 // (Interpreter::HeldFiles) and the device's file found among them (Interpreter::Device). Called
 // again for a further part, before the children that call for it are forked. False when
-// Ghostscript failed at it, or the device's file is not one that nothing has been written to.
+// Ghostscript failed at it.
 bool PrepareForForks(Interpreter& gs, WarmUp how);
 // The parts of the warm-up a figure of this text calls for (WarmUpsCalledFor) that are not done
 // yet, done through PrepareForForks before its child is forked: Warmed when some were, so that

@@ -33,12 +33,13 @@ bool PrepareForForks(Interpreter& gs, WarmUp how)
             return false;
     }
     gs.HeldFiles() = OpenRegularFiles();
-    // Each child's PDF goes into the file the start opened, by its descriptor.
-    if (gs.Device().fd < 0) {
+    // Each child's PDF goes into the file the start opened, by its descriptor, where the device
+    // opened one and has written nothing to it.
+    if (gs.Device().path.empty()) {
         const std::string output = InitialFolder() + "/" + kInitialOutputName;
         gs.Device() = {output, EmptyFileAmong(gs.HeldFiles(), output)};
     }
-    return gs.Device().fd >= 0;
+    return true;
 }
 
 FurtherWarmUp PrepareForFigure(Interpreter& gs, const std::string& text)

@@ -61,15 +61,23 @@ inline long Number(const std::string& text)
 
 }  // namespace detail
 
-// One figure to convert: "ID<TAB>FOLDER<TAB>INPUT<TAB>OUTPUT". The figure's Ghostscript may read
-// and write FOLDER only, an absolute path.
+// One figure to convert: "ID<TAB>FOLDER<TAB>INPUT<TAB>OUTPUT"; or one figure whose ink is to be
+// measured (InkProgram.h), to a helper started with the ink's words: "ID<TAB>FOLDER<TAB>INPUT<TAB>
+// MARK<TAB>ink", its answer in its output file marked with MARK. The figure's Ghostscript may
+// read and write FOLDER only, an absolute path, and read INPUT.
 struct Figure {
-    std::string id, folder, input, output;
+    enum class Kind { Convert, Ink };
+    std::string id, folder, input, output;   // Ink: output is the mark
+    Kind kind = Kind::Convert;
 };
+
+// The last field of a request for a figure's ink.
+constexpr const char* kInkRequest = "ink";
 
 inline std::string RequestLine(const Figure& figure)
 {
-    return figure.id + "\t" + figure.folder + "\t" + figure.input + "\t" + figure.output + "\n";
+    const std::string kind = figure.kind == Figure::Kind::Ink ? std::string("\t") + kInkRequest : std::string();
+    return figure.id + "\t" + figure.folder + "\t" + figure.input + "\t" + figure.output + kind + "\n";
 }
 
 // A request line, without its line break; false when it is none.
@@ -84,9 +92,10 @@ inline bool ParseRequest(const std::string& line, Figure& figure)
             break;
         start = tab + 1;
     }
-    if (fields.size() != 4)
+    const bool ink = fields.size() == 5 && fields[4] == kInkRequest;
+    if (fields.size() != 4 && !ink)
         return false;
-    figure = {fields[0], fields[1], fields[2], fields[3]};
+    figure = {fields[0], fields[1], fields[2], fields[3], ink ? Figure::Kind::Ink : Figure::Kind::Convert};
     return !figure.id.empty() && figure.folder.size() > 1 && figure.folder[0] == '/';
 }
 

@@ -80,11 +80,17 @@ void Interpreter::PermitOnly(const std::string& folder, const std::string& spare
     gsapi_add_control_path(instance_, GS_PERMIT_FILE_WRITING, spare.c_str());
 }
 
-int Interpreter::Convert(const Figure& figure, const std::string& spare,
+void Interpreter::PermitReading(const std::string& path)
+{
+    gsapi_add_control_path(instance_, GS_PERMIT_FILE_READING, path.c_str());
+}
+
+int Interpreter::Convert(const Figure& figure, bool put, const std::string& spare,
                          const std::function<bool(const std::string&)>& endsAsPdf)
 {
     int exitCode = 0;
-    const int runCode = gsapi_run_string(instance_, RunFigure(figure, device_.path, spare).c_str(), 0, &exitCode);
+    const std::string program = RunFigure(figure, put ? device_.path : std::string(), spare);
+    const int runCode = gsapi_run_string(instance_, program.c_str(), 0, &exitCode);
     // A figure that ran to its end has had its device closed, its PDF whole. Anything else ends as
     // a per-file Ghostscript ends, which closes whatever device is left: after an error, and after
     // a quit (closed the other way, a page a figure left unshown before its quit took the start's
@@ -93,6 +99,12 @@ int Interpreter::Convert(const Figure& figure, const std::string& spare,
         return 0;
     const int endCode = gsapi_exit(instance_);
     return ExitCodeFor(runCode, exitCode, endCode);
+}
+
+int Interpreter::RunToEnd(const std::string& program)
+{
+    int exitCode = 0;
+    return gsapi_run_string(instance_, program.c_str(), 0, &exitCode) == 0 ? 0 : 1;
 }
 
 }  // namespace gsfork

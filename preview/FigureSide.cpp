@@ -26,7 +26,7 @@ bool Contains(const PointArea& outer, const PointArea& inner)
 
 PointArea AreaToShow(const BoxCheck& check)
 {
-    const double w = static_cast<double>(check.width), h = static_cast<double>(check.height);
+    const double w = check.width, h = check.height;
     const double margin = std::max(kLeastMargin, kMarginShare * std::max(w, h));
     PointArea area{-margin, -margin, w + margin, h + margin};
     if (check.ink.kind == Ink::Kind::Drawn) {
@@ -61,12 +61,12 @@ FigureDrawing DrawFigureSide(const std::string& epsPath, const std::string& prog
     drawing.check.width = figure.Width();
     drawing.check.height = figure.Height();
     const PointArea plain = AreaToShow(drawing.check);
-    std::future<std::vector<Ink>> ink = std::async(std::launch::async, [&] {
-        return InkRun(folder.Path(), program).Measure({{figure.Path(), figure.Width(), figure.Height()}}, stop);
+    std::future<Ink> ink = std::async(std::launch::async, [&] {
+        return InkRun(program).Measure(folder.Path(), figure.Path(), figure.Width(), figure.Height(), stop);
     });
     RasterRun raster(folder.Path(), program);
     drawing.raster = raster.DrawFigure(figure.Path(), plain, RasterRun::ResolutionFor(plain.Width(), plain.Height()), stop);
-    drawing.check = CompareBox(figure.Width(), figure.Height(), ink.get().front());
+    drawing.check = CompareBox(figure.Width(), figure.Height(), ink.get());
     drawing.area = AreaToShow(drawing.check);
     if (stop && stop())
         return drawing;

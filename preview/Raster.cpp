@@ -27,11 +27,6 @@ std::string Number(double value)
     return std::string(text, written.ptr);
 }
 
-long Pixels(double points, double resolution)
-{
-    return std::max(1L, static_cast<long>(std::ceil(points * resolution / 72.0 - 1e-6)));
-}
-
 // Ghostscript reads "%d" in an output name as a page-number template.
 std::string OutputFileWord(const std::string& path)
 {
@@ -65,17 +60,31 @@ double RasterRun::ResolutionFor(double width, double height)
     return std::clamp(kPixelsOnLongerSide * 72.0 / side, 1.0, kFinestResolution);
 }
 
+long RasterRun::PixelsFor(double points, double resolution)
+{
+    const double pixels = std::ceil(points * resolution / 72.0 - 1e-6);
+    // Compared before the conversion, which is undefined for a value past the type's range.
+    if (!(pixels <= static_cast<double>(kMostPixels)))
+        return 0;
+    return pixels < 1 ? 1 : static_cast<long>(pixels);
+}
+
 Raster RasterRun::DrawFigure(const std::string& figurePath, const PointArea& area, double resolution,
                              const std::function<bool()>& stop)
 {
+    const long width = PixelsFor(area.Width(), resolution), height = PixelsFor(area.Height(), resolution);
+    if (width == 0 || height == 0) {
+        Raster raster;
+        raster.error = "The area to draw is too large.";
+        return raster;
+    }
     const std::string output = folder_ + platform::PathDelim + kFigurePicture;
     std::vector<std::string> words = GsWords(program_, "png16m");
     AddPictureWords(resolution, output, words);
     // The page is the area whatever size the figure asks for; the Install procedure moves the box's
     // corner to its place in it at every page set-up, the figure's own included.
     words.push_back("-dFIXEDMEDIA");
-    words.push_back("-g" + std::to_string(Pixels(area.Width(), resolution)) + "x" +
-                    std::to_string(Pixels(area.Height(), resolution)));
+    words.push_back("-g" + std::to_string(width) + "x" + std::to_string(height));
     words.push_back("-c");
     words.push_back("<< /Install { " + Number(-area.left) + " " + Number(-area.bottom) + " translate } >> setpagedevice");
     words.push_back("-f");

@@ -38,8 +38,14 @@ public:
     // program: the word that starts Ghostscript.
     RasterRun(std::string folder, std::string program);
 
+    // A picture's side has at most this many pixels.
+    static constexpr long kMostPixels = 100000;
+
     // The resolution that gives a picture of width x height points its pixels.
     static double ResolutionFor(double width, double height);
+    // The pixels that points take at resolution, at least 1; 0 when that is more than
+    // kMostPixels, or no number at all.
+    static long PixelsFor(double points, double resolution);
     // The figure prepared at figurePath, whose box's corner is at 0 0, over area.
     Raster DrawFigure(const std::string& figurePath, const PointArea& area, double resolution,
                       const std::function<bool()>& stop);

@@ -9,7 +9,8 @@ supp="$here/scripts/sanitizers"
 kinds=("$@"); [ ${#kinds[@]} -gt 0 ] || kinds=(asan tsan)
 jobs="$(nproc)"
 
-flags_asan="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+# GCC's "undefined" leaves out a float's conversion to an integer it does not fit.
+flags_asan="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer"
 flags_tsan="-fsanitize=thread -fno-omit-frame-pointer"
 
 build_kind() {

@@ -80,6 +80,12 @@ xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
   key "$main" ctrl+c                        # Convert: the Preview shows the new PDF
   sleep 4
   shot "^Preview" preview
+  xdotool windowraise "$(win "$main")"; sleep 0.5
+  shot "$main" after-run                    # the status bar says the run cut the figure
+  xdotool windowraise "$(win "^Preview")"
+  key "^Preview" alt+d                      # Convert with the drawing'"'"'s box
+  sleep 4
+  shot "^Preview" preview-drawing
   kill $app 2>/dev/null || true
 ' bash "$out" "$work"
 for f in "$out"/*.png; do

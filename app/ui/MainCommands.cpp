@@ -175,6 +175,7 @@ void TMainForm::DropConvertedFiles(const RunRecord& run)
     StatusBar->showMessage("Checking for the converted files!");
     StatusBar->repaint();   // a long list takes a moment; the user sees what is going on
     files_->TickDoneAmongFirst(FileCount, run);
+    files_->NoteAfter(run);
     RemoveCheckedFiles(false);
     StatusBar->clearMessage();
 }
@@ -185,27 +186,58 @@ void TMainForm::ConvertAll()
         return;
     if (Settings.AskConfirmations && !toolkit::Confirm("Convert " + std::to_string(FileCount) + " files?"))
         return;
+    // After a cancel the dialog is gone while the run still finishes its file: the PDFs are
+    // looked for only once it has ended.
+    if (StartRun({}))
+        CnvForm->WhenRunEnds([this] { FinishConvert(); });
+}
+
+bool TMainForm::StartRun(std::vector<std::string> files, const std::function<void(ConversionSettings&)>& adjust)
+{
     // The program is chosen here, once for the whole run: the configured executable is started to
     // see whether it starts.
     const RunCheck check = CheckBeforeRun(Settings.GsParameters, config::GsCandidatesOf(Settings), ProbeGhostscript);
     if (!check.Passed()) {
         toolkit::MessageDlg(toolkit::MsgKind::Error, RunRefusalMessage(check));
-        return;
+        return false;
     }
     ConversionSettings run = config::ConversionSettingsOf(Settings, check.program);
+    if (adjust)
+        adjust(run);
     // A cancelled run may still be finishing its file and reading the dialog's list; what
     // follows it (the list pruned) comes first.
     CnvForm->WaitForRun();
     if (Closing || FileCount <= 0)
-        return;
-    std::vector<std::string> files;
-    files.reserve(static_cast<size_t>(FileCount));
-    for (int i = 0; i < FileCount; ++i)
-        files.push_back(files_->Path(i));
+        return false;
+    if (files.empty()) {   // the whole list
+        files.reserve(static_cast<size_t>(FileCount));
+        for (int i = 0; i < FileCount; ++i)
+            files.push_back(files_->Path(i));
+    }
     CnvForm->Run(std::move(files), std::move(run));
-    // After a cancel the dialog is gone while the run still finishes its file: the PDFs are
-    // looked for only once it has ended.
-    CnvForm->WhenRunEnds([this] { FinishConvert(); });
+    return true;
+}
+
+void TMainForm::ConvertWithDrawingsBox(const std::string& path)
+{
+    if (!StartRun({path}, [](ConversionSettings& run) { run.box = BoxChoice::Drawing; }))
+        return;
+    CnvForm->WhenRunEnds([this, path] {
+        if (Closing)
+            return;
+        const RunRecord& run = CnvForm->LastRun;
+        files_->NoteAfter(run);
+        for (int i = 0; i < files_->Count(); ++i) {
+            if (files_->Path(i) == path && run.Done(path)) {
+                files_->RemoveAt(i);
+                break;
+            }
+        }
+        RefreshListInfo();
+        ShowRunSummary();
+        if (Settings.BeepWhenDone)
+            toolkit::Beep();
+    });
 }
 
 void TMainForm::FinishConvert()
@@ -213,7 +245,7 @@ void TMainForm::FinishConvert()
     if (Closing)
         return;
     DropConvertedFiles(CnvForm->LastRun);
-    ShowFailedCount();
+    ShowRunSummary();
     if (Settings.BeepWhenDone)
         toolkit::Beep();
     if (Settings.ExitWhenDone)

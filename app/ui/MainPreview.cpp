@@ -5,8 +5,10 @@
 
 #include "app/EpsList.h"
 #include "config/Settings.h"
+#include "convert/RunMessages.h"
 #include "convert/ui/Convert.h"
 #include "preview/ui/Preview.h"
+#include "toolkit/Text.h"
 #include "toolkit/ScreenPlace.h"
 
 #include <QStatusBar>
@@ -27,8 +29,10 @@ void TMainForm::ShowPreview()
     const int selected = SelectedIndex();
     if (selected < 0)
         return;
-    if (!preview_)
+    if (!preview_) {
         preview_ = new PreviewWindow(this);   // a window of its own, going with this one
+        preview_->ConvertWithDrawingsBox = [this](const std::string& path) { ConvertWithDrawingsBox(path); };
+    }
     preview_->ShowFigure(files_->Path(selected), PreviewProgram());
     if (!preview_->isVisible())
         toolkit::PlaceOnScreenOf(*preview_, *this);
@@ -43,11 +47,12 @@ void TMainForm::PreviewFollowsSelection()
         preview_->ShowFigure(files_->Path(selected), PreviewProgram());
 }
 
-void TMainForm::ShowFailedCount()
+// How many the run converted and how many failed, also when none did.
+void TMainForm::ShowRunSummary()
 {
-    const int failed = CnvForm->FailedCount;
-    if (failed > 0)
-        StatusBar->showMessage(QString::number(failed) + " file(s) failed to convert");
+    const RunRecord& run = CnvForm->LastRun;
+    StatusBar->showMessage(toolkit::ToQt(
+        RunSummaryText(run.ConvertedCount(), CnvForm->FailedCount, run.CutCount(), CnvForm->Cancelled.load())));
     // The PDFs the run wrote are on disk now.
     if (preview_ && preview_->isVisible() && SelectedIndex() >= 0)
         preview_->ShowFigure(files_->Path(SelectedIndex()), PreviewProgram());

@@ -5,11 +5,13 @@
 
 #include "app/OpenQueue.h"
 #include "convert/RunRecord.h"
+#include "ghostscript/ConversionSettings.h"
 #include "search/SearchView.h"
 #include "toolkit/Dialogs.h"
 
 #include <QMainWindow>
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -43,7 +45,11 @@ public:
     void ClearFileList();
     void ConvertAll();
     void FinishConvert();   // after a run: the files it is done with leave the list
-    // The entries the run is done with leave the list; without a run, those with a PDF.
+    // The Preview's "Convert with the drawing's box": the one figure converted onto its drawing's
+    // box; afterwards it leaves the list when done, and the rest of the list stays as it was.
+    void ConvertWithDrawingsBox(const std::string& path);
+    // The entries the run is done with leave the list; without a run, those with a PDF. Those
+    // that stay say what the run said of them (their tooltips).
     void DropConvertedFiles(const RunRecord& run = RunRecord());
     void Directories1Click();
     // Searches dir as the Directory command does once its folder is chosen. False when the
@@ -168,7 +174,9 @@ private:
     void EndWorkers();
     bool IsMenuShortcut(const QKeyEvent* key) const;
     void PreviewFollowsSelection();
-    void ShowFailedCount();
+    void ShowRunSummary();
+    // Starts a run of files with run's settings; false when the check before it refused it.
+    bool StartRun(std::vector<std::string> files, const std::function<void(ConversionSettings&)>& adjust = {});
 
     EpsList* files_;
     OpenQueue openQueue_;

@@ -118,14 +118,15 @@ void BenchPreview(const fs::path& folder)
     MainForm = nullptr;
 }
 
-// vellora --convert over the figures, their PDFs removed first, in this process.
-double CommandSeconds(const std::vector<std::string>& files, const std::string& config, bool checkBox)
+// vellora --convert over the figures with the options given, their PDFs removed first, in this
+// process.
+double CommandSeconds(const std::vector<std::string>& files, const std::string& config,
+                      const std::vector<std::string>& options = {})
 {
     for (const std::string& eps : files)
         platform::DeleteFile(platform::ChangeFileExt(eps, ".pdf"));
     std::vector<std::string> words = {"--quiet", "--config=" + config};
-    if (checkBox)
-        words.push_back("--check-box");
+    words.insert(words.end(), options.begin(), options.end());
     words.insert(words.end(), files.begin(), files.end());
     std::ostringstream out;
     const auto start = Clock::now();
@@ -136,25 +137,41 @@ double CommandSeconds(const std::vector<std::string>& files, const std::string& 
     return seconds;
 }
 
+// A run of the window's over the figures, with its box check beside the conversion or without.
+double WindowRunSeconds(const std::vector<std::string>& files, bool checkBox)
+{
+    Settings.CheckBox = checkBox;
+    const double seconds = ConvertSeconds(files);
+    Settings.CheckBox = true;
+    return seconds;
+}
+
 // The time --check-box adds to vellora --convert of 100 small figures, against the conversion's
-// own; and the check alone.
+// own; the check alone; --box=drawing against the declared box; and a window's run with its box
+// check against one without. Side by side, interleaved, each the median of its rounds.
 void BenchCheck(const fs::path& folder)
 {
     const std::vector<std::string> files = WriteFigures(folder / "check", 100);
     const std::string config = (folder / "bench.config").string();
     std::ofstream(config, std::ios::binary) << "[vellora]\r\nparameters=" << kDefaultGsParameters
                                             << "\r\nghostscript=/usr/bin/gs\r\n";
-    std::vector<double> ratios, converts, checks;
-    for (int round = 0; round < 3; ++round) {
-        const double plain = CommandSeconds(files, config, false);
-        const double checked = CommandSeconds(files, config, true);
+    std::vector<double> ratios, converts, checks, drawings, windows;
+    for (int round = 0; round < 5; ++round) {
+        const double plain = CommandSeconds(files, config);
+        const double checked = CommandSeconds(files, config, {"--check-box"});
+        const double drawing = CommandSeconds(files, config, {"--box=drawing"});
         converts.push_back(plain);
         ratios.push_back((checked - plain) / plain);
+        drawings.push_back(drawing / plain);
         checks.push_back(CheckSeconds(files));
+        const double windowPlain = WindowRunSeconds(files, false);
+        windows.push_back(WindowRunSeconds(files, true) / windowPlain);
     }
     benchfig::Print("convert_100_small_s", Median(converts), "s");
     benchfig::Print("checkbox_100_small_s", Median(checks), "s");
     benchfig::Print("checkbox_100_small_vs_convert_ratio", Median(ratios));
+    benchfig::Print("box_drawing_100_small_vs_convert_ratio", Median(drawings));
+    benchfig::Print("window_checkbox_100_small_vs_plain_ratio", Median(windows));
 }
 
 }  // namespace

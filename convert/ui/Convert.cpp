@@ -185,8 +185,9 @@ void TCnvForm::EndFile(int percent, int converted, int total)
 
 void TCnvForm::FigureDone(size_t /*index*/, const FigureOutcome& outcome)
 {
+    LastRun.NoteOutcome(outcome);
     if (outcome.Converted())
-        return LastRun.NoteConverted(outcome.epsPath);
+        return;
     ++FailedCount;   // the worker reports each failed file once
     toolkit::MessageDlg(toolkit::MsgKind::Error, FigureMessage(outcome));
 }

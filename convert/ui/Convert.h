@@ -30,7 +30,7 @@ public:
     std::atomic<bool> Cancelled{false};
     TCnvThread* Worker = nullptr;          // meaningful only while Running
     int FailedCount = 0;                   // the files of the last run that failed
-    RunRecord LastRun;                     // what the current or last run began and converted
+    RunRecord LastRun;                     // what the current or last run began, converted and said
     pdfcommit::CommitHooks Hooks;          // what the next run's commits let a test see or choose
 
     // Converts files with settings: shows the dialog, whose worker takes both. While an earlier

@@ -195,8 +195,11 @@ int EmptyFileAmong(const std::vector<int>& fds, const std::string& path)
     dup2(null, 2);
     if (null > 2)
         close(null);
-    if (!CopyInheritedFiles(gs.HeldFiles(), gs.Device().fd, figure.folder) ||
-        !PutFigureFile(figure.output, gs.Device().fd))
+    // A figure converted where the device has a file to take the place of; any other keeps the
+    // device as it is.
+    const int output = figure.kind == Figure::Kind::Convert ? gs.Device().fd : -1;
+    if (!CopyInheritedFiles(gs.HeldFiles(), output, figure.folder) ||
+        (output >= 0 && !PutFigureFile(figure.output, output)))
         _exit(kCannotStart);
     gs.Output().path = figure.folder + "/" + kOutputName;
     if (limits.memory > 0) {
@@ -215,7 +218,8 @@ int EmptyFileAmong(const std::vector<int>& fds, const std::string& path)
     // The alarm's signal ends the process as it stands: the server answers that as the time limit.
     signal(SIGALRM, SIG_DFL);
     alarm(limits.seconds);
-    _exit(gs.Convert(figure, kNowhere, EndsAsPdf));
+    _exit(figure.kind == Figure::Kind::Ink ? MeasureInk(gs, figure)
+                                           : gs.Convert(figure, output >= 0, kNowhere, EndsAsPdf));
 }
 
 }  // namespace gsfork

@@ -110,6 +110,13 @@ void PreviewWindow::CreateControls()
     connect(ActualSizeButton, &QPushButton::clicked, this, [this] { ShowActualSize(); });
     auto* actual = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_1), this);
     connect(actual, &QShortcut::activated, this, [this] { ShowActualSize(); });
+    DrawingBoxButton = new QPushButton("Convert with the &drawing's box", this);
+    DrawingBoxButton->setToolTip("Convert this figure to a PDF whose page is its drawing's box, rounded out to whole points");
+    DrawingBoxButton->hide();
+    connect(DrawingBoxButton, &QPushButton::clicked, this, [this] {
+        if (ConvertWithDrawingsBox)
+            ConvertWithDrawingsBox(epsPath_);
+    });
 
     auto* sides = new QHBoxLayout;
     auto* left = new QVBoxLayout;
@@ -122,6 +129,7 @@ void PreviewWindow::CreateControls()
     sides->addLayout(right, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(CheckLabel, 1);
+    bottom->addWidget(DrawingBoxButton);
     bottom->addWidget(ZoomLabel);
     bottom->addWidget(ActualSizeButton);
     bottom->addWidget(FitButton);
@@ -145,6 +153,7 @@ void PreviewWindow::ShowFigure(const std::string& epsPath, const std::string& pr
     BoxLabel->setText("Box:");
     PageLabel->setText("PDF page:");
     CheckLabel->clear();
+    DrawingBoxButton->hide();
     WatchPdf();
     Request(Side::Figure);
     Request(Side::Pdf);
@@ -295,6 +304,7 @@ void PreviewWindow::ShowCheck(const preview::FigureDrawing& drawing)
         text = name + ": the drawing lies within its box";
     CheckLabel->setText(toolkit::ToQt(text));
     CheckLabel->setStyleSheet(warning || !drawing.prepared ? "color: #c00000; font-weight: bold;" : "");
+    DrawingBoxButton->setVisible(drawing.prepared && (drawing.check.Cut() || drawing.check.LiesWellInside()));
 }
 
 // ---- Scale ------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,9 @@ public:
     // program starts.
     void ShowFigure(const std::string& epsPath, const std::string& program);
     const std::string& FigurePath() const { return epsPath_; }
+    // What "Convert with the drawing's box" does with the figure shown (the main window converts
+    // it); offered for a figure whose drawing passes its box or lies well inside it.
+    std::function<void(const std::string& epsPath)> ConvertWithDrawingsBox;
     // Stops every drawing; nothing waits to be drawn afterwards.
     void StopDrawing();
     // True while a side is being drawn or waits to be.
@@ -60,6 +64,7 @@ public:
     QLabel* ZoomLabel;
     QPushButton* FitButton;
     QPushButton* ActualSizeButton;
+    QPushButton* DrawingBoxButton;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

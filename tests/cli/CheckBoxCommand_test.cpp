@@ -63,28 +63,53 @@ private:
 
 }  // namespace
 
+// Checked beside the conversion, each figure's line comes with it, in the order named: one
+// warning for a converted figure whose drawing is not inside its box, and a failed figure's
+// error alone.
 TEST_F(CheckBoxCommandTest, EachFigureNotInsideItsBoxGetsOneWarningLineAndTheRunIsAsWithout)
 {
     const std::string inside = dir.Write("inside.eps", Eps("0 0 100 50", RedRect(10, 10, 20, 20)));
     const std::string past = dir.Write("past.eps", Eps("20 20 120 70", RedRect(8, 30, 50, 43)));
     const std::string empty = dir.Write("empty.eps", Eps("0 0 100 50", "% nothing"));
     const std::string broken = dir.Write("broken.eps", Eps("0 0 100 50", "1 2 nosuchoperator"));
-    const std::vector<std::string> figures = {inside, past, empty, broken};
+    const std::string dot = dir.Write("dot.eps", Eps("0 0 18204 15850", RedRect(9000, 7000, 2, 2)));
+    const std::vector<std::string> figures = {inside, past, empty, broken, dot};
 
     const int without = Convert(figures);
     const std::vector<std::string> plainLines = Lines(out.str());
+    ASSERT_EQ(plainLines.size(), 1u) << out.str();
     RemovePdfs(figures);
-    const int with = Convert({"--check-box", inside, past, empty, broken});
+    const int with = Convert({"--check-box", inside, past, empty, broken, dot});
     EXPECT_EQ(with, without);
     EXPECT_EQ(with, convertcommand::kSomeFailed) << "the broken figure fails either way";
-    for (const std::string& eps : {inside, past, empty})
+    for (const std::string& eps : {inside, past, empty, dot})
         EXPECT_TRUE(platform::FileExists(platform::ChangeFileExt(eps, ".pdf"))) << eps;
 
-    std::vector<std::string> expected = plainLines;
-    expected.push_back("vellora: " + past + ": the drawing extends past its box: left 12 pt, top 3 pt");
-    expected.push_back("vellora: " + empty + ": the figure draws nothing");
-    expected.push_back("vellora: " + broken + ": the box could not be checked: Error: /undefined in nosuchoperator");
+    const std::vector<std::string> expected = {
+        "vellora: " + past + ": the drawing extends past its box: left 12 pt, top 3 pt",
+        "vellora: " + empty + ": the figure draws nothing",
+        plainLines[0],
+        "vellora: " + dot + ": the box is much larger than its drawing: 18204 x 15850 pt around 2 x 2 pt",
+    };
     EXPECT_EQ(Lines(out.str()), expected);
+}
+
+// With --newer every figure named is checked: those up to date too, without being converted.
+TEST_F(CheckBoxCommandTest, WithNewerTheFiguresUpToDateAreCheckedToo)
+{
+    const std::string past = dir.Write("past.eps", Eps("20 20 120 70", RedRect(8, 30, 50, 43)));
+    const std::string changed = dir.Write("changed.eps", Eps("0 0 100 50", RedRect(90, 10, 20, 20)));
+    ASSERT_EQ(Convert({past, changed}), convertcommand::kAllConverted);
+    const std::string pdf = testutil::ReadFile(platform::ChangeFileExt(past, ".pdf"));
+    // The one figure changed since: older than its PDF no longer.
+    platform::DeleteFile(platform::ChangeFileExt(changed, ".pdf"));
+    EXPECT_EQ(Convert({"--newer", "--check-box", past, changed}), convertcommand::kAllConverted);
+    const std::vector<std::string> expected = {
+        "vellora: " + changed + ": the drawing extends past its box: right 10 pt",
+        "vellora: " + past + ": the drawing extends past its box: left 12 pt, top 3 pt",
+    };
+    EXPECT_EQ(Lines(out.str()), expected);
+    EXPECT_EQ(testutil::ReadFile(platform::ChangeFileExt(past, ".pdf")), pdf) << "an up-to-date figure is not converted";
 }
 
 TEST_F(CheckBoxCommandTest, TheOptionIsInTheHelp)

@@ -92,6 +92,8 @@ TEST(ConvertOptions, MistakesAreUsageErrorsAndHelpWinsOverThem)
         {{"-j0", "a.eps"}, Outcome::Fail, "--jobs needs a whole number from 1 to 1024, not '0'"},
         {{"--preserve-attributes=yes", "a.eps"}, Outcome::Fail, "unknown option '--preserve-attributes=yes'"},
         {{"--engine=batch", "a.eps"}, Outcome::Fail, "--engine is 'parallel', 'fresh' or 'single', not 'batch'"},
+        {{"--box=tight", "a.eps"}, Outcome::Fail, "--box is 'declared', 'hires', 'exact' or 'drawing', not 'tight'"},
+        {{"a.eps", "--box"}, Outcome::Fail, "option '--box' needs a value"},
         {{"--timeout=0", "a.eps"}, Outcome::Fail, "--timeout needs a whole number of seconds from 1 to 86400, not '0'"},
         {{"--timeout", "1.5", "a.eps"}, Outcome::Fail,
          "--timeout needs a whole number of seconds from 1 to 86400, not '1.5'"},
@@ -141,6 +143,21 @@ TEST(ConvertOptions, TheProgramsCommandLineHandsThemOver)
     EXPECT_EQ(Words{"--convert"}, ParseArguments({"vellora", "--", "--convert"}).paths);
 }
 
+// --box names the box each page is; without it the configuration's stands.
+TEST(ConvertOptions, TheBoxIsNamedByItsWord)
+{
+    EXPECT_EQ(std::nullopt, ParseConvertOptions({"a.eps"}).options.box);
+    const std::pair<Words, BoxChoice> cases[] = {
+        {{"--box=declared", "a.eps"}, BoxChoice::Declared}, {{"--box", "hires", "a.eps"}, BoxChoice::HiRes},
+        {{"--box=exact", "a.eps"}, BoxChoice::Exact},       {{"--box=Drawing", "a.eps"}, BoxChoice::Drawing},
+    };
+    for (const auto& [words, box] : cases) {
+        const ConvertOptionsParse parsed = ParseConvertOptions(words);
+        ASSERT_EQ(Outcome::Run, parsed.outcome) << parsed.error;
+        EXPECT_EQ(box, parsed.options.box) << words.front();
+    }
+}
+
 TEST(ConvertOptions, OnlyTheOptionCopiesTheAttributes)
 {
     EXPECT_FALSE(ParseConvertOptions({"a.eps"}).options.preserveAttributes) << "as cp copies them only with -p";
@@ -153,7 +170,7 @@ TEST(ConvertOptions, HelpListsEveryOptionInLinesOfAtMost80Columns)
 {
     const std::string help = HelpText("vellora");
     for (const char* option : {"--convert", "--outfile=FILE", "--recursive", "--newer", "--jobs=N", "--engine=ENGINE",
-                               "--timeout=SECONDS", "--config=FILE", "--preserve-attributes", "--quiet",
+                               "--timeout=SECONDS", "--config=FILE", "--box=BOX", "--preserve-attributes", "--quiet",
                                "--check-box", "--help", "--version", "Exit status"})
         EXPECT_NE(std::string::npos, help.find(option)) << option;
     EXPECT_EQ(std::string::npos, help.find("-platform offscreen")) << "no advice that shows nothing";

@@ -404,6 +404,48 @@ TEST(ConfigFile, TheJobsAndTimeoutKeysArePositiveNumbersOrNothing)
     }
 }
 
+// box= chooses each page's box and checkbox=off turns the window's box check off; a word no one
+// knows leaves the default, and a save writes each only when it is not the default.
+TEST(ConfigFile, TheBoxAndCheckBoxKeysAreReadAndWrittenOnlyWhenNotTheDefault)
+{
+    StoredSettings stored;
+    const struct {
+        const char* bytes;
+        BoxChoice box;
+        bool checkBox;
+    } cases[] = {
+        {"[vellora]\r\nparameters=-x\r\n", BoxChoice::Declared, true},
+        {"[vellora]\r\nbox=hires\r\n", BoxChoice::HiRes, true},
+        {"[vellora]\r\n BOX = Exact \r\ncheckbox=off\r\n", BoxChoice::Exact, false},
+        {"[vellora]\r\nbox=drawing\r\ncheckbox=OFF\r\n", BoxChoice::Drawing, false},
+        {"[vellora]\r\nbox=declared\r\ncheckbox=on\r\n", BoxChoice::Declared, true},
+        {"[vellora]\r\nbox=tight\r\ncheckbox=no\r\n", BoxChoice::Declared, true},
+        {"[other]\r\nbox=hires\r\ncheckbox=off\r\n", BoxChoice::Declared, true},
+    };
+    testutil::TempDir dir;
+    for (const auto& c : cases) {
+        stored.Box = BoxChoice::Drawing;
+        stored.CheckBox = !c.checkBox;
+        EXPECT_TRUE(LoadInto(dir.Write("case.config", c.bytes), stored)) << c.bytes;
+        EXPECT_EQ(c.box, stored.Box) << c.bytes;
+        EXPECT_EQ(c.checkBox, stored.CheckBox) << c.bytes;
+    }
+    stored = StoredSettings();
+    stored.GsParameters = "-x";
+    stored.GsExecutable = "/g";
+    const std::string path = dir / "saved.config";
+    ASSERT_TRUE(SaveConfig(path, stored));
+    EXPECT_EQ("[vellora]\r\nparameters=-x\r\nghostscript=/g\r\n", testutil::ReadFile(path));
+    stored.Box = BoxChoice::HiRes;
+    stored.CheckBox = false;
+    ASSERT_TRUE(SaveConfig(path, stored));
+    EXPECT_EQ("[vellora]\r\nparameters=-x\r\nghostscript=/g\r\nbox=hires\r\ncheckbox=off\r\n", testutil::ReadFile(path));
+    stored = StoredSettings();
+    ASSERT_TRUE(LoadInto(path, stored));
+    EXPECT_EQ(BoxChoice::HiRes, stored.Box);
+    EXPECT_FALSE(stored.CheckBox);
+}
+
 TEST(SaveConfig, ReplacesAFileWithItsAccessAndThroughLinks)
 {
     StoredSettings stored;

@@ -392,16 +392,18 @@ TEST_F(ConfigDialog, CancelAfterDefaultLeavesTheParameters)
     EXPECT_EQ("-show", Settings.GsParameters);
 }
 
-// An opened file is the draft: Cancel leaves the settings as they were, the engine the dialog
+// An opened file is the draft: Cancel leaves the settings as they were, the keys the dialog
 // does not show too, and Accept takes all of it; either keeps the opened file's path.
 TEST_F(ConfigDialog, AnOpenedFileBecomesTheSettingsOnlyWithAnAccept)
 {
     for (const bool accept : {false, true}) {
         SCOPED_TRACE(accept ? "Accept" : "Cancel");
         const std::string opened = dir_.Write("other/picked.config", "[vellora]\r\nparameters=-loaded\r\nghostscript=" +
-                                                                         kGoodGs + "\r\nengine=single\r\njobs=3\r\n");
+                                                                         kGoodGs + "\r\nengine=single\r\njobs=3\r\nbox=hires\r\ncheckbox=off\r\n");
         Settings.Engine = ConversionEngine::Parallel;
         Settings.Jobs = 0;
+        Settings.Box = BoxChoice::Declared;
+        Settings.CheckBox = true;
         ScriptedDialogs script;
         script.ExpectFileDialog({opened});
         form_.SetMode(TConfigForm::Mode::Open);
@@ -426,6 +428,8 @@ TEST_F(ConfigDialog, AnOpenedFileBecomesTheSettingsOnlyWithAnAccept)
         EXPECT_EQ(kGoodGs, Settings.GsExecutable);
         EXPECT_EQ(accept ? ConversionEngine::Single : ConversionEngine::Parallel, Settings.Engine);
         EXPECT_EQ(accept ? 3 : 0, Settings.Jobs);
+        EXPECT_EQ(accept ? BoxChoice::HiRes : BoxChoice::Declared, Settings.Box);
+        EXPECT_EQ(!accept, Settings.CheckBox);
         EXPECT_EQ(opened, Settings.ConfigPath);
         Settings.GsParameters = "-show";
     }

@@ -31,6 +31,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+
 #include <filesystem>
 #ifndef _WIN32
 #include <signal.h>
@@ -185,6 +188,91 @@ TEST_P(ConversionOnEachEngine, FiguresBecomePagesOfExactlyTheirBox)
         EXPECT_EQ(Fixture(c.fixture), ReadFile(dir_ / c.fixture)) << "the EPS is only read";
     }
     EXPECT_FALSE(platform::PathExists(dir_ / "vellora.tmp-of-eps"));
+}
+
+// The drawing's box of a figure as Ghostscript's bbox device finds it at a tenth of a point,
+// rounded outward, as the conversion rounds it: "W x H". The device widens a filled shape by up
+// to half of its pixel.
+std::string DrawingsSize(const std::string& eps)
+{
+    const std::string found = Shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox -r720 " + testutil::ShellPath(eps) +
+                                    " 2>&1 | sed -n 's/^%%HiResBoundingBox: //p'");
+    double l = 0, b = 0, r = 0, t = 0;
+    std::istringstream numbers(found);
+    numbers.imbue(std::locale::classic());   // Ghostscript writes a point in every locale
+    if (!(numbers >> l >> b >> r >> t))
+        return "none";
+    const auto whole = [](double v) { return std::to_string(static_cast<long long>(v)); };
+    const double slack = 0.05 + 1e-6;
+    return whole(std::ceil(r - slack) - std::floor(l + slack)) + " x " + whole(std::ceil(t - slack) - std::floor(b + slack));
+}
+
+// Each page is the box chosen: a real figure's HiRes box (matplotlib's, also in a DOS EPS), the
+// declared box of one that has none (gnuplot's), a deferred HiRes box, an Exact box; and the
+// drawing's box, rounded outward to whole points, of a figure whose drawing passes its box, of
+// one that lies well inside it and of the real ones, with the figure in its place.
+TEST_P(ConversionOnEachEngine, EachPageIsTheBoxChosen)
+{
+    const std::string redRect = "1 0 0 setrgbcolor ";
+    const std::string atEnd = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: (atend)\n%%HiResBoundingBox: (atend)\n"
+                              "%%EndComments\n" + redRect + "0 0 50.5 20.25 rectfill showpage\n%%Trailer\n"
+                              "%%BoundingBox: 0 0 51 21\n%%HiResBoundingBox: 0 0 50.5 20.25\n";
+    const std::string exact = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 40 30\n%%HiResBoundingBox: 0 0 39.5 29.5\n"
+                              "%%ExactBoundingBox: 0 0 39.25 29.75\n" + redRect + "0 0 40 30 rectfill showpage\n";
+    const std::string past = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 50\n" + redRect + "-5 10 30 20 rectfill showpage\n";
+    const std::string within = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 100\n" + redRect +
+                               "50.3 20.6 40 30 rectfill showpage\n";
+    const std::vector<std::string> files = {dir_.Write("mpl.eps", Fixture("matplotlib-hires.eps")),
+                                            dir_.Write("mpldos.eps", Fixture("matplotlib-hires-dos.eps")),
+                                            dir_.Write("gnuplot.eps", Fixture("gnuplot-cairo.eps")),
+                                            dir_.Write("atend.eps", atEnd), dir_.Write("exact.eps", exact),
+                                            dir_.Write("past.eps", past), dir_.Write("within.eps", within)};
+    const std::string mplDrawing = DrawingsSize(files[0]), gnuplotDrawing = DrawingsSize(files[2]);
+    const struct {
+        BoxChoice box;
+        std::vector<std::string> sizes;
+    } choices[] = {
+        {BoxChoice::Declared, {"104 x 70", "104 x 70", "144 x 100", "51 x 21", "40 x 30", "100 x 50", "200 x 100"}},
+        {BoxChoice::HiRes, {"102.68 x 68.8", "102.68 x 68.8", "144 x 100", "50.5 x 20.25", "39.5 x 29.5", "100 x 50",
+                            "200 x 100"}},
+        {BoxChoice::Exact, {"102.68 x 68.8", "102.68 x 68.8", "144 x 100", "50.5 x 20.25", "39.25 x 29.75",
+                            "100 x 50", "200 x 100"}},
+        {BoxChoice::Drawing, {mplDrawing, mplDrawing, gnuplotDrawing, "51 x 21", "40 x 30", "30 x 20", "41 x 31"}},
+    };
+    for (const auto& choice : choices) {
+        SCOPED_TRACE(BoxChoiceName(choice.box));
+        for (const std::string& eps : files)
+            platform::DeleteFile(platform::ChangeFileExt(eps, ".pdf"));
+        settings_.box = choice.box;
+        Run(files);
+        for (size_t i = 0; i < files.size(); ++i)
+            EXPECT_EQ(choice.sizes[i], PageSize(platform::ChangeFileExt(files[i], ".pdf"))) << files[i];
+    }
+    // The drawing's own box holds all of the drawing: red up to each edge of the page.
+    for (const char* name : {"past.pdf", "within.pdf"}) {
+        const Rendered page(dir_ / name);
+        for (const auto& [x, y] : {std::pair{1, 1}, std::pair{page.width - 2, page.height - 2}})
+            EXPECT_TRUE(Near(Rgb{255, 0, 0}, page.At(x, y))) << name << " at " << x << "," << y;
+    }
+}
+
+// The drawing's box of a figure that draws nothing, or whose ink cannot be measured, is none:
+// the figure fails with its message and gets no PDF, and the run goes on.
+TEST_P(ConversionOnEachEngine, AFigureWithoutADrawingsBoxFailsWithItsMessage)
+{
+    const std::string empty = dir_.Write("empty.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nshowpage\n");
+    const std::string broken = dir_.Write("broken.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nnosuchop\n");
+    const std::string good = dir_.Write("good.eps", Fixture("halfred.eps"));
+    dialogs_.ExpectMessage(MsgKind::Error, "The figure draws nothing, so it has no drawing's box to convert to:\r\r" + empty,
+                           MsgResult::Ok);
+    dialogs_.ExpectMessage(MsgKind::Error,
+                           "Cannot measure the drawing's box of the file:\r\r" + broken + "\r\rError: /undefined in nosuchop",
+                           MsgResult::Ok);
+    settings_.box = BoxChoice::Drawing;
+    Run({empty, broken, good});
+    EXPECT_FALSE(platform::PathExists(dir_ / "empty.pdf"));
+    EXPECT_FALSE(platform::PathExists(dir_ / "broken.pdf"));
+    EXPECT_EQ("100 x 150", PageSize(dir_ / "good.pdf")) << "halfred.eps draws its left half";
 }
 
 // A figure that makes a page other than its box (a fraction of a point wider, or a second page)
@@ -743,7 +831,7 @@ TEST_P(RecordedOnEachEngine, TheCorpusComesOutAsOfOneGhostscriptPerFileInOrder)
     const RunOutcome engine = convertOn(GetParam(), "engine");
     EXPECT_EQ(alone.trace, engine.trace);
     EXPECT_EQ(alone.pdfs, engine.pdfs);
-    EXPECT_EQ(6u, engine.pdfs.size());
+    EXPECT_EQ(9u, engine.pdfs.size());
 }
 
 // Whether a file named name lies in a figure's folder of a run of this program's.

@@ -94,7 +94,7 @@ std::string PdfDrawn(const TempDir& dir, const std::string& size, const std::str
     return ReadFile(path);
 }
 
-bool OnePageOfBox(const TempDir& dir, const std::string& bytes, int64_t width, int64_t height)
+bool OnePageOfBox(const TempDir& dir, const std::string& bytes, double width, double height)
 {
     const std::string path = dir.Write("check.pdf", bytes);
     platform::File file = platform::OpenRegularFile(path);
@@ -145,6 +145,21 @@ TEST(PdfCheck, OnePageOfExactlyTheBoxCounts)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.counts, OnePageOfBox(dir, c.bytes, 120, 60)) << c.what;
+}
+
+// A fractional box (a HiRes one) holds its page as Ghostscript writes it, to two decimals; a
+// box of whole points is held to exactly its numbers.
+TEST(PdfCheck, AFractionalBoxHoldsThePageToTwoDecimals)
+{
+    TempDir dir;
+    const std::string pdf = PdfDrawn(dir, "575.5 431.757", "showpage");
+    EXPECT_TRUE(OnePageOfBox(dir, pdf, 575.5, 431.757));
+    EXPECT_FALSE(OnePageOfBox(dir, pdf, 575.5, 431.74));
+    EXPECT_FALSE(OnePageOfBox(dir, pdf, 576, 432));
+    const std::string whole = PdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                     "<< /Type /Page /MediaBox [0 0 120.004 60] >>"});
+    EXPECT_FALSE(OnePageOfBox(dir, whole, 120, 60));
+    EXPECT_TRUE(OnePageOfBox(dir, whole, 120.003, 60));
 }
 
 class PdfCommit : public ::testing::TestWithParam<bool> {

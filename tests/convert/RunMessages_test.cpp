@@ -56,7 +56,12 @@ TEST(RunMessages, EveryCodeInTheBoxAndOnTheConsole)
          "Ghostscript did not make one page of the bounding box of the file"},
         {Outcome(-12), "Ghostscript did not finish the file within the time limit of 0 s:\r\r/f/plot 1.eps",
          "Ghostscript did not finish the file within the time limit of 0 s"},
-        {Outcome(-13), "Undocumented error", "Undocumented error"},
+        {Outcome(-13), "The figure draws nothing, so it has no drawing's box to convert to:\r\r/f/plot 1.eps",
+         "The figure draws nothing, so it has no drawing's box to convert to"},
+        {Outcome(-14, "Error: /undefined in foo"),
+         "Cannot measure the drawing's box of the file:\r\r/f/plot 1.eps\r\rError: /undefined in foo",
+         "Cannot measure the drawing's box of the file: Error: /undefined in foo"},
+        {Outcome(-15), "Undocumented error", "Undocumented error"},
         {Outcome(7), "Undocumented error", "Undocumented error"},
         // Ghostscript's own first error line says why, and the system's reason.
         {Outcome(-7, "Error: /undefined in foo"),
@@ -98,3 +103,33 @@ TEST(RunMessages, TheLineIsMadeFromTheOutcomeNotFromTheBoxText)
 }
 
 }  // namespace
+
+// After a run: the status bar's count, and each entry's note made from its outcome: the message
+// of a figure that failed, with line breaks; of one cut by its box, where and how to see it.
+TEST(RunMessages, TheRunsCountAndEachEntrysNote)
+{
+    EXPECT_EQ("46 converted", RunSummaryText(46, 0, 0, false));
+    EXPECT_EQ("44 converted, 2 failed", RunSummaryText(44, 2, 0, false));
+    EXPECT_EQ("44 converted (1 draws past its box), 2 failed", RunSummaryText(44, 2, 1, false));
+    EXPECT_EQ("45 converted (3 draw past their box)", RunSummaryText(45, 0, 3, false));
+    EXPECT_EQ("2 converted; the run was cancelled", RunSummaryText(2, 0, 0, true));
+
+    EXPECT_EQ("Cannot open the file:\n\n/f/plot 1.eps", FigureNote(Outcome(-3)));
+    FigureOutcome cut = Outcome(0);
+    cut.boxChecked = true;
+    preview::Ink ink;
+    ink.kind = preview::Ink::Kind::Drawn;
+    ink.left = -12;
+    ink.top = 53;
+    ink.right = 90;
+    cut.box = preview::CompareBox(100, 50, ink);
+    EXPECT_TRUE(cut.Cut());
+    EXPECT_EQ("The drawing extends past its box: left 12 pt, top 3 pt; the PDF cuts it off. F3 shows it in the Preview.",
+              FigureNote(cut));
+    EXPECT_EQ("the drawing extends past its box: left 12 pt, top 3 pt", FigureBoxLine(cut));
+    cut.boxChecked = false;   // the run did not check it
+    EXPECT_FALSE(cut.Cut());
+    EXPECT_EQ("", FigureNote(cut));
+    EXPECT_EQ("", FigureBoxLine(cut));
+    EXPECT_EQ("", FigureNote(Outcome(0)));
+}

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
@@ -274,6 +276,87 @@ TEST(EpsRewrite, TableOfInputsOnBothRoutes)
     }
 }
 
+// The box chosen for the page: a fractional comment's box (directly, deferred to the trailer,
+// in a DOS EPS or a MacBinary one), the declared box where it has none that reads, or a box
+// given; the declared box still stands first in the file, and every other byte as without.
+TEST(EpsRewrite, TheChosenBoxGivesThePageOnBothRoutes)
+{
+    const std::string declared = "%%BoundingBox: 18 180 594 612\n";
+    const std::string declaredLines = Lines("576", "432", "-18", "-180") + "\r\n";
+    const std::string hires = "%%HiResBoundingBox: 18.5 180.25 594 612\n";
+    const std::string hiresLines = "%%BoundingBox: 0 0 576 432\r\n<< /PageSize [575.5 431.75] >> setpagedevice\r\n"
+                                   "gsave -18.5 -180.25 translate\r\n\r\n";
+    const std::string exact = "%%ExactBoundingBox: 18.125 180 594 611.5\n";
+    const std::string exactLines = "%%BoundingBox: 0 0 576 432\r\n<< /PageSize [575.875 431.5] >> setpagedevice\r\n"
+                                   "gsave -18.125 -180 translate\r\n\r\n";
+    const std::string figure = "%!PS-Adobe-3.0 EPSF-3.0\n";
+    const struct {
+        const char* name;
+        std::string input;
+        BoxComment comment;
+        std::optional<PageBox> given;
+        std::string output;
+        PageBox page;
+    } cases[] = {
+        {"declared, a fractional box beside it", declared + hires, BoxComment::Declared, {},
+         declaredLines + hires + kEnd, {18, 180, 594, 612}},
+        {"HiRes", figure + declared + hires, BoxComment::HiRes, {}, "%!PS-Adobe-3.0 EPSF-3.0\r\n" + hiresLines + hires + kEnd,
+         {18.5, 180.25, 594, 612}},
+        {"HiRes before the declared box", hires + declared, BoxComment::HiRes, {},
+         "%%HiResBoundingBox: 18.5 180.25 594 612\r\n" + hiresLines + kEnd, {18.5, 180.25, 594, 612}},
+        {"HiRes of whole numbers, as matplotlib writes them",
+         declared + "%%HiResBoundingBox: 18.000000 180.000000 594.000000 612.000000\n", BoxComment::HiRes, {},
+         declaredLines + "%%HiResBoundingBox: 18.000000 180.000000 594.000000 612.000000\n" + kEnd, {18, 180, 594, 612}},
+        {"HiRes missing: the declared box", declared, BoxComment::HiRes, {}, declaredLines + kEnd, {18, 180, 594, 612}},
+        {"HiRes that does not read: the declared box", declared + "%%HiResBoundingBox: 18.5 x 594 612\n",
+         BoxComment::HiRes, {}, declaredLines + "%%HiResBoundingBox: 18.5 x 594 612\n" + kEnd, {18, 180, 594, 612}},
+        {"HiRes with signs and an exponent", "%%BoundingBox: -1 -1 150 21\n%%HiResBoundingBox: -0.5 -.25 1.5e2 +20.25\n",
+         BoxComment::HiRes, {},
+         "%%BoundingBox: 0 0 151 21\r\n<< /PageSize [150.5 20.5] >> setpagedevice\r\ngsave 0.5 0.25 translate\r\n\r\n"
+         "%%HiResBoundingBox: -0.5 -.25 1.5e2 +20.25\n" + kEnd,
+         {-0.5, -0.25, 150, 20.25}},
+        {"HiRes deferred: the trailer's last one",
+         "%%BoundingBox: (atend)\n%%HiResBoundingBox: (atend)\nB\n%%Trailer\n%%BoundingBox: 0 0 8 8\n"
+         "%%HiResBoundingBox: 0 0 1 1\n%%HiResBoundingBox: 0.5 0 7.25 8\n",
+         BoxComment::HiRes, {},
+         "%%BoundingBox: 0 0 7 8\r\n<< /PageSize [6.75 8] >> setpagedevice\r\ngsave -0.5 0 translate\r\n\r\n"
+         "%%HiResBoundingBox: (atend)\nB\n%%Trailer\n%%BoundingBox: 0 0 8 8\n%%HiResBoundingBox: 0 0 1 1\n"
+         "%%HiResBoundingBox: 0.5 0 7.25 8\n" + kEnd,
+         {0.5, 0, 7.25, 8}},
+        {"HiRes only in an embedded document: the declared box",
+         declared + "%%BeginDocument: a.eps\n" + hires + "%%EndDocument\n", BoxComment::HiRes, {},
+         declaredLines + "%%BeginDocument: a.eps\n" + hires + "%%EndDocument\n" + kEnd, {18, 180, 594, 612}},
+        {"exact", declared + hires + exact, BoxComment::Exact, {}, exactLines + hires + exact + kEnd,
+         {18.125, 180, 594, 611.5}},
+        {"exact missing: as HiRes", declared + hires, BoxComment::Exact, {}, hiresLines + hires + kEnd,
+         {18.5, 180.25, 594, 612}},
+        {"a DOS EPS's HiRes box", DosEps(declared + hires, hires + "%%HiResBoundingBox: 0 0 1 1\n"), BoxComment::HiRes,
+         {}, hiresLines + hires + kEnd, {18.5, 180.25, 594, 612}},
+        {"a MacBinary EPS's HiRes box, another in its resource fork",
+         MacBinaryEps{declared + hires, "%%HiResBoundingBox: 0 0 1 1\n"}.File(), BoxComment::HiRes, {},
+         hiresLines + hires + kEnd, {18.5, 180.25, 594, 612}},
+        {"a box given", declared + hires, BoxComment::HiRes, PageBox{5, 6, 25, 46},
+         Lines("20", "40", "-5", "-6") + "\r\n" + hires + kEnd, {5, 6, 25, 46}},
+    };
+    for (const auto& c : cases) {
+        for (Route route : {Route::WholeFile, Route::Streamed}) {
+            SCOPED_TRACE(std::string(c.name) + (route == Route::WholeFile ? " / whole file" : " / streamed"));
+            TempDir dir;
+            const std::string eps = dir.Write("in.eps", c.input);
+            EpsRewrite rewrite({}, kSmallChunk);
+            rewrite.UseBox(c.comment);
+            if (c.given)
+                rewrite.UseBox(*c.given);
+            ASSERT_EQ(rewrite.Prepare(eps, dir / "vellora.tmp-of-eps", route), RewriteResult::Ok);
+            EXPECT_EQ(ReadFile(dir / "vellora.tmp-of-eps"), c.output);
+            EXPECT_DOUBLE_EQ(rewrite.Page.left, c.page.left);
+            EXPECT_DOUBLE_EQ(rewrite.Page.bottom, c.page.bottom);
+            EXPECT_DOUBLE_EQ(rewrite.Page.right, c.page.right);
+            EXPECT_DOUBLE_EQ(rewrite.Page.top, c.page.top);
+        }
+    }
+}
+
 TEST(EpsRewrite, MissingOrUnreadableInputIsCannotOpen)
 {
     TempDir dir;
@@ -462,6 +545,29 @@ TEST(TryParseInt, Table)
         int32_t value = 99;
         EXPECT_EQ(c.ok, TryParseInt(c.text, value)) << '"' << c.text << '"';
         EXPECT_EQ(c.value, value) << '"' << c.text << '"';
+    }
+}
+
+// The numbers of a fractional box comment, read alike in every locale.
+TEST(TryParseDecimal, Table)
+{
+    const struct {
+        const char* text;
+        bool ok;
+        double value;
+    } cases[] = {
+        {"0", true, 0},         {"18.5", true, 18.5},   {"-0.25", true, -0.25}, {"+3", true, 3},
+        {".5", true, 0.5},      {"5.", true, 5},        {"1.5e2", true, 150},   {"2E-1", true, 0.2},
+        {"594.000000", true, 594},
+        {"", false, 0},         {".", false, 0},        {"-", false, 0},        {"1,5", false, 0},
+        {" 1", false, 0},       {"1 ", false, 0},       {"1e", false, 0},       {"1e+", false, 0},
+        {"inf", false, 0},      {"nan", false, 0},      {"1e400", false, 0},    {"0x10", false, 0},
+        {"1.2.3", false, 0},    {"--1", false, 0},      {"+-1", false, 0},
+    };
+    for (const auto& c : cases) {
+        double value = 99;
+        EXPECT_EQ(c.ok, TryParseDecimal(c.text, value)) << '"' << c.text << '"';
+        EXPECT_DOUBLE_EQ(c.value, value) << '"' << c.text << '"';
     }
 }
 

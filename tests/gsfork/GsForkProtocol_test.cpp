@@ -21,6 +21,14 @@ TEST(GsForkProtocol, EachLineReadsBackAsWritten)
     EXPECT_EQ(read.folder, figure.folder);
     EXPECT_EQ(read.input, figure.input);
     EXPECT_EQ(read.output, figure.output);
+    EXPECT_EQ(read.kind, gsfork::Figure::Kind::Convert);
+
+    const gsfork::Figure ink{"18", "/tmp/run/4", "/tmp/run/4/in.eps", "Mark0123", gsfork::Figure::Kind::Ink};
+    request = gsfork::RequestLine(ink);
+    request.pop_back();
+    ASSERT_TRUE(gsfork::ParseRequest(request, read));
+    EXPECT_EQ(read.kind, gsfork::Figure::Kind::Ink);
+    EXPECT_EQ(read.output, ink.output);
 
     long id = -1;
     int code = -1;

@@ -12,6 +12,8 @@
 #include <QImage>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -202,4 +204,23 @@ TEST_F(DrawingTest, AGhostscriptThatCannotStartSaysSo)
     EXPECT_EQ(figure.error, "Ghostscript cannot be started.");
     EXPECT_EQ(figure.check.outcome, preview::BoxCheck::Outcome::Failed);
     EXPECT_EQ(preview::DrawPdfSide(eps, gs, {}).error, "Ghostscript cannot be started.");
+}
+
+// An area no picture can have (a figure's numbers gone wild) is refused before a pixel count is
+// made of it, as is one that is no number; the sizes a picture can have count from 1.
+TEST_F(DrawingTest, AnAreaTooLargeForAPictureIsRefused)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double points, resolution;
+        long pixels;
+    } sizes[] = {{72, 72, 72}, {0, 72, 1}, {-5, 72, 1}, {-1e30, 72, 1}, {1e30, 1, 0}, {1e10, 72, 0}, {inf, 72, 0},
+                 {std::nan(""), 72, 0}, {72, std::nan(""), 0}};
+    for (const auto& s : sizes)
+        EXPECT_EQ(preview::RasterRun::PixelsFor(s.points, s.resolution), s.pixels) << s.points << " " << s.resolution;
+    const std::string eps = dir.Write("fig.eps", Eps("0 0 100 50", RedRect(10, 10, 20, 20)));
+    const preview::Raster raster =
+        preview::RasterRun(dir.Path(), gs).DrawFigure(eps, preview::PointArea{0, 0, 1e30, 50}, 1, {});
+    EXPECT_FALSE(raster.drawn);
+    EXPECT_EQ(raster.error, "The area to draw is too large.");
 }

@@ -86,6 +86,26 @@ private:
     SettingsRecord saved_;
 };
 
+// The progress dialog a run of the main window's shows, and no beep, while it lives.
+class RunDialog {
+public:
+    RunDialog() : form_(std::make_unique<TCnvForm>())
+    {
+        CnvForm = form_.get();
+        toolkit::SetBeepHook([] {});
+    }
+    ~RunDialog()
+    {
+        toolkit::SetBeepHook({});
+        CnvForm = nullptr;
+    }
+    RunDialog(const RunDialog&) = delete;
+    RunDialog& operator=(const RunDialog&) = delete;
+
+private:
+    std::unique_ptr<TCnvForm> form_;
+};
+
 }  // namespace
 
 TEST_F(PreviewTest, ADoubleClickOpensThePreviewOfTheEntry)
@@ -367,32 +387,96 @@ TEST_F(PreviewTest, FollowingTheSelectionStartsNoGhostscriptToSeeWhetherItStarts
     EXPECT_EQ(std::string::npos, ("\n" + noted).find("\n-dBATCH\n")) << noted;
 }
 
-TEST_F(PreviewTest, AfterARunTheFailedFiguresStayToBePreviewedAndTheirCountShows)
+// After a run the status bar counts what it converted, failed and cut; the failed figure and the
+// one whose drawing passes its box stay listed, each saying so in its tooltip, the Preview one key
+// (F3) away.
+TEST_F(PreviewTest, AfterARunTheFailedAndTheCutFiguresStayToBePreviewedAndTheirCountShows)
 {
-    auto cnvForm = std::make_unique<TCnvForm>();
-    CnvForm = cnvForm.get();
-    toolkit::SetBeepHook([] {});
+    const RunDialog run;
     const std::string good = dir.Write("good.eps", Eps("0 0 100 50", RedRect(10, 10, 20, 20)));
     const std::string bad = dir.Write("bad.eps", Eps("0 0 50 50", "1 2 nosuchoperator"));
-    List({good, bad});
+    const std::string past = dir.Write("past.eps", Eps("20 20 120 70", RedRect(8, 30, 50, 43)));
+    List({good, bad, past});
     testutil::ScriptedDialogs dialogs;
-    dialogs.ExpectMessage(toolkit::MsgKind::Error,
-                          "Ghostscript could not convert the file:\r\r" + bad + "\r\rError: /undefined in nosuchoperator",
-                          toolkit::MsgResult::Ok);
+    const std::string message =
+        "Ghostscript could not convert the file:\r\r" + bad + "\r\rError: /undefined in nosuchoperator";
+    dialogs.ExpectMessage(toolkit::MsgKind::Error, message, toolkit::MsgResult::Ok);
     form->ConvertAll();
     toolkit::Thread::WaitForAll();
     QCoreApplication::processEvents();
-    EXPECT_EQ(toolkit::FromQt(form->StatusBar->currentMessage()), "1 file(s) failed to convert");
-    int row = -1;
-    for (int i = 0; i < form->EntryCount(); ++i)
-        row = form->EntryPath(i) == bad ? i : row;
-    ASSERT_GE(row, 0) << "the failed figure is still listed";
-    form->SelectIndex(row);
-    form->ShowPreview();
+    EXPECT_EQ(toolkit::FromQt(form->StatusBar->currentMessage()), "2 converted (1 draws past its box), 1 failed");
+    ASSERT_EQ(form->EntryCount(), 2) << "the converted figure inside its box leaves the list";
+    EXPECT_EQ(form->EntryPath(0), bad);
+    EXPECT_EQ(form->EntryPath(1), past);
+    EXPECT_TRUE(platform::FileExists(platform::ChangeFileExt(past, ".pdf"))) << "the cut figure is converted";
+    const auto tooltip = [this](int i) {
+        return toolkit::FromQt(form->Files().data(form->Files().index(i), Qt::ToolTipRole).toString());
+    };
+    EXPECT_EQ(tooltip(0), "Ghostscript could not convert the file:\n\n" + bad + "\n\nError: /undefined in nosuchoperator");
+    EXPECT_EQ(tooltip(1), "The drawing extends past its box: left 12 pt, top 3 pt; the PDF cuts it off. F3 shows it in "
+                          "the Preview.");
+    form->SelectIndex(1);
+    QTest::keyClick(form->CheckListBox1, Qt::Key_F3);
     ASSERT_TRUE(WaitForDrawings());
-    EXPECT_EQ(Title(), "Preview - bad.eps");
-    toolkit::SetBeepHook({});
-    CnvForm = nullptr;
+    EXPECT_EQ(Title(), "Preview - past.eps");
+    EXPECT_EQ(CheckText(), "past.eps: the drawing extends past its box: left 12 pt, top 3 pt (dashed red outline: the ink)");
+
+    // The next run says what it found: a figure mended since fails no more, and none is cut.
+    dir.Write("bad.eps", Eps("0 0 50 50", RedRect(10, 10, 20, 20)));
+    dir.Write("past.eps", Eps("20 20 120 70", RedRect(30, 30, 50, 20)));
+    form->ConvertAll();
+    toolkit::Thread::WaitForAll();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(toolkit::FromQt(form->StatusBar->currentMessage()), "2 converted");
+    EXPECT_EQ(form->EntryCount(), 0);
+}
+
+// checkbox=off: the window checks no drawing, and a figure cut by its box leaves the list as any
+// converted one does.
+TEST_F(PreviewTest, WithTheBoxCheckOffACutFigureLeavesTheListUnsaid)
+{
+    const RunDialog run;
+    Settings.CheckBox = false;
+    List({dir.Write("past.eps", Eps("20 20 120 70", RedRect(8, 30, 50, 43)))});
+    form->ConvertAll();
+    toolkit::Thread::WaitForAll();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(toolkit::FromQt(form->StatusBar->currentMessage()), "1 converted");
+    EXPECT_EQ(form->EntryCount(), 0);
+}
+
+// "Convert with the drawing's box" is offered for a figure whose drawing passes its box or lies well
+// inside it, and for no other; it converts the figure shown onto its drawing's box, which takes it
+// off the list, and leaves the rest of the list as it was.
+TEST_F(PreviewTest, ThePreviewConvertsAFigureWithItsDrawingsBox)
+{
+    const RunDialog run;
+    const std::string tight = dir.Write("tight.eps", Eps("0 0 40 40", RedRect(1, 1, 38, 38)));
+    const std::string roomy = dir.Write("roomy.eps", Eps("0 0 200 100", RedRect(50, 20, 40, 30)));
+    const std::string past = dir.Write("past.eps", Eps("0 0 100 50", RedRect(-5, 10, 30, 20)));
+    const std::string other = dir.Write("other.eps", Eps("0 0 50 50", "1 2 nosuchoperator"));
+    List({tight, roomy, past, other});
+    form->ShowPreview();
+    const struct {
+        int row;
+        bool offered;
+    } figures[] = {{0, false}, {1, true}, {2, true}};
+    for (const auto& f : figures) {
+        form->SelectIndex(f.row);
+        ASSERT_TRUE(WaitForDrawings());
+        EXPECT_EQ(form->Preview()->DrawingBoxButton->isVisible(), f.offered) << form->EntryPath(f.row);
+    }
+    form->Preview()->DrawingBoxButton->click();
+    toolkit::Thread::WaitForAll();
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testutil::Shell("pdfinfo " + testutil::ShellPath(dir / "past.pdf") + " | sed -n 's/^Page size: *//p'"),
+              "30 x 20 pts\n");
+    EXPECT_FALSE(platform::PathExists(dir / "roomy.pdf")) << "only the figure shown is converted";
+    ASSERT_EQ(form->EntryCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(form->EntryPath(i), past);
+    EXPECT_EQ(toolkit::FromQt(form->StatusBar->currentMessage()), "1 converted");
 }
 
 TEST_F(PreviewTest, ClosingTheMainWindowStopsADrawingUnderWay)

@@ -17,10 +17,14 @@
 
 namespace testutil {
 
-// The settings a run takes by default, with the real Ghostscript as its program.
+// The settings a run takes by default, with the real Ghostscript as its program, and only the
+// conversion's own Ghostscripts: the box check beside it starts Ghostscripts of its own, which the
+// tests of that check turn on.
 inline ConversionSettings RealGsConversion()
 {
-    return config::ConversionSettingsOf(SettingsRecord(), RealGs());
+    ConversionSettings settings = config::ConversionSettingsOf(SettingsRecord(), RealGs());
+    settings.checkBox = false;
+    return settings;
 }
 
 class ConversionRun : public ::testing::Test {
