@@ -137,8 +137,8 @@ GsCandidates CandidatesOf(const StoredSettings& stored)
     return {stored.GsExecutable, !platform::FindProgram(platform::kGsExecutableName).empty()};
 }
 
-// The run's settings: the configuration's (its engine, jobs and timeout too), the program chosen
-// for it, and what the options change. The program's own settings are left as they are.
+// The run's settings: the configuration's (its engine, jobs, timeout and server too), the program
+// chosen for it, and what the options change. The program's own settings are left as they are.
 ConversionSettings RunSettingsFor(const StoredSettings& stored, const ConvertOptions& options, std::string program)
 {
     SettingsRecord record;
@@ -154,6 +154,7 @@ ConversionSettings RunSettingsFor(const StoredSettings& stored, const ConvertOpt
     settings.box = options.box.value_or(stored.Box);
     // The window's box check is the configuration's to turn off; here only --check-box asks for one.
     settings.checkBox = options.checkBox;
+    settings.server = stored.Server && !options.noServer;
     return settings;
 }
 

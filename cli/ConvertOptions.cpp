@@ -80,6 +80,8 @@ private:
             result_.options.watch = true;
         else if (word == "--preserve-attributes")
             result_.options.preserveAttributes = true;
+        else if (word == "--no-server")
+            result_.options.noServer = true;
         else if (!ReadValued(word))
             Fail("unknown option '" + word + "'");
     }
@@ -208,6 +210,8 @@ std::string ConvertHelpText(const std::string& program)
            "                         another)\n"
            "      --timeout=SECONDS  end a figure's Ghostscript once it has run SECONDS\n"
            "                         (default: the configuration's timeout=, else none)\n"
+           "      --no-server        neither use nor leave the ready Ghostscript that serves\n"
+           "                         later runs of the same configuration for a minute\n"
            "      --config=FILE      read the configuration from FILE, not the usual one\n"
            "      --box=BOX          the box each PDF's page is: declared (the default: the\n"
            "                         %%BoundingBox), hires (the %%HiResBoundingBox where\n"

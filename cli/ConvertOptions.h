@@ -19,6 +19,7 @@ struct ConvertOptions {
     bool checkBox = false;                     // each figure's drawing checked against its box
     bool watch = false;                        // convert each figure again as it changes, until interrupted
     bool preserveAttributes = false;           // each PDF takes its EPS's attributes, as cp -p copies them
+    bool noServer = false;                     // no server of the user's forks the figures
     int jobs = 0;                              // the most figures at once; 0: the engine's choice
     int timeout = 0;                           // the most seconds for a figure's Ghostscript; 0: the configuration's
     std::optional<ConversionEngine> engine;    // none: the configuration's

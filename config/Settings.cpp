@@ -31,6 +31,7 @@ StoredSettings SettingsRecord::Stored() const
     stored.Box = Box;
     stored.CheckBox = CheckBox;
     stored.Timeout = Timeout;
+    stored.Server = Server;
     return stored;
 }
 
@@ -43,6 +44,7 @@ void SettingsRecord::Take(const StoredSettings& stored)
     Box = stored.Box;
     CheckBox = stored.CheckBox;
     Timeout = stored.Timeout;
+    Server = stored.Server;
 }
 
 SettingsRecord Settings;

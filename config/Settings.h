@@ -20,6 +20,7 @@ struct StoredSettings {
     BoxChoice Box = BoxChoice::Declared;
     bool CheckBox = true;        // the window checks each converted figure's drawing against its box
     int Timeout = 0;             // the most seconds a figure's Ghostscript may run, 0: no limit
+    bool Server = true;          // vellora --convert may reach a server of the user's (GsServer.h)
 
     StoredSettings();
 };
@@ -40,6 +41,7 @@ struct SettingsRecord {
     BoxChoice Box = BoxChoice::Declared;   // which box each page is; a configuration-file key only
     bool CheckBox = true;   // the window checks each converted figure's drawing; a configuration-file key only
     int Timeout = 0;   // the most seconds a figure's Ghostscript may run, 0: no limit; a key only
+    bool Server = true;   // vellora --convert may reach a server of the user's; a key only
 
     SettingsRecord();
 

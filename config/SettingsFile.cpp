@@ -24,6 +24,7 @@ const char* const kBoxKey = "box";
 const char* const kCheckBoxKey = "checkbox";
 const char* const kOff = "off";
 const char* const kTimeoutKey = "timeout";
+const char* const kServerKey = "server";
 
 // "single" and "fresh" (in any letter case) choose their ways; anything else is the default.
 ConversionEngine EngineNamed(const std::string& value)
@@ -41,15 +42,16 @@ int PositiveNumber(const std::string& value)
     return TryParseInt(value, number) && number > 0 ? number : 0;
 }
 
-// "off" (in any letter case) turns the window's box check off; anything else leaves it on.
-bool CheckBoxNamed(const std::string& value)
+// "off" (in any letter case) turns the window's box check, or vellora --convert's use of the
+// user's server, off; anything else leaves it on.
+bool OnUnlessOff(const std::string& value)
 {
     return platform::LowerAscii(value) != kOff;
 }
 
 // The complete configuration file, lines ended by CR LF. The engine, the jobs, the timeout, the
-// box and the box check are written only when they are not the default, so that files of earlier
-// versions and files saved now read alike.
+// box, the box check and the server are written only when they are not the default, so that
+// files of earlier versions and files saved now read alike.
 std::string ConfigFileText(const StoredSettings& stored)
 {
     std::string text = "[" + std::string(kConfigSection) + "]\r\n" +
@@ -66,6 +68,8 @@ std::string ConfigFileText(const StoredSettings& stored)
         text += std::string(kBoxKey) + "=" + BoxChoiceName(stored.Box) + "\r\n";
     if (!stored.CheckBox)
         text += std::string(kCheckBoxKey) + "=" + kOff + "\r\n";
+    if (!stored.Server)
+        text += std::string(kServerKey) + "=" + kOff + "\r\n";
     return text;
 }
 
@@ -147,7 +151,8 @@ ConfigLoad LoadConfigFrom(const std::string& path)
         load.stored.Timeout = PositiveNumber(config.ReadValue(kConfigSection, "", kTimeoutKey, ""));
         // A box no one knows is the declared one, as an engine no one knows is the default.
         load.stored.Box = BoxChoiceNamed(config.ReadValue(kConfigSection, "", kBoxKey, "")).value_or(BoxChoice::Declared);
-        load.stored.CheckBox = CheckBoxNamed(config.ReadValue(kConfigSection, "", kCheckBoxKey, ""));
+        load.stored.CheckBox = OnUnlessOff(config.ReadValue(kConfigSection, "", kCheckBoxKey, ""));
+        load.stored.Server = OnUnlessOff(config.ReadValue(kConfigSection, "", kServerKey, ""));
         load.result = LoadResult::Loaded;
     } catch (...) {
         load = ConfigLoad();

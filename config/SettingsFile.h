@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration file's keys, and its reading and writing: the Ghostscript parameters, the
-// executable, the engine, the jobs, the timeout, the box and the window's box check.
+// executable, the engine, the jobs, the timeout, the box, the window's box check and the server.
 #pragma once
 
 #include "config/Settings.h"
@@ -30,8 +30,8 @@ std::string RefusedConfigValuesText(const std::string& path, const std::vector<s
 // apart: only the user can mend them.
 enum class SaveResult { Saved, Failed, LinkRefused, Untrusted };
 // Writes the parameters and the executable to the configuration file at path, and the engine, the
-// jobs, the timeout, the box and the box check when they are not the default. The old file is
-// replaced only by a completely written new one; otherwise the old file stays as it was.
+// jobs, the timeout, the box, the box check and the server when they are not the default. The old
+// file is replaced only by a completely written new one; otherwise the old file stays as it was.
 SaveResult SaveConfigTo(const std::string& path, const StoredSettings& stored);
 // SaveConfigTo, true when saved.
 bool SaveConfig(const std::string& path, const StoredSettings& stored);

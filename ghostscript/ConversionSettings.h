@@ -50,4 +50,5 @@ struct ConversionSettings {
     BoxChoice box = BoxChoice::Declared;   // which box each page is
     bool checkBox = false;          // each figure's drawing checked against its box beside its conversion
     int timeoutSeconds = 0;         // a figure's Ghostscript is ended once it has run this long; 0: never
+    bool server = false;            // a server of this user's may fork the figures (GsServer.h)
 };

@@ -50,7 +50,14 @@ FigureGhostscript::FigureGhostscript(const ConversionSettings& settings, int fil
                                      const std::string& helperPath, uint64_t availableBytes)
     : settings_(settings), memory_(ShareMemory(availableBytes, atOnce)), free_(memory_.atOnce)
 {
-    if (settings.engine == ConversionEngine::Parallel && fileTotal >= kFilesForForking && !initFolder.empty())
+    if (settings.engine != ConversionEngine::Parallel || initFolder.empty())
+        return;
+    if (settings.server) {
+        server_ = std::make_unique<GsServer>(settings, helperPath, memory_.bytesEach, std::min(memory_.atOnce, fileTotal),
+                                             stop);
+        forked_ = server_->Reached();
+    }
+    if (!forked_ && fileTotal >= kFilesForForking)
         forked_ = ForkedGhostscript::Start(settings, initFolder, memory_.bytesEach, stop, helperPath);
 }
 

@@ -6,6 +6,7 @@
 
 #include "ghostscript/ConversionSettings.h"
 #include "ghostscript/ForkedGhostscript.h"
+#include "ghostscript/GsServer.h"
 #include "platform/Process.h"
 
 #include <condition_variable>
@@ -46,9 +47,10 @@ public:
 
     // For a run of fileTotal files, at most atOnce Ghostscripts at a time, fewer when the memory
     // available as the run starts is short (ShareMemory). Whether the way of forking is tried
-    // follows the settings' engine; initFolder is a folder the initialisation may write in;
-    // helperPath the fork helper and availableBytes the memory available: the program's own and
-    // the system's unless a test gives others.
+    // follows the settings' engine, and whether a server of the user's forks them the settings'
+    // server (then a run of one file forks too); initFolder is a folder the initialisation may
+    // write in; helperPath the fork helper and availableBytes the memory available: the program's
+    // own and the system's unless a test gives others.
     FigureGhostscript(const ConversionSettings& settings, int fileTotal, int atOnce, const std::string& initFolder,
                       const std::function<bool()>& stop,
                       const std::string& helperPath = ForkedGhostscript::HelperPath(),
@@ -83,6 +85,7 @@ private:
 
     const ConversionSettings settings_;
     const MemoryShare memory_;
+    std::unique_ptr<GsServer> server_;
     std::unique_ptr<ForkedGhostscript> forked_;
     mutable std::mutex mutex_;
     mutable std::condition_variable freed_;

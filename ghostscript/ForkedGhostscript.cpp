@@ -12,21 +12,45 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
 
 // How long an initialisation may take before the run goes on with fresh processes.
 constexpr int kStartLimitMs = 10000;
-// How often the configured Ghostscript's process is looked at for the library it has loaded.
+// How often the configured Ghostscript's process is looked at for the library it has loaded: in
+// its first few milliseconds, and after them.
+constexpr int kEarlyLooks = 40;
+constexpr int kEarlyLookUs = 100;
 constexpr int kLibraryPollMs = 1;
+
+// The helper's command line behind its name.
+std::vector<std::string> ArgumentsFor(const std::string& program, std::vector<std::string> gsWords,
+                                      uint64_t memoryLimitBytes, int timeLimitSeconds)
+{
+    std::vector<std::string> words = {std::to_string(memoryLimitBytes), std::to_string(timeLimitSeconds), program};
+    for (std::string& w : gsWords)
+        words.push_back(std::move(w));
+    return words;
+}
+
+// The words of a per-file Ghostscript for the settings, without the program and the files.
+std::vector<std::string> GsWordsOf(const ConversionSettings& settings)
+{
+    std::vector<std::string> words = gscommand::InitialArguments(settings);
+    words.erase(words.begin());   // the program
+    return words;
+}
+
+}  // namespace
 
 // The library the configured Ghostscript has loaded, seen in its running process as soon as it is
 // there; the process is ended then, its start-up left unfinished. A program that runs Ghostscript
 // as a process of its own never shows the library, and answers the question it is started with
 // once its start-up is through: what it has loaded by then is all it loads.
-platform::FileIdentity ConfiguredLibrary(const std::string& program, const std::string& folder,
-                                         const std::function<bool()>& stop)
+platform::FileIdentity ForkedGhostscript::ConfiguredLibrary(const std::string& program, const std::string& folder,
+                                                            const std::function<bool()>& stop)
 {
     platform::LaunchOptions launch =
         gscommand::LaunchIn(folder, {program, "-q", "-dSAFER", "-dNODISPLAY", "-dNOPAUSE", "-c", "revision == flush"});
@@ -36,6 +60,13 @@ platform::FileIdentity ConfiguredLibrary(const std::string& program, const std::
         return {};
     const auto start = std::chrono::steady_clock::now();
     platform::FileIdentity library = gs.LoadedFile(gsfork::kLibraryName);
+    // The loader maps the library within the program's first milliseconds: looked for often then,
+    // so that the process is ended before it has loaded much more (a run that reaches a server
+    // waits for this).
+    for (int i = 0; !library.valid && i < kEarlyLooks; ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(kEarlyLookUs));
+        library = gs.LoadedFile(gsfork::kLibraryName);
+    }
     GsOutput output(gs, stop, kLibraryPollMs);
     std::string line;
     while (!library.valid) {
@@ -51,8 +82,6 @@ platform::FileIdentity ConfiguredLibrary(const std::string& program, const std::
     return library;
 }
 
-}  // namespace
-
 std::string ForkedGhostscript::HelperPath()
 {
     return gsfork::HelperPath();
@@ -65,10 +94,14 @@ std::unique_ptr<ForkedGhostscript> ForkedGhostscript::Start(const ConversionSett
 {
     if (!gscommand::ForkableParameters(settings.parameters))
         return nullptr;
-    std::vector<std::string> words = gscommand::InitialArguments(settings);
-    words.erase(words.begin());   // the program
-    return StartWith(settings.program, std::move(words), initFolder, memoryLimitBytes,
+    return StartWith(settings.program, GsWordsOf(settings), initFolder, memoryLimitBytes,
                      std::max(settings.timeoutSeconds, 0), stop, helperPath);
+}
+
+std::vector<std::string> ForkedGhostscript::HelperArguments(const ConversionSettings& settings,
+                                                            uint64_t memoryLimitBytes)
+{
+    return ArgumentsFor(settings.program, GsWordsOf(settings), memoryLimitBytes, std::max(settings.timeoutSeconds, 0));
 }
 
 std::unique_ptr<ForkedGhostscript> ForkedGhostscript::StartWith(const std::string& program,
@@ -80,21 +113,27 @@ std::unique_ptr<ForkedGhostscript> ForkedGhostscript::StartWith(const std::strin
 {
     if (helperPath.empty())
         return nullptr;
-    std::vector<std::string> words = {helperPath, std::to_string(memoryLimitBytes), std::to_string(timeLimitSeconds),
-                                      program};
-    for (std::string& w : gsWords)
-        words.push_back(std::move(w));
+    std::vector<std::string> words = ArgumentsFor(program, std::move(gsWords), memoryLimitBytes, timeLimitSeconds);
+    words.insert(words.begin(), helperPath);
     platform::LaunchOptions launch = gscommand::LaunchIn(initFolder, std::move(words));
     launch.pipeInput = launch.pipeOutput = true;
     auto helper = std::make_unique<platform::Process>();
     if (!helper->Start(launch))
         return nullptr;
-    // The configured Ghostscript is looked at while the helper initialises. One library file is
-    // one build: its revision is the helper's.
+    // The configured Ghostscript is looked at while the helper initialises.
     const platform::FileIdentity configured = ConfiguredLibrary(program, initFolder, stop);
+    return WhenReady(std::move(helper), configured, timeLimitSeconds, stop, kStartLimitMs);
+}
+
+// One library file is one build: its revision is the helper's.
+std::unique_ptr<ForkedGhostscript> ForkedGhostscript::WhenReady(std::unique_ptr<platform::LineChannel> helper,
+                                                                const platform::FileIdentity& configured,
+                                                                int timeLimitSeconds,
+                                                                const std::function<bool()>& stop, int limitMs)
+{
     std::string line;
     GsOutput output(*helper, stop);
-    if (!configured.valid || output.Next(line, kStartLimitMs) != GsOutput::Status::Line || !output.LastWhole())
+    if (!configured.valid || output.Next(line, limitMs) != GsOutput::Status::Line || !output.LastWhole())
         return nullptr;
     const gsfork::Ready ready = gsfork::ParseReady(line);
     const platform::FileIdentity linked{ready.device, ready.inode, ready.libraryKnown};
@@ -104,7 +143,7 @@ std::unique_ptr<ForkedGhostscript> ForkedGhostscript::StartWith(const std::strin
     return std::unique_ptr<ForkedGhostscript>(new ForkedGhostscript(std::move(helper), answerLimitMs));
 }
 
-ForkedGhostscript::ForkedGhostscript(std::unique_ptr<platform::Process> helper, int answerLimitMs)
+ForkedGhostscript::ForkedGhostscript(std::unique_ptr<platform::LineChannel> helper, int answerLimitMs)
     : helper_(std::move(helper)), answerLimitMs_(answerLimitMs)
 {
     reader_ = std::thread([this] { ReadAnswers(); });

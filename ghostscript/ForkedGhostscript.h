@@ -39,6 +39,21 @@ public:
                                                         const std::string& helperPath = HelperPath());
     // The helper's program file; empty where this build has none.
     static std::string HelperPath();
+    // The helper's command line behind its name, as Start starts it for the settings: the most
+    // memory and seconds a figure may take, then the words of a per-file Ghostscript without its
+    // files.
+    static std::vector<std::string> HelperArguments(const ConversionSettings& settings, uint64_t memoryLimitBytes);
+    // The library the configured program loads, seen in its running process (its temporary files
+    // in folder); invalid when it shows none.
+    static platform::FileIdentity ConfiguredLibrary(const std::string& program, const std::string& folder,
+                                                    const std::function<bool()>& stop);
+    // The helper at the other end of channel, which gives each figure timeLimitSeconds (0: no
+    // limit), once its ready line names the configured library as its own; null when it names
+    // another or none comes whole within limitMs. stop is asked while it waits.
+    static std::unique_ptr<ForkedGhostscript> WhenReady(std::unique_ptr<platform::LineChannel> helper,
+                                                        const platform::FileIdentity& configured,
+                                                        int timeLimitSeconds, const std::function<bool()>& stop,
+                                                        int limitMs);
 
     ~ForkedGhostscript();   // ends the helper and every figure's process with it
     ForkedGhostscript(const ForkedGhostscript&) = delete;
@@ -63,11 +78,11 @@ public:
     static constexpr int kAnswerLimitMs = 10 * 60 * 1000;
 
 private:
-    ForkedGhostscript(std::unique_ptr<platform::Process> helper, int answerLimitMs);
+    ForkedGhostscript(std::unique_ptr<platform::LineChannel> helper, int answerLimitMs);
     void ReadAnswers();
     std::optional<int> Ask(gsfork::Figure figure, const std::function<bool()>& stop);
 
-    std::unique_ptr<platform::Process> helper_;
+    std::unique_ptr<platform::LineChannel> helper_;
     std::mutex mutex_;
     std::condition_variable answered_;
     std::map<long, int> answers_;

@@ -19,7 +19,7 @@ int MillisecondsSince(std::chrono::steady_clock::time_point start)
 
 }  // namespace
 
-GsOutput::GsOutput(platform::Process& process, std::function<bool()> stop, int pollMs)
+GsOutput::GsOutput(platform::LineChannel& process, std::function<bool()> stop, int pollMs)
     : process_(process), stop_(std::move(stop)), pollMs_(pollMs)
 {
 }

@@ -14,8 +14,9 @@ class GsOutput {
 public:
     enum class Status { Line, Closed, Stopped, TimedOut };
 
-    // Reads process's output; stop is asked before every wait of at most pollMs.
-    explicit GsOutput(platform::Process& process, std::function<bool()> stop = {}, int pollMs = kPollMs);
+    // Reads the lines of a started program's output or a server's connection; stop is asked
+    // before every wait of at most pollMs.
+    explicit GsOutput(platform::LineChannel& process, std::function<bool()> stop = {}, int pollMs = kPollMs);
 
     // The next line, without its line break: Closed at the end of the output, Stopped once stop
     // says yes. With a time limit, TimedOut when timeLimitMs passes first (at once when it is 0
@@ -36,7 +37,7 @@ public:
 private:
     Status Read(std::string& line, int timeLimitMs);
 
-    platform::Process& process_;
+    platform::LineChannel& process_;
     const std::function<bool()> stop_;
     const int pollMs_;
     bool lastWhole_ = false;

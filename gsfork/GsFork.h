@@ -63,7 +63,24 @@ struct Limits {
     unsigned seconds = 0;
 };
 // Serves the figures named on standard input until its end; the helper's exit code. A child is
-// forked from this process for every figure, under the limits.
-int ServeFigures(Interpreter& gs, const Limits& limits);
+// forked from this process for every figure, under the limits. A few servers fork them at once,
+// for a run of atOnce figures at once (0: as many as the processors) fewer, and for a few this
+// process alone.
+int ServeFigures(Interpreter& gs, const Limits& limits, int atOnce = 0);
+
+// ---- The serving mode (GsServeProtocol.h; its system's side in posix/GsForkServe.cpp) ---------
+// The limits the helper's arguments (its command line behind its name) give each figure.
+Limits LimitsOf(const std::vector<std::string>& arguments);
+// Leaves the program that started the helper, which goes on in a process of its own as the server
+// at socket, its temporary folder the folder it initialises in; false when another server holds
+// the lock of socket.
+bool DetachToServe(const std::string& socket);
+// Removes the folder the server initialised in, with what its start left there.
+void RemoveInitialFolder(const std::string& socket);
+// Serves the runs of this user's whose hello has the words of arguments and the server's
+// surroundings, each answered with ready first, until the server has been idle for long enough or
+// socket is no longer its own; the helper's exit code.
+int ServeRuns(Interpreter& gs, const std::string& socket, const std::vector<std::string>& arguments,
+              const std::string& ready);
 
 }  // namespace gsfork

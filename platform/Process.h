@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,10 @@ struct LaunchOptions {
     // The largest file the child may write, in bytes: a write past it fails. 0: no limit. Only
     // where the system has such a limit for a process (POSIX).
     uint64_t fileSizeLimitBytes = 0;
+    // Without the input pipe, an open file of this program's (its File::Handle) that the child
+    // gets as its standard input instead of the null device: the same open file, a lock held on it
+    // included.
+    intptr_t inputFile = File::kNoHandle;
 };
 
 // How many processors this program may run on at once (at least 1).
@@ -39,12 +44,34 @@ int ProcessorCount();
 // (on Linux also within the memory limit of this program's control group); 0 when the system
 // does not tell.
 uint64_t AvailableMemoryBytes();
+// The value the variable name has in the environment of a program started with options: the
+// options' own, else this program's; none when it is not set there.
+std::optional<std::string> VariableAsLaunched(const LaunchOptions& options, const std::string& name);
+
+// Lines to and from another program: a started one's pipes, or a connection to one that serves.
+class LineChannel {
+public:
+    virtual ~LineChannel() = default;
+    // Writes every byte to the other program; false once it no longer takes them.
+    virtual bool WriteInput(const std::string& bytes) = 0;
+    enum class ReadStatus { Line, TimedOut, Closed };
+    // The next line from the other program, without its line break; waits at most timeoutMs
+    // (-1: no limit). A longer line than kMaxLineLength comes in pieces of that length, so that a
+    // program writing without a line break cannot fill this program's memory. whole, if given,
+    // says whether the line came with its line break (not a piece, nor a last line cut short).
+    virtual ReadStatus ReadLine(std::string& line, int timeoutMs, bool* whole = nullptr) = 0;
+    // Ends the exchange; a started program is ended too, killed when it is still running after
+    // graceMs.
+    virtual void End(int graceMs) = 0;
+
+    static constexpr size_t kMaxLineLength = 65536;
+};
 
 // A started program. It gets no window and no console to see (on Windows a console of its own that
 // stays hidden), inherits no file of this program, and ends when this program dies, with whatever
 // it started where the system can tell (a job object on Windows). A child still running when the
 // object goes is ended.
-class Process {
+class Process : public LineChannel {
 public:
     Process();
     ~Process();
@@ -63,25 +90,19 @@ public:
     // Closes the child's input, asks it to end, and kills it when it is still running after
     // graceMs. Where a child cannot be asked (a console program without a window, on Windows), it
     // is ended at once.
-    void End(int graceMs = kEndGraceMs);
+    void End(int graceMs = kEndGraceMs) override;
     bool Running();
     int ExitCode() const { return exitCode_; }
 
-    // The pipes, when asked for at the start.
-    bool WriteInput(const std::string& bytes);
+    // The pipes, when asked for at the start: the child's input, and its output line by line.
+    bool WriteInput(const std::string& bytes) override;
     void CloseInput();
-    enum class ReadStatus { Line, TimedOut, Closed };
-    // The next line of the child's output, without its line break; waits at most timeoutMs
-    // (-1: no limit). A longer line than kMaxLineLength comes in pieces of that length, so that a
-    // child writing without a line break cannot fill this program's memory. whole, if given, says
-    // whether the line came with its line break (not a piece, nor a last line cut short).
-    ReadStatus ReadLine(std::string& line, int timeoutMs, bool* whole = nullptr);
+    ReadStatus ReadLine(std::string& line, int timeoutMs, bool* whole = nullptr) override;
     // The identity of the first file the running child has loaded whose name begins with
     // namePrefix (a library, say); invalid when there is none or the system cannot tell.
     FileIdentity LoadedFile(const std::string& namePrefix);
 
     static constexpr int kEndGraceMs = 2000;
-    static constexpr size_t kMaxLineLength = 65536;
     struct Impl;
 
 private:

@@ -370,7 +370,7 @@ bool WriteAnswer(const std::string& text)
     return WriteAll(1, text);
 }
 
-int ServeFigures(Interpreter& gs, const Limits& limits)
+int ServeFigures(Interpreter& gs, const Limits& limits, int atOnce)
 {
     if (!MakeSelfPipe())
         return 1;
@@ -378,7 +378,10 @@ int ServeFigures(Interpreter& gs, const Limits& limits)
     action.sa_handler = OnChild;
     action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
     sigaction(SIGCHLD, &action, nullptr);
-    return Dispatcher(gs, limits).Run(ServerCount());
+    const int servers = atOnce > 0 ? std::min(ServerCount(), std::max(1, atOnce / 4)) : ServerCount();
+    if (atOnce > 0 && servers == 1)
+        return Server(gs, limits, 0).Serve();
+    return Dispatcher(gs, limits).Run(servers);
 }
 
 }  // namespace gsfork

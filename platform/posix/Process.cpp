@@ -254,7 +254,8 @@ bool Process::Start(const LaunchOptions& options)
         closeAll();
         return false;
     }
-    const ChildSetup setup{options.pipeInput ? in[0] : null, options.pipeOutput ? out[1] : null, null, report[1],
+    const int file = options.inputFile != File::kNoHandle ? static_cast<int>(options.inputFile) : null;
+    const ChildSetup setup{options.pipeInput ? in[0] : file, options.pipeOutput ? out[1] : null, null, report[1],
                            getpid(), static_cast<rlim_t>(options.memoryLimitBytes),
                            static_cast<rlim_t>(options.fileSizeLimitBytes), program.c_str(),
                            argv.data(), envp.data()};
@@ -399,6 +400,20 @@ uint64_t AvailableMemoryBytes()
     }
     const uint64_t group = ControlGroupRoom();
     return group > 0 && (available == 0 || group < available) ? group : available;
+}
+
+std::optional<std::string> VariableAsLaunched(const LaunchOptions& options, const std::string& name)
+{
+    for (const auto& [n, v] : options.setEnvironment) {
+        if (n == name)
+            return v;
+    }
+    for (const std::string& n : options.unsetEnvironment) {
+        if (n == name)
+            return std::nullopt;
+    }
+    const char* value = std::getenv(name.c_str());
+    return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
 bool Process::WriteInput(const std::string& bytes)

@@ -326,11 +326,21 @@ bool Process::Start(const LaunchOptions& options)
         }
     }
 
+    // The file given for its input goes as an inheritable copy of its handle: the same open file.
+    win::Handle childFile;
+    if (!options.pipeInput && options.inputFile != File::kNoHandle) {
+        HANDLE copy = nullptr;
+        if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(options.inputFile), GetCurrentProcess(), &copy,
+                             0, TRUE, DUPLICATE_SAME_ACCESS))
+            return false;
+        childFile.Reset(copy);
+    }
+
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
     startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
     startup.StartupInfo.wShowWindow = SW_HIDE;
-    startup.StartupInfo.hStdInput = options.pipeInput ? childInput.Get() : null.Get();
+    startup.StartupInfo.hStdInput = options.pipeInput ? childInput.Get() : childFile.Valid() ? childFile.Get() : null.Get();
     startup.StartupInfo.hStdOutput = options.pipeOutput ? childOutput.Get() : null.Get();
     startup.StartupInfo.hStdError = null.Get();
     const HandleList inherited({startup.StartupInfo.hStdInput, startup.StartupInfo.hStdOutput, null.Get()});
@@ -389,6 +399,26 @@ void Process::End(int /*graceMs: a console program without a window cannot be as
 bool Process::Running()
 {
     return impl_->process.Valid() && !impl_->Reap(false, exitCode_);
+}
+
+// Names of variables are the same in any letter case on Windows.
+std::optional<std::string> VariableAsLaunched(const LaunchOptions& options, const std::string& name)
+{
+    const std::wstring wide = win::Wide(name);
+    for (const auto& [n, v] : options.setEnvironment) {
+        if (SameName(win::Wide(n), wide))
+            return v;
+    }
+    for (const std::string& n : options.unsetEnvironment) {
+        if (SameName(win::Wide(n), wide))
+            return std::nullopt;
+    }
+    const DWORD size = GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
+    if (size == 0)
+        return std::nullopt;
+    std::wstring value(size, L'\0');
+    value.resize(GetEnvironmentVariableW(wide.c_str(), value.data(), size));
+    return win::Utf8(value);
 }
 
 bool Process::WriteInput(const std::string& bytes)

@@ -226,7 +226,8 @@ TEST(Arguments, AnInterruptEndsTheConversionProperly)
     const std::string work = temp.MakeDir("tmp");
     const std::string started = temp / "started";
     const std::string gs = temp.WriteStandIn("slow-gs", "touch " + started + "\nsleep 20\n");
-    const std::string config = temp.Write("slow.config", "[vellora]\r\nghostscript=" + gs + "\r\n");
+    // Without the server, whose start would look at the stand-in first: it starts only to convert.
+    const std::string config = temp.Write("slow.config", "[vellora]\r\nghostscript=" + gs + "\r\nserver=off\r\n");
     const std::string fig = temp.Write("fig.eps", testutil::ReadFile(std::string(VELLORA_TEST_DATA) + "/convert/halfred.eps"));
     const std::string run = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM PATH=" + testutil::ShellWord(temp / "no-bin") +
                             " TMPDIR=" + testutil::ShellWord(work) + " " + testutil::ShellPath(VELLORA_PROGRAM) +

@@ -220,9 +220,11 @@ INSTANTIATE_TEST_SUITE_P(Engines, WatchRuns, ::testing::ValuesIn(testutil::kEngi
 TEST_F(WatchTest, AFigureChangedWhileItConvertsIsConvertedAgain)
 {
     const std::string started = dir_ / "started", gate = dir_ / "gate";
+    // Without the server, whose start would look at the stand-in first: it starts only to convert.
     config_ = dir_.Write("gated.config", testutil::ConfigText(dir_.WriteStandIn("gated gs", "touch " + started +
                                                                                            "\nwait-for " + gate +
-                                                                                           "\nrun-gs\n")));
+                                                                                           "\nrun-gs\n"),
+                                                              "server=off\r\n"));
     const std::string fig = dir_.Write("fig.eps", Square(10));
     WriteNewerPdf(fig);
     const std::string pdf = dir_ / "fig.pdf";

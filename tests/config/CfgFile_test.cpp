@@ -446,6 +446,43 @@ TEST(ConfigFile, TheBoxAndCheckBoxKeysAreReadAndWrittenOnlyWhenNotTheDefault)
     EXPECT_FALSE(stored.CheckBox);
 }
 
+// server=off keeps vellora --convert from the server of the user's; anything else leaves it on, and
+// a save writes the key only when it is off.
+TEST(ConfigFile, TheServerKeyTurnsTheServerOffOrNothing)
+{
+    StoredSettings stored;
+    const struct {
+        const char* bytes;
+        bool server;
+    } cases[] = {
+        {"[vellora]\r\nserver=off\r\n", false},
+        {"[vellora]\r\n SERVER = Off \r\n", false},
+        {"[vellora]\r\nserver=on\r\n", true},
+        {"[vellora]\r\nserver=no\r\n", true},
+        {"[vellora]\r\nserver=\r\n", true},
+        {"[vellora]\r\nparameters=-x\r\n", true},
+        {"[other]\r\nserver=off\r\n", true},
+    };
+    testutil::TempDir dir;
+    for (const auto& c : cases) {
+        stored.Server = !c.server;
+        EXPECT_TRUE(LoadInto(dir.Write("case.config", c.bytes), stored)) << c.bytes;
+        EXPECT_EQ(c.server, stored.Server) << c.bytes;
+    }
+    stored = StoredSettings();
+    stored.GsParameters = "-x";
+    stored.GsExecutable = "/g";
+    const std::string path = dir / "saved.config";
+    ASSERT_TRUE(SaveConfig(path, stored));
+    EXPECT_EQ("[vellora]\r\nparameters=-x\r\nghostscript=/g\r\n", testutil::ReadFile(path));
+    stored.Server = false;
+    ASSERT_TRUE(SaveConfig(path, stored));
+    EXPECT_EQ("[vellora]\r\nparameters=-x\r\nghostscript=/g\r\nserver=off\r\n", testutil::ReadFile(path));
+    SettingsRecord record;
+    record.Take(*LoadConfig(path));
+    EXPECT_FALSE(record.Stored().Server) << "kept through the settings, as Save keeps it";
+}
+
 TEST(SaveConfig, ReplacesAFileWithItsAccessAndThroughLinks)
 {
     StoredSettings stored;

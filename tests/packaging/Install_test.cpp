@@ -113,7 +113,7 @@ TEST(Install, TheManualPageDescribesTheConversionWithoutTheWindow)
     const std::string text = RunCommand("LC_ALL=C.UTF-8 MANWIDTH=100 man -l '" + page + "' | col -b", status);
     EXPECT_EQ(0, status) << text;
     for (const char* option : {"--convert", "--outfile=FILE", "--recursive", "--newer", "--jobs=N", "--engine=ENGINE",
-                               "--timeout=SECONDS", "--box=BOX", "--config=FILE", "--quiet", "EXIT STATUS", "%.pdf: %.eps", "program@epstopdf"})
+                               "--timeout=SECONDS", "--box=BOX", "--no-server", "--config=FILE", "--quiet", "EXIT STATUS", "%.pdf: %.eps", "program@epstopdf"})
         EXPECT_NE(std::string::npos, text.find(option)) << option;
 }
 

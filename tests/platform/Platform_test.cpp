@@ -1053,6 +1053,25 @@ TEST(Process, PipesCarryLinesBothWays)
 #endif
 }
 
+// A file of this program's given as the child's input is read by the child as it stands.
+TEST(Process, AFileGivenAsInputIsTheChildsInput)
+{
+    TempDir dir;
+    File input = OpenRegularFile(dir.Write("input.txt", "one\ntwo\n"));
+    ASSERT_TRUE(input.IsOpen());
+    Process child;
+    LaunchOptions options;
+    options.arguments = {dir.WriteStandIn("echo", "echo-input")};
+    options.pipeOutput = true;
+    options.inputFile = input.Handle();
+    ASSERT_TRUE(child.Start(options));
+    std::string line, lines;
+    while (child.ReadLine(line, 10000) == Process::ReadStatus::Line)
+        lines += line + "\n";
+    EXPECT_EQ("got one\ngot two\ntail\n", lines);
+    EXPECT_EQ(0, child.Wait());
+}
+
 // A child that writes without a line break is read in pieces of bounded length, also when the
 // break comes in the same read as the bytes beyond the limit (the short line first shifts the
 // long one against the reads).

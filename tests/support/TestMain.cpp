@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main of every test binary: a Qt application on the offscreen platform, with the designed
-// font and key rules as the program has them.
+// font and key rules as the program has them, and a folder of its own for the servers its runs
+// leave.
 #include "tests/support/Headless.h"
+#include "tests/support/Servers.h"
 #include "toolkit/AltKeys.h"
 #include "toolkit/Form.h"
 #include "toolkit/Thread.h"
@@ -12,6 +14,7 @@
 int main(int argc, char** argv)
 {
     testutil::UseOffscreenPlatformUnlessSet();
+    const testutil::OwnServersFolder servers;
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     toolkit::ApplyDesignFont();

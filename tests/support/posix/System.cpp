@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The machine the tests run on, seen from a POSIX test program: it is the machine itself.
+#include "tests/support/Servers.h"
 #include "tests/support/TempDir.h"
 
 #include <cstdio>
@@ -9,7 +10,13 @@
 #include <stdexcept>
 #include <sched.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace testutil {
 
@@ -108,6 +115,115 @@ std::string RealGs()
 bool UnderWine()
 {
     return false;
+}
+
+namespace {
+
+// The words a process was started with.
+std::vector<std::string> CommandLineOf(int pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::vector<std::string> words;
+    for (std::string word; std::getline(in, word, '\0');)
+        words.push_back(word);
+    return words;
+}
+
+// Every process's id with its parent's.
+std::vector<std::pair<int, int>> ProcessesAndParents()
+{
+    std::vector<std::pair<int, int>> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        int parent = -1;
+        if (close != std::string::npos && std::sscanf(line.c_str() + close + 1, " %*c %d", &parent) == 1 &&
+            ProcessAlive(std::stoi(name)))
+            found.emplace_back(std::stoi(name), parent);
+    }
+    return found;
+}
+
+}  // namespace
+
+OwnServersFolder::OwnServersFolder() : runtime_("XDG_RUNTIME_DIR", folder_.Path())
+{
+    chmod(folder_.Path().c_str(), 0700);   // as the runtime folder's rules have it
+}
+
+OwnServersFolder::~OwnServersFolder()
+{
+    EndServersIn(folder_.Path());
+}
+
+namespace {
+
+// Every process of the servers in folder: each started with a socket there, their runs' and their
+// figures' processes too, with their parents.
+std::vector<std::pair<int, int>> ServingIn(const std::string& folder)
+{
+    const std::string option = "--serve=" + folder + "/";
+    std::vector<std::pair<int, int>> serving;
+    for (const auto& [pid, parent] : ProcessesAndParents()) {
+        const std::vector<std::string> words = CommandLineOf(pid);
+        if (words.size() > 1 && words[1].compare(0, option.size(), option) == 0)
+            serving.emplace_back(pid, parent);
+    }
+    return serving;
+}
+
+}  // namespace
+
+// A server leads a session of its own; the helper that starts it, its runs and their figures do not.
+std::vector<int> ServersIn(const std::string& folder)
+{
+    std::vector<int> servers;
+    for (const auto& [pid, parent] : ServingIn(folder)) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        int session = -1;
+        if (close != std::string::npos && std::sscanf(line.c_str() + close + 1, " %*c %*d %*d %d", &session) == 1 &&
+            session == pid)
+            servers.push_back(pid);
+    }
+    return servers;
+}
+
+std::vector<int> ChildrenOf(int pid)
+{
+    std::vector<int> children;
+    for (const auto& [child, parent] : ProcessesAndParents()) {
+        if (parent == pid)
+            children.push_back(child);
+    }
+    return children;
+}
+
+std::vector<int> DescendantsOf(int pid)
+{
+    std::vector<int> found = ChildrenOf(pid);
+    for (size_t i = 0; i < found.size(); ++i) {
+        for (int child : ChildrenOf(found[i]))
+            found.push_back(child);
+    }
+    return found;
+}
+
+void EndServersIn(const std::string& folder)
+{
+    for (std::vector<std::pair<int, int>> serving; !(serving = ServingIn(folder)).empty();) {
+        for (const auto& [pid, parent] : serving)
+            KillProcess(pid);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 }  // namespace testutil

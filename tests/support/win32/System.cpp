@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The machine the tests run on, seen from a Windows test program: under Wine, the Linux machine
 // whose programs (pdfinfo, mount) the checks use, reached through Wine's own bridge.
+#include "tests/support/Servers.h"
 #include "tests/support/TempDir.h"
 
 #include "platform/Files.h"
@@ -171,5 +172,26 @@ std::string RealGs()
     const DWORD n = SearchPathW(nullptr, L"gswin32c.exe", nullptr, MAX_PATH + 1, found, nullptr);
     return n > 0 && n <= MAX_PATH ? Utf8(std::wstring(found, n)) : std::string("gswin32c.exe");
 }
+
+// Windows has no servers: every run starts its own Ghostscripts.
+OwnServersFolder::OwnServersFolder() : runtime_("XDG_RUNTIME_DIR", folder_.Path()) {}
+OwnServersFolder::~OwnServersFolder() = default;
+
+std::vector<int> ServersIn(const std::string&)
+{
+    return {};
+}
+
+std::vector<int> ChildrenOf(int)
+{
+    return {};
+}
+
+std::vector<int> DescendantsOf(int)
+{
+    return {};
+}
+
+void EndServersIn(const std::string&) {}
 
 }  // namespace testutil
