@@ -65,7 +65,9 @@ struct Limits {
 // Serves the figures named on standard input until its end; the helper's exit code. A child is
 // forked from this process for every figure, under the limits. A few servers fork them at once,
 // for a run of atOnce figures at once (0: as many as the processors) fewer, and for a few this
-// process alone.
+// process alone, which then does the warm-up its figures call for itself (PrepareForFigure) and
+// ends with kRunWarmedUp when it did any.
+constexpr int kRunWarmedUp = 3;
 int ServeFigures(Interpreter& gs, const Limits& limits, int atOnce = 0);
 
 // ---- The serving mode (GsServeProtocol.h; its system's side in posix/GsForkServe.cpp) ---------

@@ -84,11 +84,31 @@ bool MakeSelfPipe()
     return pipe2(selfPipe, O_CLOEXEC | O_NONBLOCK) == 0;
 }
 
+// Does the parts of the warm-up the figure of line calls for that are not done yet, each once, in
+// this process before its child is forked. After a part that Ghostscript failed at, none is done
+// any more (warming goes false): what it failed at may have left the interpreter as no figure's
+// should start in, and the children take the rest as they are.
+FurtherWarmUp WarmUpFor(Interpreter& gs, const std::string& line, bool& warming)
+{
+    Figure figure;
+    if (!warming || WarmedUpFully(gs) || !ParseRequest(line, figure))
+        return FurtherWarmUp::None;
+    const FurtherWarmUp done = PrepareForFigure(gs, FileStart(figure.input, kWarmUpScanLimit));
+    if (done == FurtherWarmUp::Failed)
+        warming = false;
+    return done;
+}
+
 // Forks a child for every figure asked for on its input and answers for each on the answer pipe,
-// in one line written at once, so that the answers of several servers never mix.
+// in one line written at once, so that the answers of several servers never mix. A server that
+// reads a run's figures itself (no other process hands them over) does the warm-up they call for
+// before it forks their children.
 class Server {
 public:
-    Server(Interpreter& gs, const Limits& limits, int input) : gs_(gs), limits_(limits), input_(input) {}
+    Server(Interpreter& gs, const Limits& limits, int input, bool warms = false)
+        : gs_(gs), limits_(limits), input_(input), warming_(warms)
+    {
+    }
 
     int Serve()
     {
@@ -118,7 +138,7 @@ public:
             }
         }
         EndAll();
-        return 0;
+        return warmed_ ? kRunWarmedUp : 0;
     }
 
 private:
@@ -126,7 +146,9 @@ private:
     {
         for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
             Figure figure;
-            const bool parsed = ParseRequest(pending.substr(0, end), figure);
+            const std::string line = pending.substr(0, end);
+            warmed_ = WarmUpFor(gs_, line, warming_) == FurtherWarmUp::Warmed || warmed_;
+            const bool parsed = ParseRequest(line, figure);
             pending.erase(0, end + 1);
             if (!parsed || !Start(figure))
                 return false;
@@ -174,6 +196,8 @@ private:
     Interpreter& gs_;
     const Limits limits_;
     const int input_;
+    bool warming_;
+    bool warmed_ = false;   // some part of the warm-up was done here
     std::map<pid_t, std::string> running_;
 };
 
@@ -270,26 +294,11 @@ private:
         return true;
     }
 
-    // Does the parts of the warm-up the figure of line calls for that are not done yet, each once,
-    // and has new servers take the figures; false when they could not be started. After a part
-    // that Ghostscript failed at, none is done any more.
+    // The warm-up the figure of line calls for (WarmUpFor), after which new servers take the
+    // figures; false when they could not be started.
     bool WarmUpFor(const std::string& line)
     {
-        Figure figure;
-        if (!warming_ || WarmedUpFully(gs_) || !ParseRequest(line, figure))
-            return true;
-        switch (PrepareForFigure(gs_, FileStart(figure.input, kWarmUpScanLimit))) {
-        case FurtherWarmUp::None:
-            return true;
-        case FurtherWarmUp::Warmed:
-            return StartServers();
-        case FurtherWarmUp::Failed:
-            // What Ghostscript failed at may have left the interpreter as no figure's should start
-            // in: the servers there are take the rest.
-            warming_ = false;
-            return true;
-        }
-        return true;
+        return gsfork::WarmUpFor(gs_, line, warming_) != FurtherWarmUp::Warmed || StartServers();
     }
 
     bool HandEachLine(std::string& pending)
@@ -380,7 +389,7 @@ int ServeFigures(Interpreter& gs, const Limits& limits, int atOnce)
     sigaction(SIGCHLD, &action, nullptr);
     const int servers = atOnce > 0 ? std::min(ServerCount(), std::max(1, atOnce / 4)) : ServerCount();
     if (atOnce > 0 && servers == 1)
-        return Server(gs, limits, 0).Serve();
+        return Server(gs, limits, 0, true).Serve();
     return Dispatcher(gs, limits).Run(servers);
 }
 
