@@ -7,7 +7,7 @@
 // on six and on two), a run of 1,000 with the memory of the program and all its Ghostscripts
 // together, and whether the PDFs are those of engine=single. And the processor time forked figures
 // cost the helper and its processes, one figure at a time: per figure over a run of 100, its start
-// included, and what one figure more adds.
+// included, and what one figure more adds; and per figure without the box check.
 #include "config/Settings.h"
 #include "bench/batch/RealLookingFigures.h"
 #include "convert/ui/Convert.h"
@@ -365,6 +365,14 @@ void BenchForkedCpu()
     const ForkedCpu cmyk = ForkedCpuPerFigure(folder + "/cmyk", figures::SmallCmyk);
     Figure("forked_cmyk_figure_cpu_ms", cmyk.perFigure, "ms");
     Figure("forked_cmyk_figure_marginal_cpu_ms", cmyk.marginal, "ms");
+    // The same without the box check, whose measuring child each figure has beside its conversion:
+    // the conversion's own share.
+    const bool checks = Settings.CheckBox;
+    Settings.CheckBox = false;
+    Figure("forked_figure_unchecked_cpu_ms", ForkedCpuPerFigure(folder + "/unchecked", figures::Small).perFigure, "ms");
+    Figure("forked_cmyk_figure_unchecked_cpu_ms",
+           ForkedCpuPerFigure(folder + "/cmyk-unchecked", figures::SmallCmyk).perFigure, "ms");
+    Settings.CheckBox = checks;
     const std::vector<std::string> single = WriteFigures(folder + "/cmyk-single", 100, figures::SmallCmyk);
     WorkerRun(single, ConversionEngine::Single);
     Figure("pool_pdf_mismatches_100_cmyk", Mismatches(single, FigureNames(folder + "/cmyk", 100)));
