@@ -25,10 +25,19 @@ struct CapturedOutput {
 };
 
 // Makes the initialised interpreter ready to be forked from, whichever way the helper serves: what
-// every figure's child would otherwise redo, done once (Interpreter::WarmUp), and the files each
-// child copies for itself listed (Interpreter::HeldFiles). Called again after a fuller warm-up.
-// False when Ghostscript failed at it.
+// every figure's child would otherwise redo, done once (Interpreter::WarmUp: the quick part, then
+// the part asked for, each part once), the files each child copies for itself listed
+// (Interpreter::HeldFiles) and the device's file found among them (Interpreter::Device). Called
+// again for a further part, before the children that call for it are forked. False when
+// Ghostscript failed at it.
 bool PrepareForForks(Interpreter& gs, WarmUp how);
+// The parts of the warm-up a figure of this text calls for (WarmUpsCalledFor) that are not done
+// yet, done through PrepareForForks before its child is forked: Warmed when some were, so that
+// the children are forked from the interpreter as it is now.
+enum class FurtherWarmUp { None, Warmed, Failed };
+FurtherWarmUp PrepareForFigure(Interpreter& gs, const std::string& text);
+// Whether every part of the warm-up is done.
+bool WarmedUpFully(const Interpreter& gs);
 
 // ---- The system's side (posix/) --------------------------------------------------------------
 // The helper ends with the program that started it, and a closed answer pipe fails a write
@@ -40,6 +49,10 @@ std::string InitialFolder();
 bool LibraryFile(const void* address, uint64_t& device, uint64_t& inode);
 // The regular files this process holds open (descriptors 3 and up).
 std::vector<int> OpenRegularFiles();
+// The one of fds that is open on the file at path, if that file is still empty; -1 otherwise.
+int EmptyFileAmong(const std::vector<int>& fds, const std::string& path);
+// The first bytes (at most most) of the regular file at path; empty when it cannot be read.
+std::string FileStart(const std::string& path, size_t most);
 // Writes all of text to the answer pipe (standard output), however the system splits it.
 bool WriteAnswer(const std::string& text);
 // Writes what Ghostscript printed into the figure's file, up to its cap; always takes all of it.
@@ -52,7 +65,9 @@ struct Limits {
 // Serves the figures named on standard input until its end; the helper's exit code. A child is
 // forked from this process for every figure, under the limits. A few servers fork them at once,
 // for a run of atOnce figures at once (0: as many as the processors) fewer, and for a few this
-// process alone.
+// process alone, which then does the warm-up its figures call for itself (PrepareForFigure) and
+// ends with kRunWarmedUp when it did any.
+constexpr int kRunWarmedUp = 3;
 int ServeFigures(Interpreter& gs, const Limits& limits, int atOnce = 0);
 
 // ---- The serving mode (GsServeProtocol.h; its system's side in posix/GsForkServe.cpp) ---------

@@ -14,7 +14,8 @@
 
 namespace {
 
-// What the initialised interpreter's device writes, in the folder it starts in.
+// What the initialised interpreter's device writes, in the folder it starts in: the file each
+// figure's child puts its own PDF in the place of.
 const char* const kInitialOutputName = "vellora.init.pdf";
 
 }  // namespace
@@ -23,10 +24,41 @@ namespace gsfork {
 
 bool PrepareForForks(Interpreter& gs, WarmUp how)
 {
-    if (!gs.WarmUp(how))
-        return false;
+    std::vector<WarmUp> parts = {WarmUp::Quick};
+    if (how == WarmUp::Full)
+        parts.insert(parts.end(), {WarmUp::Cmyk, WarmUp::Fonts});
+    else if (how != WarmUp::Quick)
+        parts.push_back(how);
+    for (const WarmUp part : parts) {
+        if (!gs.Warmed(part) && !gs.WarmUp(part))
+            return false;
+    }
     gs.HeldFiles() = OpenRegularFiles();
+    // Each child's PDF goes into the file the start opened, by its descriptor, where the device
+    // opened one and has written nothing to it.
+    if (gs.Device().path.empty()) {
+        const std::string output = InitialFolder() + "/" + kInitialOutputName;
+        gs.Device() = {output, EmptyFileAmong(gs.HeldFiles(), output)};
+    }
     return true;
+}
+
+FurtherWarmUp PrepareForFigure(Interpreter& gs, const std::string& text)
+{
+    FurtherWarmUp done = FurtherWarmUp::None;
+    for (const WarmUp part : WarmUpsCalledFor(text)) {
+        if (gs.Warmed(part))
+            continue;
+        if (!PrepareForForks(gs, part))
+            return FurtherWarmUp::Failed;
+        done = FurtherWarmUp::Warmed;
+    }
+    return done;
+}
+
+bool WarmedUpFully(const Interpreter& gs)
+{
+    return gs.Warmed(WarmUp::Cmyk) && gs.Warmed(WarmUp::Fonts);
 }
 
 Limits LimitsOf(const std::vector<std::string>& arguments)

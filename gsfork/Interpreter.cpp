@@ -6,6 +6,8 @@
 #include <ghostscript/gserrors.h>
 #include <ghostscript/iapi.h>
 
+#include <algorithm>
+
 namespace gsfork {
 
 namespace {
@@ -58,10 +60,16 @@ const void* Interpreter::LibraryAddress()
     return reinterpret_cast<const void*>(&gsapi_revision);
 }
 
-bool Interpreter::WarmUp(gsfork::WarmUp how)
+bool Interpreter::WarmUp(gsfork::WarmUp part)
 {
+    warmed_.push_back(part);
     int exitCode = 0;
-    return gsapi_run_string(instance_, WarmUpProgram(how).c_str(), 0, &exitCode) >= 0;
+    return gsapi_run_string(instance_, WarmUpProgram(part).c_str(), 0, &exitCode) >= 0;
+}
+
+bool Interpreter::Warmed(gsfork::WarmUp part) const
+{
+    return std::find(warmed_.begin(), warmed_.end(), part) != warmed_.end();
 }
 
 void Interpreter::PermitOnly(const std::string& folder, const std::string& spare)
@@ -77,11 +85,12 @@ void Interpreter::PermitReading(const std::string& path)
     gsapi_add_control_path(instance_, GS_PERMIT_FILE_READING, path.c_str());
 }
 
-int Interpreter::Convert(const Figure& figure, const std::string& spare,
+int Interpreter::Convert(const Figure& figure, bool put, const std::string& spare,
                          const std::function<bool(const std::string&)>& endsAsPdf)
 {
     int exitCode = 0;
-    const int runCode = gsapi_run_string(instance_, RunFigure(figure, spare).c_str(), 0, &exitCode);
+    const std::string program = RunFigure(figure, put ? device_.path : std::string(), spare);
+    const int runCode = gsapi_run_string(instance_, program.c_str(), 0, &exitCode);
     // A figure that ran to its end has had its device closed, its PDF whole. Anything else ends as
     // a per-file Ghostscript ends, which closes whatever device is left: after an error, and after
     // a quit (closed the other way, a page a figure left unshown before its quit took the start's

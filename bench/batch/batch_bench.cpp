@@ -5,8 +5,9 @@
 // every core through xargs, on the same inputs, interleaved: 100 small real-looking figures (also
 // on two cores), 10 large ones, a mixed set of 50 with three large ones far apart (on every core,
 // on six and on two), a run of 1,000 with the memory of the program and all its Ghostscripts
-// together, and whether the PDFs are those of engine=single. And the processor time one forked
-// figure costs the helper and its processes, one figure at a time.
+// together, and whether the PDFs are those of engine=single. And the processor time forked figures
+// cost the helper and its processes, one figure at a time: per figure over a run of 100, its start
+// included, and what one figure more adds; and per figure without the box check.
 #include "config/Settings.h"
 #include "bench/batch/RealLookingFigures.h"
 #include "convert/ui/Convert.h"
@@ -97,16 +98,20 @@ struct RunTimes {
     std::vector<double> perFigure;
 };
 
-// One run over files on the engine, as the main window starts one; the PDFs of an earlier run
-// are removed first, so that every run writes new ones.
-RunTimes WorkerRun(const std::vector<std::string>& files, ConversionEngine engine)
+// The settings a run on the engine starts with, its Ghostscript chosen as the Convert command
+// chooses it before the run.
+ConversionSettings RunSettings(ConversionEngine engine)
+{
+    Settings.Engine = engine;
+    return config::ConversionSettingsOf(Settings, ProbeGhostscript(config::GsCandidatesOf(Settings)));
+}
+
+// One run over files with settings, as the main window starts one; the PDFs of an earlier run are
+// removed first, so that every run writes new ones.
+RunTimes WorkerRun(const std::vector<std::string>& files, const ConversionSettings& settings)
 {
     for (const std::string& eps : files)
         platform::DeleteFile(platform::ChangeFileExt(eps, ".pdf"));
-    Settings.Engine = engine;
-    // The program is chosen before the clock starts, as the Convert command chooses it before the run.
-    const ConversionSettings settings =
-        config::ConversionSettingsOf(Settings, ProbeGhostscript(config::GsCandidatesOf(Settings)));
     TimedForm form;
     const auto start = Clock::now();
     form.Run(files, settings);
@@ -117,6 +122,12 @@ RunTimes WorkerRun(const std::vector<std::string>& files, ConversionEngine engin
     for (size_t i = 0; i < form.starts.size(); ++i)
         times.perFigure.push_back(Seconds((i + 1 < form.starts.size() ? form.starts[i + 1] : end) - form.starts[i]));
     return times;
+}
+
+// The same on the engine; the program is chosen before the clock starts.
+RunTimes WorkerRun(const std::vector<std::string>& files, ConversionEngine engine)
+{
+    return WorkerRun(files, RunSettings(engine));
 }
 
 std::string Output(const std::string& command)
@@ -304,22 +315,43 @@ void ReapLeftovers()
     }
 }
 
-// The CPU time of the fork helper and its processes per figure, one figure at a time (--jobs 1),
-// its start included: the best of three runs of count figures.
-double ForkedCpuMsPerFigure(const std::string& folder, int count, std::string (*make)(int))
+// The CPU time of the fork helper and its processes for a run of count figures, one figure at a
+// time (--jobs 1), its start included: the configured Ghostscript's library looked at, the helper
+// started and prepared, a child forked for every figure. The program's choice of Ghostscript,
+// made before the run, is not.
+double ForkedRunCpuMs(const std::vector<std::string>& files)
 {
-    const std::vector<std::string> files = WriteFigures(folder, count, make);
+    const ConversionSettings settings = RunSettings(ConversionEngine::Parallel);
+    ReapLeftovers();
+    const double before = ChildrenCpuSeconds();
+    WorkerRun(files, settings);
+    ReapLeftovers();
+    return (ChildrenCpuSeconds() - before) * 1000;
+}
+
+struct ForkedCpu {
+    double perFigure = 1e9;   // a run's whole processor time over its figures
+    double marginal = 1e9;    // what one figure more adds to a run
+};
+
+// Per figure over runs of 100 figures, and what a figure more costs (runs of 100 against runs of
+// 20, which cost the same start): the best of three interleaved rounds.
+ForkedCpu ForkedCpuPerFigure(const std::string& folder, std::string (*make)(int))
+{
+    constexpr int kMany = 100, kFew = 20;
+    const std::vector<std::string> many = WriteFigures(folder, kMany, make);
+    const std::vector<std::string> few(many.begin(), many.begin() + kFew);
     Settings.Jobs = 1;
-    double best = 1e9;
+    ForkedCpu cpu;
+    double fewBest = 1e9, manyBest = 1e9;
     for (int round = 0; round < 3; ++round) {
-        ReapLeftovers();
-        const double before = ChildrenCpuSeconds();
-        WorkerRun(files, ConversionEngine::Parallel);
-        ReapLeftovers();
-        best = std::min(best, (ChildrenCpuSeconds() - before) / count * 1000);
+        manyBest = std::min(manyBest, ForkedRunCpuMs(many));
+        fewBest = std::min(fewBest, ForkedRunCpuMs(few));
     }
     Settings.Jobs = 0;
-    return best;
+    cpu.perFigure = manyBest / kMany;
+    cpu.marginal = (manyBest - fewBest) / (kMany - kFew);
+    return cpu;
 }
 
 // The CPU figures, and whether the CMYK figures' PDFs are those of engine=single.
@@ -327,8 +359,20 @@ void BenchForkedCpu()
 {
     const std::string folder = MakeTempFolder("pool-cpu");
     prctl(PR_SET_CHILD_SUBREAPER, 1);
-    Figure("forked_figure_cpu_ms", ForkedCpuMsPerFigure(folder + "/small", 100, figures::Small), "ms");
-    Figure("forked_cmyk_figure_cpu_ms", ForkedCpuMsPerFigure(folder + "/cmyk", 100, figures::SmallCmyk), "ms");
+    const ForkedCpu plain = ForkedCpuPerFigure(folder + "/small", figures::Small);
+    Figure("forked_figure_cpu_ms", plain.perFigure, "ms");
+    Figure("forked_figure_marginal_cpu_ms", plain.marginal, "ms");
+    const ForkedCpu cmyk = ForkedCpuPerFigure(folder + "/cmyk", figures::SmallCmyk);
+    Figure("forked_cmyk_figure_cpu_ms", cmyk.perFigure, "ms");
+    Figure("forked_cmyk_figure_marginal_cpu_ms", cmyk.marginal, "ms");
+    // The same without the box check, whose measuring child each figure has beside its conversion:
+    // the conversion's own share.
+    const bool checks = Settings.CheckBox;
+    Settings.CheckBox = false;
+    Figure("forked_figure_unchecked_cpu_ms", ForkedCpuPerFigure(folder + "/unchecked", figures::Small).perFigure, "ms");
+    Figure("forked_cmyk_figure_unchecked_cpu_ms",
+           ForkedCpuPerFigure(folder + "/cmyk-unchecked", figures::SmallCmyk).perFigure, "ms");
+    Settings.CheckBox = checks;
     const std::vector<std::string> single = WriteFigures(folder + "/cmyk-single", 100, figures::SmallCmyk);
     WorkerRun(single, ConversionEngine::Single);
     Figure("pool_pdf_mismatches_100_cmyk", Mismatches(single, FigureNames(folder + "/cmyk", 100)));

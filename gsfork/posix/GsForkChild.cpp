@@ -83,10 +83,11 @@ int UnnamedFile(const std::string& folder, int number)
 // The files the initialised interpreter holds open (its device's output and working files) are
 // the same open files in every child. Each child gets a copy of its own under the same numbers,
 // as they are now, so that when its device lets go of them nothing another child sees changes;
-// a copy has no name, and goes with the child. Every other inherited descriptor is closed: the
-// files were listed once in the parent (Interpreter::HeldFiles), and what lies between them is
-// closed a range at a time.
-bool CopyInheritedFiles(const std::vector<int>& held, const std::string& folder)
+// a copy has no name, and goes with the child. The device's output is left as it is: the child
+// puts its figure's file in its place. Every other inherited descriptor is closed: the files were
+// listed once in the parent (Interpreter::HeldFiles), and what lies between them is closed a
+// range at a time.
+bool CopyInheritedFiles(const std::vector<int>& held, int output, const std::string& folder)
 {
     unsigned next = 3;
     for (const int fd : held) {
@@ -95,6 +96,8 @@ bool CopyInheritedFiles(const std::vector<int>& held, const std::string& folder)
         if (static_cast<unsigned>(fd) > next)
             close_range(next, static_cast<unsigned>(fd) - 1, 0);
         next = static_cast<unsigned>(fd) + 1;
+        if (fd == output)
+            continue;
         struct stat st {};
         if (fstat(fd, &st) != 0)
             continue;
@@ -118,6 +121,20 @@ bool CopyInheritedFiles(const std::vector<int>& held, const std::string& folder)
     }
     close_range(next, ~0U, 0);
     return true;
+}
+
+// The figure's PDF, a new file, takes the place of the device's output under its descriptor, as a
+// per-file Ghostscript opens its output file before it runs its input: the device writes the
+// figure's PDF there without being pointed at it, which would close and open it again. Nothing
+// had been written to the file it replaces.
+bool PutFigureFile(const std::string& path, int output)
+{
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    const bool put = dup2(fd, output) == output;
+    close(fd);
+    return put;
 }
 
 // AddressSanitizer (a test build) reserves terabytes of address space for itself at the start;
@@ -150,6 +167,19 @@ std::vector<int> OpenRegularFiles()
     return files;
 }
 
+int EmptyFileAmong(const std::vector<int>& fds, const std::string& path)
+{
+    struct stat file {};
+    if (stat(path.c_str(), &file) != 0 || file.st_size != 0)
+        return -1;
+    for (const int fd : fds) {
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino)
+            return lseek(fd, 0, SEEK_CUR) == 0 ? fd : -1;
+    }
+    return -1;
+}
+
 // Nothing of the parent's reaches the figure but the interpreter itself; it may read and write its
 // own folder only, and is ended when its parent goes, it grows past its memory limit or it runs
 // past its time limit.
@@ -165,7 +195,11 @@ std::vector<int> OpenRegularFiles()
     dup2(null, 2);
     if (null > 2)
         close(null);
-    if (!CopyInheritedFiles(gs.HeldFiles(), figure.folder))
+    // A figure converted where the device has a file to take the place of; any other keeps the
+    // device as it is.
+    const int output = figure.kind == Figure::Kind::Convert ? gs.Device().fd : -1;
+    if (!CopyInheritedFiles(gs.HeldFiles(), output, figure.folder) ||
+        (output >= 0 && !PutFigureFile(figure.output, output)))
         _exit(kCannotStart);
     gs.Output().path = figure.folder + "/" + kOutputName;
     if (limits.memory > 0) {
@@ -184,7 +218,8 @@ std::vector<int> OpenRegularFiles()
     // The alarm's signal ends the process as it stands: the server answers that as the time limit.
     signal(SIGALRM, SIG_DFL);
     alarm(limits.seconds);
-    _exit(figure.kind == Figure::Kind::Ink ? MeasureInk(gs, figure) : gs.Convert(figure, kNowhere, EndsAsPdf));
+    _exit(figure.kind == Figure::Kind::Ink ? MeasureInk(gs, figure)
+                                           : gs.Convert(figure, output >= 0, kNowhere, EndsAsPdf));
 }
 
 }  // namespace gsfork

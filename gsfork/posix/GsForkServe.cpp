@@ -249,12 +249,15 @@ int ServeRuns(Interpreter& gs, const std::string& socket, const std::vector<std:
     if (listener < 0)
         return 1;
     int runs = 0;
+    bool calledFor = false;   // a run ended that had to do a part of the warm-up itself
     auto idleSince = Clock::now(), lastRun = Clock::now();
     bool warm = false;
     for (;;) {
         pollfd p{listener, POLLIN, 0};
         const int woken = poll(&p, 1, warm ? kWatchMs : kWarmUpAfterMs);
-        for (pid_t ended; (ended = waitpid(-1, nullptr, WNOHANG)) > 0;) {
+        int status = 0;
+        for (pid_t ended; (ended = waitpid(-1, &status, WNOHANG)) > 0;) {
+            calledFor = calledFor || (WIFEXITED(status) && WEXITSTATUS(status) == kRunWarmedUp);
             if (--runs == 0)
                 idleSince = Clock::now();
         }
@@ -263,13 +266,17 @@ int ServeRuns(Interpreter& gs, const std::string& socket, const std::vector<std:
         if (woken > 0 && (p.revents & POLLIN)) {
             runs += TakeRun(gs, listener, own);
             lastRun = Clock::now();
-            continue;
+            if (warm || !calledFor)
+                continue;
         }
         // Warmed up fully (CMYK's colour link, every standard font) once no run has come for a
-        // moment, so that runs that come together, as a build starts them, are not kept waiting;
-        // the runs that come later fork from the warm interpreter. One that fails at it may not be
+        // moment, so that runs that come together, as a build starts them, are not kept waiting,
+        // or at once when a run had to do a part of it for its figures itself (a build converting
+        // one figure per call would otherwise have every such figure's run build it again); the
+        // runs that come later fork from the warm interpreter. One that fails at it may not be
         // as it was: it serves no more.
-        if (!warm && Clock::now() - lastRun >= std::chrono::milliseconds(kWarmUpAfterMs)) {
+        const bool quiet = Clock::now() - lastRun >= std::chrono::milliseconds(kWarmUpAfterMs);
+        if (!warm && (quiet || calledFor)) {
             warm = true;
             if (!PrepareForForks(gs, WarmUp::Full))
                 break;

@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,9 @@ namespace {
 
 // A figure whose child could not be forked is answered with this.
 constexpr int kForkFailed = 255;
+// How much of a figure is read for what it calls for (WarmUpsCalledFor): what a large one names
+// only past this, its child does for itself.
+constexpr size_t kWarmUpScanLimit = 256 * 1024;
 
 // Written to by the child signal's handler, so that a poll wakes for a child's end.
 int selfPipe[2] = {-1, -1};
@@ -80,11 +84,31 @@ bool MakeSelfPipe()
     return pipe2(selfPipe, O_CLOEXEC | O_NONBLOCK) == 0;
 }
 
+// Does the parts of the warm-up the figure of line calls for that are not done yet, each once, in
+// this process before its child is forked. After a part that Ghostscript failed at, none is done
+// any more (warming goes false): what it failed at may have left the interpreter as no figure's
+// should start in, and the children take the rest as they are.
+FurtherWarmUp WarmUpFor(Interpreter& gs, const std::string& line, bool& warming)
+{
+    Figure figure;
+    if (!warming || WarmedUpFully(gs) || !ParseRequest(line, figure))
+        return FurtherWarmUp::None;
+    const FurtherWarmUp done = PrepareForFigure(gs, FileStart(figure.input, kWarmUpScanLimit));
+    if (done == FurtherWarmUp::Failed)
+        warming = false;
+    return done;
+}
+
 // Forks a child for every figure asked for on its input and answers for each on the answer pipe,
-// in one line written at once, so that the answers of several servers never mix.
+// in one line written at once, so that the answers of several servers never mix. A server that
+// reads a run's figures itself (no other process hands them over) does the warm-up they call for
+// before it forks their children.
 class Server {
 public:
-    Server(Interpreter& gs, const Limits& limits, int input) : gs_(gs), limits_(limits), input_(input) {}
+    Server(Interpreter& gs, const Limits& limits, int input, bool warms = false)
+        : gs_(gs), limits_(limits), input_(input), warming_(warms)
+    {
+    }
 
     int Serve()
     {
@@ -114,7 +138,7 @@ public:
             }
         }
         EndAll();
-        return 0;
+        return warmed_ ? kRunWarmedUp : 0;
     }
 
 private:
@@ -122,7 +146,9 @@ private:
     {
         for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
             Figure figure;
-            const bool parsed = ParseRequest(pending.substr(0, end), figure);
+            const std::string line = pending.substr(0, end);
+            warmed_ = WarmUpFor(gs_, line, warming_) == FurtherWarmUp::Warmed || warmed_;
+            const bool parsed = ParseRequest(line, figure);
             pending.erase(0, end + 1);
             if (!parsed || !Start(figure))
                 return false;
@@ -170,6 +196,8 @@ private:
     Interpreter& gs_;
     const Limits limits_;
     const int input_;
+    bool warming_;
+    bool warmed_ = false;   // some part of the warm-up was done here
     std::map<pid_t, std::string> running_;
 };
 
@@ -190,78 +218,30 @@ private:
     _exit(Server(gs, limits, input).Serve());
 }
 
-// The second generation of servers, in a process of its own forked from this one: it warms its
-// copy of the interpreter up fully (WarmUp::Full; the colour link for CMYK alone takes longer
-// than many runs), forks a server of its own for each of the inputs made here, says so on
-// ready, and ends, with them, once one of them has ended. Until it is ready the first servers,
-// forked from this process as it is, take the figures.
-[[noreturn]] void WarmAndServe(Interpreter& gs, const Limits& limits, const std::vector<int>& inputs, int ready,
-                               const std::vector<int>& others, pid_t parent)
-{
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent)
-        _exit(1);
-    signal(SIGCHLD, SIG_DFL);
-    for (const int fd : others)
-        close(fd);
-    if (!PrepareForForks(gs, WarmUp::Full))
-        _exit(0);   // ready closes unwritten: the first servers go on
-    std::vector<pid_t> servers;
-    const pid_t self = getpid();
-    for (const int input : inputs) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            std::vector<int> rest(inputs);
-            rest.push_back(ready);
-            rest.erase(std::find(rest.begin(), rest.end(), input));
-            BecomeServer(gs, limits, input, rest, self);
-        }
-        if (pid < 0)
-            _exit(1);
-        servers.push_back(pid);
-    }
-    for (const int input : inputs)
-        close(input);
-    const char byte = 1;
-    if (write(ready, &byte, 1) != 1)
-        _exit(1);
-    close(ready);
-    while (waitpid(-1, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    for (const pid_t pid : servers)
-        kill(pid, SIGKILL);
-    while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
-    }
-    _exit(1);
-}
-
 // A fork takes this process a millisecond or more (it maps many libraries), and figures end
 // several at once: a few servers, each a copy of the initialised interpreter, fork at the same
 // time. This process hands each figure's line to the next server in turn, and ends them all at
-// the end of its input or when one of them has gone. There are two generations of servers: the
-// first forked from this process at once, the second ready a little later and warmed up fully
-// (WarmAndServe), which takes every figure from then on; the first ones finish what they have.
+// the end of its input or when one of them has gone. A figure that calls for a part of the
+// warm-up not done yet (WarmUpsCalledFor: CMYK's colour link, the other standard fonts) has it
+// done here first, once for the run, and a new set of servers forked from this process as it is
+// then takes that figure and all later ones; the earlier servers finish what they have.
 class Dispatcher {
 public:
     Dispatcher(Interpreter& gs, const Limits& limits) : gs_(gs), limits_(limits) {}
 
     int Run(int servers)
     {
-        for (int i = 0; i < servers; ++i) {
-            if (!StartServer())
-                return EndAll(1);
-        }
-        StartWarmer(servers);
+        servers_ = servers;
+        if (!StartServers())
+            return EndAll(1);
         std::string pending;
         for (;;) {
-            pollfd fds[3] = {{0, POLLIN, 0}, {selfPipe[0], POLLIN, 0}, {warmReady_, POLLIN, 0}};
-            if (poll(fds, warmReady_ >= 0 ? 3 : 2, -1) < 0) {
+            pollfd fds[2] = {{0, POLLIN, 0}, {selfPipe[0], POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0) {
                 if (errno == EINTR)
                     continue;
                 return EndAll(1);
             }
-            if (warmReady_ >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR)))
-                TakeWarmServers();
             if ((fds[1].revents & POLLIN) && DrainSelfPipe() && AnyServerGone())
                 return EndAll(1);
             if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -279,16 +259,6 @@ public:
     }
 
 private:
-    // Every descriptor of this process's own: a child closes those it does not use.
-    std::vector<int> OwnDescriptors() const
-    {
-        std::vector<int> fds(inputs_.begin(), inputs_.end());
-        fds.insert(fds.end(), warmInputs_.begin(), warmInputs_.end());
-        if (warmReady_ >= 0)
-            fds.push_back(warmReady_);
-        return fds;
-    }
-
     bool StartServer()
     {
         int requests[2];
@@ -297,7 +267,7 @@ private:
         const pid_t parent = getpid();
         const pid_t pid = fork();
         if (pid == 0) {
-            std::vector<int> others = OwnDescriptors();
+            std::vector<int> others(inputs_);
             others.push_back(requests[1]);
             BecomeServer(gs_, limits_, requests[0], others, parent);
         }
@@ -311,70 +281,31 @@ private:
         return true;
     }
 
-    // Without a second generation the first one serves the whole run.
-    void StartWarmer(int servers)
+    // A set of servers, forked from this process as it is now, takes every figure from now on.
+    bool StartServers()
     {
-        std::vector<int> reads, writes;
-        int ready[2];
-        for (int i = 0; i < servers; ++i) {
-            int requests[2];
-            if (pipe2(requests, O_CLOEXEC) != 0)
-                break;
-            reads.push_back(requests[0]);
-            writes.push_back(requests[1]);
+        const size_t first = inputs_.size();
+        for (int i = 0; i < servers_; ++i) {
+            if (!StartServer())
+                return false;
         }
-        const bool piped = static_cast<int>(reads.size()) == servers && pipe2(ready, O_CLOEXEC) == 0;
-        const pid_t parent = getpid();
-        const pid_t pid = piped ? fork() : -1;
-        if (pid == 0) {
-            std::vector<int> others = OwnDescriptors();
-            others.insert(others.end(), writes.begin(), writes.end());
-            others.push_back(ready[0]);
-            WarmAndServe(gs_, limits_, reads, ready[1], others, parent);
-        }
-        for (const int fd : reads)
-            close(fd);
-        if (piped)
-            close(ready[1]);
-        if (pid < 0) {
-            for (const int fd : writes)
-                close(fd);
-            if (piped)
-                close(ready[0]);
-            return;
-        }
-        warmer_ = pid;
-        warmInputs_ = writes;
-        warmReady_ = ready[0];
+        first_ = first;
+        next_ = 0;
+        return true;
     }
 
-    // The warm servers take every figure from now on; a warmer that could not warm up leaves the
-    // first ones to it.
-    void TakeWarmServers()
+    // The warm-up the figure of line calls for (WarmUpFor), after which new servers take the
+    // figures; false when they could not be started.
+    bool WarmUpFor(const std::string& line)
     {
-        char byte = 0;
-        ssize_t n;
-        while ((n = read(warmReady_, &byte, 1)) < 0 && errno == EINTR) {
-        }
-        close(warmReady_);
-        warmReady_ = -1;
-        if (n == 1) {
-            children_.push_back(warmer_);
-            inputs_.insert(inputs_.end(), warmInputs_.begin(), warmInputs_.end());
-            first_ = inputs_.size() - warmInputs_.size();
-            warmInputs_.clear();
-        } else {
-            for (const int fd : warmInputs_)
-                close(fd);
-            warmInputs_.clear();
-            waitpid(warmer_, nullptr, 0);
-        }
-        warmer_ = -1;
+        return gsfork::WarmUpFor(gs_, line, warming_) != FurtherWarmUp::Warmed || StartServers();
     }
 
     bool HandEachLine(std::string& pending)
     {
         for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            if (!WarmUpFor(pending.substr(0, end)))
+                return false;
             const int input = inputs_[first_ + next_++ % (inputs_.size() - first_)];
             if (!WriteAll(input, pending.substr(0, end + 1)))
                 return false;
@@ -392,16 +323,12 @@ private:
         return false;
     }
 
-    // Each server, its input closed, ends its children and then itself; a warmer still warming up
-    // is ended.
+    // Each server, its input closed, ends its children and then itself.
     int EndAll(int code)
     {
-        if (warmer_ > 0) {
-            kill(warmer_, SIGKILL);
-            children_.push_back(warmer_);
-        }
-        for (const int fd : OwnDescriptors())
+        for (const int fd : inputs_)
             close(fd);
+        inputs_.clear();
         for (const pid_t child : children_)
             waitpid(child, nullptr, 0);
         children_.clear();
@@ -410,13 +337,12 @@ private:
 
     Interpreter& gs_;
     const Limits limits_;
-    std::vector<pid_t> children_;   // the first servers, and the warmer once it is ready
-    std::vector<int> inputs_;       // the servers' inputs; figures go to those from first_ on
+    int servers_ = 0;
+    bool warming_ = true;
+    std::vector<pid_t> children_;   // every server started
+    std::vector<int> inputs_;       // their inputs; figures go to those from first_ on
     size_t first_ = 0;
     size_t next_ = 0;
-    pid_t warmer_ = -1;             // while it warms up: its servers' inputs and its ready pipe
-    std::vector<int> warmInputs_;
-    int warmReady_ = -1;
 };
 
 // How many servers fork figures: about one for every four processors, at most four.
@@ -429,6 +355,24 @@ int ServerCount()
 }
 
 }  // namespace
+
+std::string FileStart(const std::string& path, size_t most)
+{
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        text.resize(std::min(most, static_cast<size_t>(st.st_size)));
+        size_t done = 0;
+        for (ssize_t n; done < text.size() && (n = pread(fd, &text[done], text.size() - done, done)) > 0;)
+            done += static_cast<size_t>(n);
+        text.resize(done);
+    }
+    close(fd);
+    return text;
+}
 
 bool WriteAnswer(const std::string& text)
 {
@@ -445,7 +389,7 @@ int ServeFigures(Interpreter& gs, const Limits& limits, int atOnce)
     sigaction(SIGCHLD, &action, nullptr);
     const int servers = atOnce > 0 ? std::min(ServerCount(), std::max(1, atOnce / 4)) : ServerCount();
     if (atOnce > 0 && servers == 1)
-        return Server(gs, limits, 0).Serve();
+        return Server(gs, limits, 0, true).Serve();
     return Dispatcher(gs, limits).Run(servers);
 }
 

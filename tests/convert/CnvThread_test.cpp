@@ -986,8 +986,9 @@ TEST_P(RecordedOnEachEngine, HostileFiguresChangeNoOtherFigure)
         return RunOutcome{Recorded(files, folder), PdfsIn(folder)};
     };
     // A figure that sends its output elsewhere leaves a blank page of the default size at the
-    // program's PDF when one Ghostscript per file runs it, and an empty file when a forked copy
-    // does: both fail, each with the message for what it left.
+    // program's PDF when one Ghostscript per file runs it; a forked copy, whose device was opened
+    // under a name of the helper's, cannot open a file beside that one: both fail, each with the
+    // message for what it left (and the error Ghostscript gave).
     auto failuresAlike = [](std::vector<std::string> trace) {
         for (size_t i = 0; i < std::size(kHostile); ++i) {
             if (kHostile[i].body != kToStdout && kHostile[i].body != kBesideItsOwn)
@@ -996,7 +997,8 @@ TEST_P(RecordedOnEachEngine, HostileFiguresChangeNoOtherFigure)
             for (std::string& line : trace) {
                 for (const char* message : {"error Ghostscript could not convert ",
                                             "error Ghostscript did not make one page of the bounding box of "}) {
-                    if (line == message + figure)
+                    const std::string failed = message + figure;
+                    if (line == failed || line.rfind(failed + "\r\rError: ", 0) == 0)
                         line = "error (failed) " + figure;
                 }
             }

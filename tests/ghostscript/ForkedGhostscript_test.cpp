@@ -120,7 +120,8 @@ std::string FigureEnding(const std::string& end)
 
 // Each copy writes the PDF a fresh Ghostscript writes with the same words, however it ends and
 // whatever the figures before it did (or the helper did before forking it: the colour models and
-// standard fonts it warmed up with, at first and once warmed up fully); one that reaches into
+// standard fonts it warmed up with, before and after the further warm-up a figure calls for, and
+// a CMYK colour a figure reaches without naming it, before CMYK's warm-up); one that reaches into
 // another figure's folder is refused there.
 TEST_F(Forked, EachFigureAsAFreshGhostscriptInItsOwnFolderOnly)
 {
@@ -132,6 +133,8 @@ TEST_F(Forked, EachFigureAsAFreshGhostscriptInItsOwnFolderOnly)
         std::string figure;
         int exit;
     } cases[] = {
+        {"an image in four inks, not named", Figure("gsave 5 5 translate 10 10 scale 2 1 8 [2 0 0 1 0 0] "
+                                                  "{ <00ff8010ff002040> } false 4 colorimage grestore"), 0},
         {"a fill in CMYK", Figure("0 0.5 1 0.1 setcmykcolor 5 5 20 20 rectfill"), 0},
         {"operators and fonts redefined",
          Figure("userdict /rectfill { pop pop pop pop } put Fontmap /Courier Fontmap /Times-Roman get put"), 0},
