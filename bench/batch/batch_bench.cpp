@@ -38,6 +38,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -408,9 +409,11 @@ long TreeRssKib()
     while (!todo.empty()) {
         const int pid = todo.back();
         todo.pop_back();
+        // A process that ends between the open and the read fails the read: it counts nothing.
         std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        std::string text((std::istreambuf_iterator<char>(status)), std::istreambuf_iterator<char>());
-        total += StatusKib(text, "VmRSS:");
+        std::ostringstream text;
+        text << status.rdbuf();
+        total += StatusKib(text.str(), "VmRSS:");
         for (int child : children[pid])
             todo.push_back(child);
     }
@@ -462,6 +465,13 @@ void BenchSmallAndLarge(const char* argv0)
     Figure("pool_ms_per_small_file", s.pool / 100 * 1000, "ms");
     Figure("parallel_gs_ms_per_small_file", s.parallelGs / 100 * 1000, "ms");
     Figure("single_ms_per_small_file", s.single / 100 * 1000, "ms");
+    // The same run without the window's check of each drawing against its box, as vellora --convert
+    // runs a folder.
+    const bool checks = Settings.CheckBox;
+    Settings.CheckBox = false;
+    const Comparison u = Compare(folder + "/unchecked", 100, figures::Small, 3, true, false);
+    Settings.CheckBox = checks;
+    Figure("pool_100_small_unchecked_vs_parallel_gs_ratio", u.pool / u.parallelGs);
     RunPinned(argv0, "0,1", "--pinned");
 
     const Comparison l = Compare(folder + "/large", 10, LargeFigure, 3, true, true);

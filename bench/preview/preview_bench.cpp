@@ -119,13 +119,16 @@ void BenchPreview(const fs::path& folder)
 }
 
 // vellora --convert over the figures with the options given, their PDFs removed first, in this
-// process.
+// process, without a server unless served: a served run forks its conversions from a Ghostscript
+// an earlier run left ready, where the box check's measures start a Ghostscript of their own.
 double CommandSeconds(const std::vector<std::string>& files, const std::string& config,
-                      const std::vector<std::string>& options = {})
+                      const std::vector<std::string>& options = {}, bool served = false)
 {
     for (const std::string& eps : files)
         platform::DeleteFile(platform::ChangeFileExt(eps, ".pdf"));
     std::vector<std::string> words = {"--quiet", "--config=" + config};
+    if (!served)
+        words.push_back("--no-server");
     words.insert(words.end(), options.begin(), options.end());
     words.insert(words.end(), files.begin(), files.end());
     std::ostringstream out;
@@ -147,7 +150,7 @@ double WindowRunSeconds(const std::vector<std::string>& files, bool checkBox)
 }
 
 // The time --check-box adds to vellora --convert of 100 small figures, against the conversion's
-// own; the check alone; --box=drawing against the declared box; and a window's run with its box
+// own, without a server and with one ready; the check alone; --box=drawing against the declared box; and a window's run with its box
 // check against one without. Side by side, interleaved, each the median of its rounds.
 void BenchCheck(const fs::path& folder)
 {
@@ -155,11 +158,14 @@ void BenchCheck(const fs::path& folder)
     const std::string config = (folder / "bench.config").string();
     std::ofstream(config, std::ios::binary) << "[vellora]\r\nparameters=" << kDefaultGsParameters
                                             << "\r\nghostscript=/usr/bin/gs\r\n";
-    std::vector<double> ratios, converts, checks, drawings, windows;
+    std::vector<double> ratios, servedRatios, converts, checks, drawings, windows;
+    CommandSeconds(files, config, {}, true);   // leaves the server the served rounds use
     for (int round = 0; round < 5; ++round) {
         const double plain = CommandSeconds(files, config);
         const double checked = CommandSeconds(files, config, {"--check-box"});
         const double drawing = CommandSeconds(files, config, {"--box=drawing"});
+        const double servedPlain = CommandSeconds(files, config, {}, true);
+        servedRatios.push_back((CommandSeconds(files, config, {"--check-box"}, true) - servedPlain) / servedPlain);
         converts.push_back(plain);
         ratios.push_back((checked - plain) / plain);
         drawings.push_back(drawing / plain);
@@ -170,6 +176,7 @@ void BenchCheck(const fs::path& folder)
     benchfig::Print("convert_100_small_s", Median(converts), "s");
     benchfig::Print("checkbox_100_small_s", Median(checks), "s");
     benchfig::Print("checkbox_100_small_vs_convert_ratio", Median(ratios));
+    benchfig::Print("checkbox_100_small_served_vs_convert_served_ratio", Median(servedRatios));
     benchfig::Print("box_drawing_100_small_vs_convert_ratio", Median(drawings));
     benchfig::Print("window_checkbox_100_small_vs_plain_ratio", Median(windows));
 }
