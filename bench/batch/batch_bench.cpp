@@ -541,11 +541,12 @@ void BenchThousand()
 
 int main(int argc, char** argv)
 {
-    const bool thousand = argc == 2 && std::strcmp(argv[1], "--thousand") == 0;
-    const bool pinned = argc == 2 && std::strcmp(argv[1], "--pinned") == 0;
-    const bool smallOnly = argc == 2 && std::strcmp(argv[1], "--small") == 0;
-    const bool largeOnly = argc == 2 && std::strcmp(argv[1], "--large") == 0;
-    const std::string mode = argc == 2 ? argv[1] : "";
+    // A part of the benchmark on its own; bench/run's --benchmark_ options choose none.
+    const std::string mode = argc == 2 && std::strncmp(argv[1], "--benchmark_", 12) != 0 ? argv[1] : "";
+    const bool thousand = mode == "--thousand";
+    const bool pinned = mode == "--pinned";
+    const bool smallOnly = mode == "--small";
+    const bool largeOnly = mode == "--large";
     pid_t child = -1;
     if (mode.empty()) {
         // The run of 1,000 first, while this process is small: a child starts with its parent's
