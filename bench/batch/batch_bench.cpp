@@ -355,24 +355,28 @@ ForkedCpu ForkedCpuPerFigure(const std::string& folder, std::string (*make)(int)
     return cpu;
 }
 
-// The CPU figures, and whether the CMYK figures' PDFs are those of engine=single.
+// Prints name_cpu_ms and name_marginal_cpu_ms for small figures made by make, converted with the
+// box check's measuring child beside each or without it.
+void ForkedCpuFigures(const std::string& name, const std::string& folder, std::string (*make)(int), bool checked)
+{
+    Settings.CheckBox = checked;
+    const ForkedCpu cpu = ForkedCpuPerFigure(folder, make);
+    Figure((name + "_cpu_ms").c_str(), cpu.perFigure, "ms");
+    Figure((name + "_marginal_cpu_ms").c_str(), cpu.marginal, "ms");
+}
+
+// The CPU figures, and whether the CMYK figures' PDFs are those of engine=single. A figure as
+// vellora --convert --jobs 1 converts it, without the box check; then as the window's run does,
+// with the check's measuring child beside each figure's conversion.
 void BenchForkedCpu()
 {
     const std::string folder = MakeTempFolder("pool-cpu");
     prctl(PR_SET_CHILD_SUBREAPER, 1);
-    const ForkedCpu plain = ForkedCpuPerFigure(folder + "/small", figures::Small);
-    Figure("forked_figure_cpu_ms", plain.perFigure, "ms");
-    Figure("forked_figure_marginal_cpu_ms", plain.marginal, "ms");
-    const ForkedCpu cmyk = ForkedCpuPerFigure(folder + "/cmyk", figures::SmallCmyk);
-    Figure("forked_cmyk_figure_cpu_ms", cmyk.perFigure, "ms");
-    Figure("forked_cmyk_figure_marginal_cpu_ms", cmyk.marginal, "ms");
-    // The same without the box check, whose measuring child each figure has beside its conversion:
-    // the conversion's own share.
     const bool checks = Settings.CheckBox;
-    Settings.CheckBox = false;
-    Figure("forked_figure_unchecked_cpu_ms", ForkedCpuPerFigure(folder + "/unchecked", figures::Small).perFigure, "ms");
-    Figure("forked_cmyk_figure_unchecked_cpu_ms",
-           ForkedCpuPerFigure(folder + "/cmyk-unchecked", figures::SmallCmyk).perFigure, "ms");
+    ForkedCpuFigures("forked_figure", folder + "/unchecked", figures::Small, false);
+    ForkedCpuFigures("forked_cmyk_figure", folder + "/cmyk-unchecked", figures::SmallCmyk, false);
+    ForkedCpuFigures("forked_figure_checked", folder + "/small", figures::Small, true);
+    ForkedCpuFigures("forked_cmyk_figure_checked", folder + "/cmyk", figures::SmallCmyk, true);
     Settings.CheckBox = checks;
     const std::vector<std::string> single = WriteFigures(folder + "/cmyk-single", 100, figures::SmallCmyk);
     WorkerRun(single, ConversionEngine::Single);
