@@ -94,7 +94,9 @@ ForkedGhostscript* FigureGhostscript::Helper(bool& freshWhileStarting) const
 {
     if (forked_ || !starting_.valid())
         return forked_.get();
-    if (starting_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    for (auto until = startedAt_ + std::chrono::milliseconds(kStartPatienceMs);
+         starting_.wait_until(until) != std::future_status::ready;
+         until = std::chrono::steady_clock::now() + std::chrono::milliseconds(GsOutput::kPollMs)) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (freshWhileStarting_ < memory_.atOnce - kHelpersStarting) {
             ++freshWhileStarting_;

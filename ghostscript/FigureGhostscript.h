@@ -9,6 +9,7 @@
 #include "ghostscript/GsServer.h"
 #include "platform/Process.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -57,9 +58,12 @@ public:
                       const std::string& helperPath = ForkedGhostscript::HelperPath(),
                       uint64_t availableBytes = platform::AvailableMemoryBytes());
 
-    // The fork helper's start goes on beside the run: while it initialises, figures are converted
-    // by fresh processes on the cores it leaves free (kHelpersStarting of them taken by starts:
-    // its own and the box check's), and the others wait for it.
+    // The fork helper's start goes on beside the run, and the first figures wait for it. Once it
+    // has taken longer than kStartPatienceMs (a start takes about a third of it), figures are
+    // converted by fresh processes meanwhile, on the cores it leaves free (kHelpersStarting of
+    // them taken by starts: its own and the box check's); sooner, fresh processes would only
+    // slow it down.
+    static constexpr int kStartPatienceMs = 150;
     static constexpr int kHelpersStarting = 2;
     // Runs action once the fork helper's start is through, whatever came of it (at once when it
     // is, or none began; else on the start's own thread): from then on nothing reads initFolder.
@@ -89,8 +93,9 @@ private:
     GhostscriptEnd ConvertFresh(const std::string& folder, const std::string& inputPath, const std::string& outputPath,
                      const std::function<bool()>& stop) const;
 
-    // The helper that forks this figure: none when there is none, or while it starts and a core is
-    // free for a fresh process (counted in freshWhileStarting_ until Done); else, waits for it.
+    // The helper that forks this figure: none when there is none, or while it starts late and a
+    // core is free for a fresh process (counted in freshWhileStarting_ until Done); else, waits
+    // for it.
     ForkedGhostscript* Helper(bool& freshWhileStarting) const;
     void FreshWhileStartingDone() const;
 
@@ -109,6 +114,7 @@ private:
     std::unique_ptr<ForkedGhostscript> forked_;   // a server's
     const std::shared_ptr<Start> start_ = std::make_shared<Start>();
     std::shared_future<std::unique_ptr<ForkedGhostscript>> starting_;
+    const std::chrono::steady_clock::time_point startedAt_ = std::chrono::steady_clock::now();
     mutable std::mutex mutex_;
     mutable std::condition_variable freed_;
     mutable int free_;

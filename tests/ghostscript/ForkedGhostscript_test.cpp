@@ -233,10 +233,10 @@ TEST_F(Forked, AHelperWhoseAnswerIsNoneIsEndedAndTheFiguresGoOnFresh)
     }
 }
 
-// While the fork helper initialises, the first figures are converted by fresh processes on the
-// cores its start leaves free, each as a fresh Ghostscript converts it, and the folder it
-// initialises in stays; once it is ready the rest are forked (what a forked figure prints is left
-// in its folder). A cancel while it starts ends it at once.
+// While a fork helper slow to start initialises, the first figures are converted by fresh
+// processes on the cores its start leaves free, each as a fresh Ghostscript converts it, and the
+// folder it initialises in stays; once it is ready the rest are forked (what a forked figure
+// prints is left in its folder). A cancel while it starts ends it at once.
 TEST_F(Forked, FiguresStartFreshWhileTheHelperIsSlowToStart)
 {
     const std::string go = dir_ / "go", pid = dir_ / "helper.pid";
