@@ -103,20 +103,28 @@ InkRun::InkRun(std::string program, ConversionEngine engine, int figures, int at
     if (engine != ConversionEngine::Parallel || figures < kFiguresForForking)
         return;
     platform::RemoveAbandonedWorkFolders(kInitFolderPrefix);
-    const platform::WorkFolder init(kInitFolderPrefix);
-    if (!init.IsOpen())
+    // The helper's start goes on beside the run, and its folder goes once it is through.
+    auto init = std::make_shared<platform::WorkFolder>(kInitFolderPrefix);
+    if (!init->IsOpen())
         return;
     std::vector<std::string> words = DeviceWords(program_);
     words.erase(words.begin());   // the program
-    forked_ = ForkedGhostscript::StartWith(program_, std::move(words), init.Path(),
-                                           FigureGhostscript::kMemoryLimitBytes, gsfork::ink::kTimeLimitSeconds, stop);
+    forked_ = ForkedGhostscript::StartBesideWith(program_, std::move(words), init->Path(),
+                                                 FigureGhostscript::kMemoryLimitBytes, gsfork::ink::kTimeLimitSeconds,
+                                                 stop, [init]() mutable { init.reset(); })
+                  .share();
 }
 
 InkRun::~InkRun() = default;
 
 bool InkRun::Forked() const
 {
-    return forked_ != nullptr;
+    return Helper() != nullptr;
+}
+
+ForkedGhostscript* InkRun::Helper() const
+{
+    return forked_.valid() ? forked_.get().get() : nullptr;
 }
 
 Ink InkRun::Measure(const std::string& folder, const std::string& figurePath, double width, double height,
@@ -128,9 +136,9 @@ Ink InkRun::Measure(const std::string& folder, const std::string& figurePath, do
         return ink;
     }
     const GsPlaces::Place place(places_);
-    if (forked_) {
+    if (ForkedGhostscript* const forked = Helper()) {
         bool gone = false;
-        Ink ink = MeasureForked(folder, figurePath, stop, gone);
+        Ink ink = MeasureForked(*forked, folder, figurePath, stop, gone);
         if (!gone)
             return ink;
         // The helper went: this figure and the rest get fresh processes.
@@ -140,11 +148,11 @@ Ink InkRun::Measure(const std::string& folder, const std::string& figurePath, do
 
 // The answer is in the output file the helper's child left in the figure's folder, which goes
 // once it is read.
-Ink InkRun::MeasureForked(const std::string& folder, const std::string& figurePath, const std::function<bool()>& stop,
-                          bool& gone) const
+Ink InkRun::MeasureForked(ForkedGhostscript& forked, const std::string& folder, const std::string& figurePath,
+                          const std::function<bool()>& stop, bool& gone) const
 {
     const std::string mark = platform::RandomName(kMarkLength);
-    const std::optional<int> code = forked_->MeasureInk(folder, figurePath, mark, stop);
+    const std::optional<int> code = forked.MeasureInk(folder, figurePath, mark, stop);
     GsJobResult result;
     result.started = true;
     result.stopped = stop && stop();

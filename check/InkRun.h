@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,8 +40,9 @@ public:
     static constexpr int kFiguresForForking = 2;
 
     // program: the word that starts Ghostscript. With engine Parallel and at least
-    // kFiguresForForking figures to measure, the fork helper is started for it where it can be
-    // (stop is asked meanwhile); else each figure gets a fresh process. At most atOnce figures
+    // kFiguresForForking figures to measure, the fork helper is started for it where it can be,
+    // its start going on beside the caller (stop is asked meanwhile) and the first measures
+    // waiting for it; else each figure gets a fresh process. At most atOnce figures
     // are measured at a time (0: as many as ask).
     InkRun(std::string program, ConversionEngine engine = ConversionEngine::Fresh, int figures = 1, int atOnce = 0,
            const std::function<bool()>& stop = {});
@@ -48,7 +50,7 @@ public:
     InkRun(const InkRun&) = delete;
     InkRun& operator=(const InkRun&) = delete;
 
-    // Whether figures are forked from an initialised Ghostscript.
+    // Whether figures are forked from an initialised Ghostscript; waits for the helper's start.
     bool Forked() const;
     // The ink of the figure prepared at figurePath, its box width x height points with its corner
     // at 0 0, by a Ghostscript that may read and write folder only (the figure's own, which is
@@ -61,12 +63,14 @@ public:
     static bool ParseAnswer(const std::string& line, const std::string& mark, Ink& ink);
 
 private:
-    Ink MeasureForked(const std::string& folder, const std::string& figurePath, const std::function<bool()>& stop,
-                      bool& gone) const;
+    // The helper, once its start is through (waits for it); null when there is none.
+    ForkedGhostscript* Helper() const;
+    Ink MeasureForked(ForkedGhostscript& forked, const std::string& folder, const std::string& figurePath,
+                      const std::function<bool()>& stop, bool& gone) const;
     Ink MeasureFresh(const std::string& folder, const std::string& figurePath, const std::function<bool()>& stop) const;
 
     const std::string program_;
-    std::unique_ptr<ForkedGhostscript> forked_;
+    std::shared_future<std::unique_ptr<ForkedGhostscript>> forked_;
     mutable GsPlaces places_;
 };
 

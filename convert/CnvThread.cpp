@@ -64,11 +64,29 @@ public:
     }
     ~InkStart()
     {
-        runEnded_.set_value();
+        RunOver();
         thread_.join();
     }
     InkStart(const InkStart&) = delete;
     InkStart& operator=(const InkStart&) = delete;
+
+    // The run is over: the measure's thread ends its helper, beside whatever the run's own thread
+    // ends meanwhile.
+    void RunOver()
+    {
+        if (!over_)
+            runEnded_.set_value();
+        over_ = true;
+    }
+    // Once the figures are through: RunOver when the run measures.
+    struct OverWithFigures {
+        std::optional<InkStart>& start;
+        ~OverWithFigures()
+        {
+            if (start)
+                start->RunOver();
+        }
+    };
 
     // Waits for the start.
     const preview::InkRun& Run()
@@ -84,6 +102,7 @@ private:
     std::future<preview::InkRun*> start_ = started_.get_future();
     std::thread thread_;
     const preview::InkRun* run_ = nullptr;
+    bool over_ = false;
 };
 
 // Every figure's folder name has the same length, so that no name begins another.
@@ -136,10 +155,9 @@ void TCnvThread::Execute()
     std::optional<InkStart> inkStart;
     if (measures)
         inkStart.emplace(settings_, FileTotal, atOnce, cancelled);
-    const FigureGhostscript ghostscript(settings_, FileTotal, atOnce, initFolder, cancelled);
+    FigureGhostscript ghostscript(settings_, FileTotal, atOnce, initFolder, cancelled);
     // What the initialisation left is no figure's to see.
-    folder.RemoveEntry(kInitFolderName);
-    Forked = ghostscript.Forked();
+    ghostscript.OnceStarted([&folder] { folder.RemoveEntry(kInitFolderName); });
     const RunBoxes boxes{settings_.box, inkStart ? &inkStart->Run() : nullptr};
 
     // No PDF of the run replaces any of its figures.
@@ -154,6 +172,8 @@ void TCnvThread::Execute()
     // More threads than Ghostscripts: a figure's reading and writing go on while the Ghostscripts
     // keep every core busy.
     const int threads = single ? 1 : kThreadsPerGhostscript * atOnce;
+    // Once the figures are through, the measure's helper ends beside the conversion's.
+    const InkStart::OverWithFigures inkOver{inkStart};
     FigurePool pool(std::move(jobs), threads, single ? 1 : FiguresAhead(threads, atOnce),
                     [&ghostscript, cancelled, preserve = settings_.preserveAttributes](FigurePool& pool, size_t index,
                                                                                        FigureJob& job) {
@@ -180,6 +200,7 @@ void TCnvThread::Execute()
             ++FileIndex;
         }
     }
+    Forked = ghostscript.Forked();
 }
 
 // The figures from first on that are through their steps already, one after the other, are

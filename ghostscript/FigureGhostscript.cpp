@@ -58,7 +58,59 @@ FigureGhostscript::FigureGhostscript(const ConversionSettings& settings, int fil
         forked_ = server_->Reached();
     }
     if (!forked_ && fileTotal >= kFilesForForking)
-        forked_ = ForkedGhostscript::Start(settings, initFolder, memory_.bytesEach, stop, helperPath);
+        starting_ = ForkedGhostscript::StartBeside(settings, initFolder, memory_.bytesEach, stop,
+                                                   [start = start_] {
+                                                       std::function<void()> then;
+                                                       {
+                                                           std::lock_guard<std::mutex> lock(start->mutex);
+                                                           start->through = true;
+                                                           then = std::move(start->then);
+                                                       }
+                                                       if (then)
+                                                           then();
+                                                   },
+                                                   helperPath)
+                        .share();
+}
+
+void FigureGhostscript::OnceStarted(std::function<void()> action)
+{
+    {
+        std::lock_guard<std::mutex> lock(start_->mutex);
+        if (starting_.valid() && !start_->through) {
+            start_->then = std::move(action);
+            return;
+        }
+    }
+    action();
+}
+
+bool FigureGhostscript::Forked() const
+{
+    return forked_ || (starting_.valid() && starting_.get());
+}
+
+ForkedGhostscript* FigureGhostscript::Helper(bool& freshWhileStarting) const
+{
+    if (forked_ || !starting_.valid())
+        return forked_.get();
+    for (auto until = startedAt_ + std::chrono::milliseconds(kStartPatienceMs);
+         starting_.wait_until(until) != std::future_status::ready;
+         until = std::chrono::steady_clock::now() + std::chrono::milliseconds(GsOutput::kPollMs)) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (freshWhileStarting_ < memory_.atOnce - kHelpersStarting) {
+            ++freshWhileStarting_;
+            freshWhileStarting = true;
+            return nullptr;
+        }
+    }
+    return starting_.get().get();
+}
+
+void FigureGhostscript::FreshWhileStartingDone() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    --freshWhileStarting_;
 }
 
 namespace {
@@ -105,8 +157,9 @@ GhostscriptEnd FigureGhostscript::Convert(const std::string& folder, const std::
     const Place place(*this);
     if (stop && stop())
         return {};
-    if (forked_) {
-        if (const std::optional<int> code = forked_->Convert(folder, inputPath, outputPath, stop)) {
+    bool freshWhileStarting = false;
+    if (ForkedGhostscript* const forked = Helper(freshWhileStarting)) {
+        if (const std::optional<int> code = forked->Convert(folder, inputPath, outputPath, stop)) {
             std::string output, error;
             // What the figure's Ghostscript printed, which the helper left in its folder.
             platform::ReadRegularFile(folder + platform::PathDelim + gsfork::kOutputName, gsfork::kOutputLimit, output,
@@ -117,7 +170,10 @@ GhostscriptEnd FigureGhostscript::Convert(const std::string& folder, const std::
             return {};
         // The helper went: this figure and the rest get fresh processes.
     }
-    return ConvertFresh(folder, inputPath, outputPath, stop);
+    const GhostscriptEnd end = ConvertFresh(folder, inputPath, outputPath, stop);
+    if (freshWhileStarting)
+        FreshWhileStartingDone();
+    return end;
 }
 
 // Its output is read as it comes, and only its first error line kept, however much it prints.

@@ -9,9 +9,11 @@
 #include "ghostscript/GsServer.h"
 #include "platform/Process.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,15 +51,26 @@ public:
     // available as the run starts is short (ShareMemory). Whether the way of forking is tried
     // follows the settings' engine, and whether a server of the user's forks them the settings'
     // server (then a run of one file forks too); initFolder is a folder the initialisation may
-    // write in; helperPath the fork helper and availableBytes the memory available: the program's
-    // own and the system's unless a test gives others.
+    // write in (until OnceStarted); helperPath the fork helper and availableBytes the memory
+    // available: the program's own and the system's unless a test gives others.
     FigureGhostscript(const ConversionSettings& settings, int fileTotal, int atOnce, const std::string& initFolder,
                       const std::function<bool()>& stop,
                       const std::string& helperPath = ForkedGhostscript::HelperPath(),
                       uint64_t availableBytes = platform::AvailableMemoryBytes());
 
-    // Whether figures are forked from an initialised Ghostscript (else each gets a fresh process).
-    bool Forked() const { return forked_ != nullptr; }
+    // The fork helper's start goes on beside the run, and the first figures wait for it. Once it
+    // has taken longer than kStartPatienceMs (a start takes about a third of it), figures are
+    // converted by fresh processes meanwhile, on the cores it leaves free (kHelpersStarting of
+    // them taken by starts: its own and the box check's); sooner, fresh processes would only
+    // slow it down.
+    static constexpr int kStartPatienceMs = 150;
+    static constexpr int kHelpersStarting = 2;
+    // Runs action once the fork helper's start is through, whatever came of it (at once when it
+    // is, or none began; else on the start's own thread): from then on nothing reads initFolder.
+    void OnceStarted(std::function<void()> action);
+    // Whether figures are forked from an initialised Ghostscript (else each gets a fresh process);
+    // waits for the fork helper's start.
+    bool Forked() const;
     // The most seconds a figure's Ghostscript may run; 0: no limit.
     int TimeLimitSeconds() const { return settings_.timeoutSeconds; }
     // What each figure's Ghostscript may take, and how many run at once.
@@ -80,14 +93,30 @@ private:
     GhostscriptEnd ConvertFresh(const std::string& folder, const std::string& inputPath, const std::string& outputPath,
                      const std::function<bool()>& stop) const;
 
+    // The helper that forks this figure: none when there is none, or while it starts late and a
+    // core is free for a fresh process (counted in freshWhileStarting_ until Done); else, waits
+    // for it.
+    ForkedGhostscript* Helper(bool& freshWhileStarting) const;
+    void FreshWhileStartingDone() const;
+
     // Waits for one of the Ghostscripts' places and gives it back.
     class Place;
+    // What the start's own thread and the run share: whether it is through, and what to do then.
+    struct Start {
+        std::mutex mutex;
+        bool through = false;
+        std::function<void()> then;
+    };
 
     const ConversionSettings settings_;
     const MemoryShare memory_;
     std::unique_ptr<GsServer> server_;
-    std::unique_ptr<ForkedGhostscript> forked_;
+    std::unique_ptr<ForkedGhostscript> forked_;   // a server's
+    const std::shared_ptr<Start> start_ = std::make_shared<Start>();
+    std::shared_future<std::unique_ptr<ForkedGhostscript>> starting_;
+    const std::chrono::steady_clock::time_point startedAt_ = std::chrono::steady_clock::now();
     mutable std::mutex mutex_;
     mutable std::condition_variable freed_;
     mutable int free_;
+    mutable int freshWhileStarting_ = 0;
 };

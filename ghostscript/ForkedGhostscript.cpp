@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -41,6 +42,16 @@ std::vector<std::string> GsWordsOf(const ConversionSettings& settings)
     std::vector<std::string> words = gscommand::InitialArguments(settings);
     words.erase(words.begin());   // the program
     return words;
+}
+
+// No helper: the start is through at once.
+std::future<std::unique_ptr<ForkedGhostscript>> None(const std::function<void()>& through)
+{
+    if (through)
+        through();
+    std::promise<std::unique_ptr<ForkedGhostscript>> none;
+    none.set_value(nullptr);
+    return none.get_future();
 }
 
 }  // namespace
@@ -102,10 +113,20 @@ std::unique_ptr<ForkedGhostscript> ForkedGhostscript::Start(const ConversionSett
                                                             const std::function<bool()>& stop,
                                                             const std::string& helperPath)
 {
+    return StartBeside(settings, initFolder, memoryLimitBytes, stop, {}, helperPath).get();
+}
+
+std::future<std::unique_ptr<ForkedGhostscript>> ForkedGhostscript::StartBeside(const ConversionSettings& settings,
+                                                                               const std::string& initFolder,
+                                                                               uint64_t memoryLimitBytes,
+                                                                               const std::function<bool()>& stop,
+                                                                               std::function<void()> through,
+                                                                               const std::string& helperPath)
+{
     if (!gscommand::ForkableParameters(settings.parameters))
-        return nullptr;
-    return StartWith(settings.program, GsWordsOf(settings), initFolder, memoryLimitBytes,
-                     std::max(settings.timeoutSeconds, 0), stop, helperPath);
+        return None(through);
+    return StartBesideWith(settings.program, GsWordsOf(settings), initFolder, memoryLimitBytes,
+                           std::max(settings.timeoutSeconds, 0), stop, std::move(through), helperPath);
 }
 
 std::vector<std::string> ForkedGhostscript::HelperArguments(const ConversionSettings& settings,
@@ -121,18 +142,36 @@ std::unique_ptr<ForkedGhostscript> ForkedGhostscript::StartWith(const std::strin
                                                                 const std::function<bool()>& stop,
                                                                 const std::string& helperPath)
 {
+    return StartBesideWith(program, std::move(gsWords), initFolder, memoryLimitBytes, timeLimitSeconds, stop, {},
+                           helperPath)
+        .get();
+}
+
+std::future<std::unique_ptr<ForkedGhostscript>>
+ForkedGhostscript::StartBesideWith(const std::string& program, std::vector<std::string> gsWords,
+                                   const std::string& initFolder, uint64_t memoryLimitBytes, int timeLimitSeconds,
+                                   const std::function<bool()>& stop, std::function<void()> through,
+                                   const std::string& helperPath)
+{
     if (helperPath.empty())
-        return nullptr;
+        return None(through);
     std::vector<std::string> words = ArgumentsFor(program, std::move(gsWords), memoryLimitBytes, timeLimitSeconds);
     words.insert(words.begin(), helperPath);
     platform::LaunchOptions launch = gscommand::LaunchIn(initFolder, std::move(words));
     launch.pipeInput = launch.pipeOutput = true;
     auto helper = std::make_unique<platform::Process>();
     if (!helper->Start(launch))
-        return nullptr;
+        return None(through);
     // The configured Ghostscript is looked at while the helper initialises.
-    const platform::FileIdentity configured = ConfiguredLibrary(program, initFolder, stop);
-    return WhenReady(std::move(helper), configured, timeLimitSeconds, stop, kStartLimitMs);
+    return std::async(std::launch::async, [helper = std::move(helper), program, initFolder, timeLimitSeconds, stop,
+                                           through = std::move(through)]() mutable {
+        const platform::FileIdentity configured = ConfiguredLibrary(program, initFolder, stop);
+        std::unique_ptr<ForkedGhostscript> ready =
+            WhenReady(std::move(helper), configured, timeLimitSeconds, stop, kStartLimitMs);
+        if (through)
+            through();
+        return ready;
+    });
 }
 
 // One library file is one build: its revision is the helper's.

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,22 @@ public:
                                                         const std::string& initFolder, uint64_t memoryLimitBytes,
                                                         int timeLimitSeconds, const std::function<bool()>& stop,
                                                         const std::string& helperPath = HelperPath());
+    // As Start and StartWith, without waiting for the helper: it is started now, by the calling
+    // thread (it ends with that thread), and the rest of its start (the configured Ghostscript
+    // looked at, the ready line waited for) goes on beside the caller, on a thread of its own. The
+    // future holds the helper once that is through: null where Start's would be. initFolder stays
+    // until then; through, where given, is called once the start is through, whatever came of it
+    // (at once, on the calling thread, when none began).
+    static std::future<std::unique_ptr<ForkedGhostscript>> StartBeside(const ConversionSettings& settings,
+                                                                       const std::string& initFolder,
+                                                                       uint64_t memoryLimitBytes,
+                                                                       const std::function<bool()>& stop,
+                                                                       std::function<void()> through,
+                                                                       const std::string& helperPath = HelperPath());
+    static std::future<std::unique_ptr<ForkedGhostscript>>
+    StartBesideWith(const std::string& program, std::vector<std::string> words, const std::string& initFolder,
+                    uint64_t memoryLimitBytes, int timeLimitSeconds, const std::function<bool()>& stop,
+                    std::function<void()> through, const std::string& helperPath = HelperPath());
     // The helper's program file; empty where this build has none.
     static std::string HelperPath();
     // The helper's command line behind its name, as Start starts it for the settings: the most

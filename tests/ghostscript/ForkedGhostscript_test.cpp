@@ -6,6 +6,7 @@
 #include "ghostscript/FigureGhostscript.h"
 #include "ghostscript/ForkedGhostscript.h"
 #include "ghostscript/GsCommand.h"
+#include "gsfork/GsForkProtocol.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/UserFolders.h"
@@ -219,8 +220,8 @@ TEST_F(Forked, AHelperWhoseAnswerIsNoneIsEndedAndTheFiguresGoOnFresh)
         settings.timeoutSeconds = c.timeoutSeconds;
         const auto start = std::chrono::steady_clock::now();
         const auto tooLong = [&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(30); };
-        const FigureGhostscript gs(settings, 3, 2, init, tooLong, helper);
-        run_.RemoveEntry("init");
+        FigureGhostscript gs(settings, 3, 2, init, tooLong, helper);
+        gs.OnceStarted([this] { run_.RemoveEntry("init"); });
         ASSERT_TRUE(gs.Forked()) << "its ready line came through";
         for (int i = 0; i < 3; ++i) {
             const std::string folder = FigureFolder(std::string(c.mode) + std::to_string(i), Figure(""));
@@ -230,6 +231,73 @@ TEST_F(Forked, AHelperWhoseAnswerIsNoneIsEndedAndTheFiguresGoOnFresh)
         }
         EXPECT_FALSE(testutil::ProcessAlive(std::stoi(testutil::ReadFile(pid)))) << "the helper was ended";
     }
+}
+
+// While a fork helper slow to start initialises, the first figures are converted by fresh
+// processes on the cores its start leaves free, each as a fresh Ghostscript converts it, and the
+// folder it initialises in stays; once it is ready the rest are forked (what a forked figure
+// prints is left in its folder). A cancel while it starts ends it at once.
+TEST_F(Forked, FiguresStartFreshWhileTheHelperIsSlowToStart)
+{
+    const std::string go = dir_ / "go", pid = dir_ / "helper.pid";
+    const std::string helper = dir_.WriteStandIn("slow helper", "pid " + pid + "\nwait-for " + go + "\nrelay-helper " +
+                                                                    ForkedGhostscript::HelperPath() + " pass\n");
+    const ConversionSettings settings = config::ConversionSettingsOf(SettingsRecord(), testutil::RealGs());
+    const std::string printed = std::string("/") + gsfork::kOutputName;
+    {
+        const std::string init = run_.Path() + "/init";
+        ASSERT_TRUE(platform::MakePrivateFolder(init));
+        FigureGhostscript gs(settings, 4, FigureGhostscript::kHelpersStarting + 2, init, {}, helper);
+        std::atomic<bool> started{false};
+        gs.OnceStarted([&] {
+            run_.RemoveEntry("init");
+            started = true;
+        });
+        std::vector<std::string> folders;
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 2; ++i) {   // at once, as a run's figures go
+            folders.push_back(FigureFolder("early" + std::to_string(i), Figure("(early) print")));
+            threads.emplace_back([&, folder = folders.back()] {
+                EXPECT_EQ(0, gs.Convert(folder, folder + "/in.eps", folder + "/out.pdf", {}).exitCode);
+            });
+        }
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_FALSE(started) << "the helper waits still";
+        EXPECT_TRUE(platform::PathExists(init));
+        testutil::WriteFile(go, "");
+        ASSERT_TRUE(gs.Forked());
+        EXPECT_TRUE(started);
+        EXPECT_FALSE(platform::PathExists(init));
+        folders.push_back(FigureFolder("later", Figure("(later) print")));
+        const std::string later = folders.back();
+        EXPECT_EQ(0, gs.Convert(later, later + "/in.eps", later + "/out.pdf", {}).exitCode);
+        EXPECT_EQ("later", testutil::ReadFile(later + printed)) << "forked";
+        for (size_t i = 0; i < folders.size(); ++i) {
+            SCOPED_TRACE(folders[i]);
+            EXPECT_EQ(i + 1 < folders.size(), !platform::PathExists(folders[i] + printed)) << "fresh";
+            const std::string fresh = dir_ / ("fresh" + std::to_string(i) + ".pdf");
+            platform::Process alone;
+            const std::string eps = folders[i] + "/in.eps";
+            ASSERT_TRUE(alone.Start(gscommand::LaunchIn(folders[i], gscommand::ConversionArguments(settings, fresh, eps))));
+            EXPECT_EQ(0, alone.Wait());
+            EXPECT_EQ(PdfLook(fresh), PdfLook(folders[i] + "/out.pdf"));
+        }
+    }
+    platform::DeleteFile(go);
+    platform::DeleteFile(pid);
+    const std::string init = run_.Path() + "/init";
+    ASSERT_TRUE(platform::MakePrivateFolder(init));
+    std::atomic<bool> cancel{false};
+    const FigureGhostscript gs(settings, 4, 4, init, [&] { return cancel.load(); }, helper);
+    while (testutil::ReadFile(pid).empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto start = std::chrono::steady_clock::now();
+    cancel = true;
+    EXPECT_FALSE(gs.Forked());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_FALSE(testutil::ProcessAlive(std::stoi(testutil::ReadFile(pid)))) << "the helper was ended";
+    run_.RemoveEntry("init");
 }
 
 // What each of the figures at once may take: together within three quarters of the memory
@@ -275,9 +343,8 @@ TEST(FigureMemory, EndlessFiguresFailEachWithItsMessageAndTheOthersConvert)
         ASSERT_TRUE(platform::MakePrivateFolder(run.Path() + "/init"));
         ConversionSettings settings = config::ConversionSettingsOf(SettingsRecord(), testutil::RealGs());
         settings.engine = engine;
-        const FigureGhostscript gs(settings, 21, 15, run.Path() + "/init", {}, ForkedGhostscript::HelperPath(),
-                                   kAvailable);
-        run.RemoveEntry("init");
+        FigureGhostscript gs(settings, 21, 15, run.Path() + "/init", {}, ForkedGhostscript::HelperPath(), kAvailable);
+        gs.OnceStarted([&run] { run.RemoveEntry("init"); });
         ASSERT_EQ(3, gs.Memory().atOnce);
         std::vector<std::thread> threads;
         for (int i = 0; i < 21; ++i) {

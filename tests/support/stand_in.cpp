@@ -25,8 +25,8 @@
 //                    runs PROGRAM (a fork helper) with these arguments, standard input passed on
 //                    as it comes, its first line (the ready line) passed back as it is and every
 //                    later one as MODE says: garble (each given as "what?"), mute (none passed
-//                    back) or cut (the first one's id and the code 1 without a line break, and
-//                    this program ends there)
+//                    back), cut (the first one's id and the code 1 without a line break, and
+//                    this program ends there) or pass (each passed back as it is)
 //   work-folder PREFIX FILE
 //                    makes a private working folder as the program makes one, named with PREFIX,
 //                    puts a file in it and writes its path and a line break to FILE; it lasts until
@@ -235,7 +235,7 @@ int RelayHelper(const std::vector<std::string>& args, const std::string& rest)
             break;
         if (status != platform::Process::ReadStatus::Line)
             continue;
-        if (!ready || mode == "garble")
+        if (!ready || mode == "garble" || mode == "pass")
             std::fputs(((ready ? std::string("what?") : line) + "\n").c_str(), stdout);
         if (ready && mode == "cut") {
             std::fputs((line.substr(0, line.find(' ')) + " 1").c_str(), stdout);
