@@ -200,7 +200,6 @@ void TCnvThread::Execute()
             ++FileIndex;
         }
     }
-    Forked = ghostscript.Forked();
 }
 
 // The figures from first on that are through their steps already, one after the other, are

@@ -30,7 +30,6 @@ public:
     int ConvertedCount = 0;
     std::string WorkDir;       // the run's folder; empty when none could be made
     ConversionView* Dialog;    // the window the run happens in
-    bool Forked = false;       // whether the run's figures were forked from an initialised Ghostscript
 
 protected:
     void Execute() override;
